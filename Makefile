@@ -1,0 +1,41 @@
+# Kivrel's whole set-up: `make run` and `make test` install what is missing, build and go.
+
+# Everything the project needs from Debian, for the build, the tests, the sanitizer and fuzz
+# runs, and the benchmarks.
+PACKAGES := build-essential cmake clang libclang-rt-14-dev \
+            googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
+            qt6-base-dev xvfb xauth xdotool
+
+JOBS ?= $(shell nproc)
+BIN := build/release/bin
+
+.PHONY: all deps build test run clean
+
+all: build
+
+# Installs only the packages that are missing; when all are there this costs a dpkg query.
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  sudo=; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
+	  echo "Installing:" $$missing; \
+	  $$sudo apt-get update -q && \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+test: build
+	ctest --preset release -j $(JOBS)
+
+# The main job: the chunk trees of the sample files. A damaged sample ends kivrel-dump with
+# status 1, which is its answer, not a failure of the run.
+run: build
+	$(BIN)/kivrel-dump samples/*.3ds || [ $$? -eq 1 ]
+
+clean:
+	rm -rf build

@@ -1,0 +1,82 @@
+#include "platform/core/ItemTree.h"
+
+#include <cstring>
+#include <stdexcept>
+
+CItemTree::CItemTree(LONGLONG segmentSize) : m_segmentSize(segmentSize)
+{
+    m_links.Add(Links{0, 0, 0});
+    m_textEnd.Add(0);
+    m_segments.Add(Segment{1, 0});
+}
+
+HTREEITEM CItemTree::InsertItem(LPCTSTR text, HTREEITEM parent, HTREEITEM)
+{
+    return InsertItem(std::string_view(text, std::strlen(text)), parent);
+}
+
+HTREEITEM CItemTree::InsertItem(std::string_view text, HTREEITEM parent)
+{
+    const INT_PTR n = m_links.GetSize();
+    if (n == 0xFFFFFFFF)
+        throw std::length_error("item tree is full");
+    const DWORD item = static_cast<DWORD>(n);
+    const DWORD up = parent ? Index(parent) : 0;
+
+    const DWORD last = m_links[up].lastChild;
+    m_links.Add(Links{up, last ? m_links[last].next : item, 0});
+    if (last)
+        m_links[last].next = item;
+    m_links[up].lastChild = item;
+
+    const LONGLONG start = m_text.GetSize();
+    const LONGLONG size = static_cast<LONGLONG>(text.size());
+    if (start + size - m_segments[m_segments.GetSize() - 1].base > m_segmentSize)
+        m_segments.Add(Segment{item, start});
+    if (size)
+        std::memcpy(m_text.Extend(text.size()), text.data(), text.size());
+    m_textEnd.Add(static_cast<DWORD>(start + size - m_segments[m_segments.GetSize() - 1].base));
+    return Handle(item);
+}
+
+HTREEITEM CItemTree::GetChildItem(HTREEITEM item) const
+{
+    const DWORD last = m_links[item ? Index(item) : 0].lastChild;
+    return last ? Handle(m_links[last].next) : nullptr;
+}
+
+HTREEITEM CItemTree::GetNextSiblingItem(HTREEITEM item) const
+{
+    const DWORD n = Index(item);
+    const Links& links = m_links[n];
+    return m_links[links.parent].lastChild == n ? nullptr : Handle(links.next);
+}
+
+HTREEITEM CItemTree::GetParentItem(HTREEITEM item) const
+{
+    const DWORD up = m_links[Index(item)].parent;
+    return up ? Handle(up) : nullptr;
+}
+
+const CItemTree::Segment& CItemTree::SegmentOf(UINT n) const
+{
+    // The last segment that starts at or before item n; nearly always the only one.
+    INT_PTR low = 0, high = m_segments.GetSize() - 1;
+    while (low < high) {
+        const INT_PTR middle = (low + high + 1) / 2;
+        if (m_segments[middle].firstItem <= n)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return m_segments[low];
+}
+
+std::string_view CItemTree::GetItemTextView(HTREEITEM item) const
+{
+    const UINT n = Index(item);
+    const Segment& segment = SegmentOf(n);
+    const LONGLONG begin = segment.base + (segment.firstItem == n ? 0 : m_textEnd[n - 1]);
+    const LONGLONG end = segment.base + m_textEnd[n];
+    return std::string_view(m_text.GetData() + begin, static_cast<size_t>(end - begin));
+}

@@ -1,0 +1,29 @@
+// What the reader knows of chunk ids, as constant tables. Each list ends with an entry of id 0,
+// so id 0 never matches through a list. ChunkVocabulary.h holds the lookups.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+struct ChunkName {
+    WORD id;
+    LPCTSTR name;
+};
+
+enum ChunkPayload {
+    PAYLOAD_NONE,
+    PAYLOAD_VERSION,   // a 4-byte signed version value, shown as a detail line
+    PAYLOAD_ARRAY,     // a 2-byte element count and the elements, the count shown as a detail line
+    PAYLOAD_POSITION,  // a fixed-size leading field that is passed over (a light's position)
+};
+
+struct ChunkPayloadKind {
+    WORD id;
+    ChunkPayload payload;
+    LPCTSTR word;     // the array's word in its detail line
+    int size;         // the array's element size, or the size of a passed-over field
+};
+
+extern const ChunkName g_chunkNames[];
+extern const WORD g_containerChunks[];
+extern const WORD g_namedChunks[];
+extern const ChunkPayloadKind g_payloadChunks[];

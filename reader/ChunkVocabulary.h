@@ -1,0 +1,11 @@
+// Lookups over the chunk tables: front to back, first match.
+#pragma once
+
+#include "reader/ChunkTables.h"
+
+// The table name of an id, or nullptr when the id has none.
+LPCTSTR FindChunkName(WORD id);
+bool IsContainerChunk(WORD id);
+bool IsNamedChunk(WORD id);
+// The payload row of an id, or nullptr when its body starts with nothing to summarise.
+const ChunkPayloadKind* FindPayloadKind(WORD id);

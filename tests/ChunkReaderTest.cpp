@@ -1,0 +1,335 @@
+#include "reader/ChunkReader.h"
+
+#include "tests/support/ChunkWriter.h"
+#include "tests/support/TreeText.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace fixture;
+
+namespace {
+
+struct TreeCase {
+    const char* name;
+    Bytes bytes;
+    const char* expected;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderTree : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(ReaderTree, ItemsAndRecords)
+{
+    EXPECT_EQ(LoadAndRender(GetParam().bytes), GetParam().expected);
+}
+
+const Bytes kKeyFramer = Chunk(0xB000);
+
+// The 58-byte file: a version and an editor holding an object "Box" with a one-vertex mesh.
+Bytes WorkedExample()
+{
+    Bytes mesh = Chunk(0x4100, Chunk(0x4110, Array(1, 12)));
+    return Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x4000, Name("Box") + mesh)));
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeFiles, ReaderTree, testing::Values(
+    TreeCase{"WorkedExample", WorkedExample(),
+             "[4d4d]:52 root {0, 58}\n"
+             "  [2]:4 - VERSION {6, 10}\n"
+             "    --version=3\n"
+             "  [3d3d]:36 - EDIT3DS {16, 42}\n"
+             "    [4000]:30 - EDIT_OBJECT - \"Box\" {22, 36}\n"
+             "      [4100]:20 - OBJ_TRIMESH {32, 26}\n"
+             "        [4110]:14 - TRI_VERTEXLIST {38, 20}\n"
+             "          --vertex[1]\n"},
+    TreeCase{"EmptyRoot", Header(0x4D4D, 6), "[4d4d]:0 root {0, 6}\n"},
+    TreeCase{"UnknownAndNullIds", Chunk(0x4D4D, Chunk(0xB00A) + Chunk(0x0000, "xy")),
+             "[4d4d]:14 root {0, 20}\n"
+             "  [b00a]:0 - <unknown> {6, 6}\n"
+             "  [0]:2 - NULL_CHUNK {12, 8}\n"},
+    TreeCase{"CameraIsALeaf", Chunk(0x4D4D, Chunk(0x4700, Chunk(0x0010, Floats({1, 2, 3}))) + kKeyFramer),
+             "[4d4d]:30 root {0, 36}\n"
+             "  [4700]:18 - CAMERA {6, 24}\n"
+             "  [b000]:0 - KEY_FRAMER {30, 6}\n"},
+    TreeCase{"NamedLeafSkipsTheRest", Chunk(0x4D4D, Chunk(0x4130, Name("Mat01") + U16(1) + U16(0)) + kKeyFramer),
+             "[4d4d]:22 root {0, 28}\n"
+             "  [4130]:10 - TRI_MATERIAL - \"Mat01\" {6, 16}\n"
+             "  [b000]:0 - KEY_FRAMER {22, 6}\n"},
+    TreeCase{"FaceListCountThenSubChunks",
+             Chunk(0x4D4D, Chunk(0x4120, Array(2, 8) + Chunk(0x4130, Name("M") + U16(0)) + Chunk(0x4150, I32(1)))),
+             "[4d4d]:44 root {0, 50}\n"
+             "  [4120]:38 - TRI_FACELIST {6, 44}\n"
+             "    --facelist[2]\n"
+             "    [4130]:4 - TRI_MATERIAL - \"M\" {30, 10}\n"
+             "    [4150]:4 - TRI_SMOOTH {40, 10}\n"},
+    TreeCase{"FaceListWithExactlyItsFaces", Chunk(0x4D4D, Chunk(0x4120, Array(2, 8))),
+             "[4d4d]:24 root {0, 30}\n"
+             "  [4120]:18 - TRI_FACELIST {6, 24}\n"
+             "    --facelist[2]\n"},
+    TreeCase{"MappingCoordinates", Chunk(0x4D4D, Chunk(0x4140, Array(3, 8))),
+             "[4d4d]:32 root {0, 38}\n"
+             "  [4140]:26 - TRI_MAPPINGCOORS {6, 32}\n"
+             "    --mapcoors[3]\n"},
+    TreeCase{"MeshVersionIsSigned", Chunk(0x4D4D, Chunk(0x3D3E, I32(-2))),
+             "[4d4d]:10 root {0, 16}\n"
+             "  [3d3e]:4 - MESH_VERSION {6, 10}\n"
+             "    --version=-2\n"},
+    TreeCase{"NameBytesPassThrough", Chunk(0x4D4D, Chunk(0xA000, Name("Caf\xE9\x1B"))),
+             "[4d4d]:12 root {0, 18}\n"
+             "  [a000]:6 - MAT_NAME - \"Caf\xE9\x1B\" {6, 12}\n"},
+    // A light opens with its position; its sub-chunks follow.
+    TreeCase{"LightPositionThenSubChunks",
+             Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("L") + Chunk(0x4600, Floats({1, 2, 3}) +
+                                                                           Chunk(0x0010, Floats({1, 1, 1})))))),
+             "[4d4d]:50 root {0, 56}\n"
+             "  [3d3d]:44 - EDIT3DS {6, 50}\n"
+             "    [4000]:38 - EDIT_OBJECT - \"L\" {12, 44}\n"
+             "      [4600]:30 - LIGHT {20, 36}\n"
+             "        [10]:12 - COLOR_FLOAT {38, 18}\n"}
+));
+
+// Where the file ends before the structure does.
+INSTANTIATE_TEST_SUITE_P(EndOfFile, ReaderTree, testing::Values(
+    TreeCase{"EmptyFile", "", "unknown format: [0]\n"},
+    TreeCase{"OneByte", "\x50", "unknown format: [50]\n"},
+    TreeCase{"ShortRootHeader", Bytes("\x4D\x4D\x06", 3), "unknown format: [4d4d]\n"},
+    TreeCase{"NotA3dsFile", Bytes("PK\x03\x04\x14\x00\x00\x00", 8), "unknown format: [4b50]\n"},
+    TreeCase{"RootLongerThanFile", ChunkWithLength(0x4D4D, 100, Chunk(0x0002, I32(3))),
+             "[4d4d]:94 root {0, 100}\n"
+             "  [2]:4 - VERSION {6, 10}\n"
+             "    --version=3\n"
+             "  # slack\n"},
+    TreeCase{"ContainerRunsPastTheEnd",
+             ChunkWithLength(0x4D4D, 100, ChunkWithLength(0x3D3D, 50, Chunk(0x0002, I32(3)))),
+             "[4d4d]:94 root {0, 100}\n"
+             "  [3d3d]:44 - EDIT3DS {6, 50}\n"
+             "    [2]:4 - VERSION {12, 10}\n"
+             "      --version=3\n"
+             "    # slack\n"},
+    TreeCase{"EmptyEditorEndingAtTheEnd", Bytes("\x4D\x4D\x64\x00\x00\x00\x3D\x3D\x06\x00\x00\x00", 12),
+             "[4d4d]:94 root {0, 100}\n"
+             "  [3d3d]:0 - EDIT3DS {6, 6}\n"
+             "  # slack\n"},
+    TreeCase{"FewerThanSixBytesLeft", ChunkWithLength(0x4D4D, 30, Chunk(0xB000) + Bytes("\x02\x00\x0A", 3)),
+             "[4d4d]:24 root {0, 30}\n"
+             "  [b000]:0 - KEY_FRAMER {6, 6}\n"
+             "  # slack\n"},
+    TreeCase{"HugeRootLength", Header(0x4D4D, INT32_MIN) + Chunk(0x0002, I32(3)),
+             "[4d4d]:2147483642 root {0, -2147483648}\n"
+             "  [2]:4 - VERSION {6, 10}\n"
+             "    --version=3\n"
+             "  # slack\n"},
+    TreeCase{"RootShorterThanItsHeader", Header(0x4D4D, 0), "[4d4d]:-6 root {0, 0}\n  # slack\n"},
+    TreeCase{"NegativeRootCountWithAChild", Header(0x4D4D, 3) + Chunk(0x0002, I32(1)),
+             "[4d4d]:-3 root {0, 3}\n"
+             "  #[2]: out of bound!\n"},
+    // The out-of-bound exit would seek before the start of the file; the walk just ends.
+    TreeCase{"NegativeRootLength", Header(0x4D4D, -100) + Chunk(0x0002, I32(1)),
+             "[4d4d]:-106 root {0, -100}\n"
+             "  #[2]: out of bound!\n"},
+    TreeCase{"VersionValueCutOff", ChunkWithLength(0x4D4D, 16, Header(0x0002, 10) + Bytes("\x03\x00", 2)),
+             "[4d4d]:10 root {0, 16}\n"
+             "  #[2]: out of bound!\n"},
+    TreeCase{"ArrayCountCutOff", ChunkWithLength(0x4D4D, 16, Header(0x4110, 10) + "\x01"),
+             "[4d4d]:10 root {0, 16}\n"
+             "  #[4110]: out of bound!\n"},
+    TreeCase{"NameCutOff", ChunkWithLength(0x4D4D, 20, Header(0x4000, 14) + "Bo"),
+             "[4d4d]:14 root {0, 20}\n"
+             "  #[4000]: out of bound!\n"},
+    // The elements may lie past the end of the file: they are seeked over, never read.
+    TreeCase{"ArrayElementsPastTheEnd", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
+             "[4d4d]:20 root {0, 26}\n"
+             "  [4110]:14 - TRI_VERTEXLIST {6, 20}\n"
+             "    --vertex[1]\n"},
+    TreeCase{"LightPositionPastTheEnd", ChunkWithLength(0x4D4D, 40, Header(0x4600, 34) + "\x01\x02"),
+             "[4d4d]:34 root {0, 40}\n"
+             "  [4600]:28 - LIGHT {6, 34}\n"
+             "    # slack\n"}
+));
+
+// Chunks that do not fit: one line in their place, and the walk goes on at the end of the
+// enclosing body.
+INSTANTIATE_TEST_SUITE_P(Damage, ReaderTree, testing::Values(
+    TreeCase{"ChildLongerThanParent",
+             Chunk(0x4D4D, Chunk(0x3D3D, Header(0x4000, 100) + Bytes(10, 'x')) + kKeyFramer),
+             "[4d4d]:28 root {0, 34}\n"
+             "  [3d3d]:16 - EDIT3DS {6, 22}\n"
+             "    #[4000]: out of bound!\n"
+             "  [b000]:0 - KEY_FRAMER {28, 6}\n"},
+    TreeCase{"TwoSiblingContainers",
+             Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x0002, I32(1)) + Header(0x4000, 99) + "zz") +
+                               Chunk(0x3D3D, Chunk(0x0002, I32(2)))),
+             "[4d4d]:40 root {0, 46}\n"
+             "  [3d3d]:18 - EDIT3DS {6, 24}\n"
+             "    [2]:4 - VERSION {12, 10}\n"
+             "      --version=1\n"
+             "    #[4000]: out of bound!\n"
+             "  [3d3d]:10 - EDIT3DS {30, 16}\n"
+             "    [2]:4 - VERSION {36, 10}\n"
+             "      --version=2\n"},
+    TreeCase{"ArrayLargerThanItsChunk", Chunk(0x4D4D, Chunk(0x4110, U16(5) + Bytes(12, '\0')) + kKeyFramer),
+             "[4d4d]:26 root {0, 32}\n"
+             "  [4110]:14 - TRI_VERTEXLIST {6, 20}\n"
+             "    #out of band array\n"
+             "  [b000]:0 - KEY_FRAMER {26, 6}\n"},
+    TreeCase{"FaceListOutOfBandWalksNoSubChunks",
+             Chunk(0x4D4D, Chunk(0x4120, U16(9) + Bytes(8, '\0') + Chunk(0x4150, I32(1))) + kKeyFramer),
+             "[4d4d]:32 root {0, 38}\n"
+             "  [4120]:20 - TRI_FACELIST {6, 26}\n"
+             "    #out of band array\n"
+             "  [b000]:0 - KEY_FRAMER {32, 6}\n"},
+    TreeCase{"NameWithoutTerminator", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, "ABCDEF")) + kKeyFramer),
+             "[4d4d]:24 root {0, 30}\n"
+             "  [3d3d]:12 - EDIT3DS {6, 18}\n"
+             "    #[4000]: out of bound!\n"
+             "  [b000]:0 - KEY_FRAMER {24, 6}\n"},
+    TreeCase{"LightTooShortForItsPosition", Chunk(0x4D4D, Chunk(0x4600, Floats({1, 2})) + kKeyFramer),
+             "[4d4d]:20 root {0, 26}\n"
+             "  #[4600]: out of bound!\n"}
+));
+
+// Faults of the original walk, each with the bytes that showed it.
+INSTANTIATE_TEST_SUITE_P(MendedFaults, ReaderTree, testing::Values(
+    // Was [10]:-2 - COLOR_FLOAT, then headers read from inside its own header.
+    TreeCase{"ChunkShorterThanItsHeader",
+             Chunk(0x4D4D, Chunk(0x3D3D, Header(0x0010, 4) + Chunk(0x0011, "abc") + Bytes(8, 'q'))),
+             "[4d4d]:29 root {0, 35}\n"
+             "  [3d3d]:23 - EDIT3DS {6, 29}\n"
+             "    #[10]: out of bound!\n"},
+    // Was [2]:-2 - VERSION with --version=5 taken from the next bytes.
+    TreeCase{"VersionShorterThanItsValue", Chunk(0x4D4D, Header(0x0002, 4) + I32(5) + kKeyFramer),
+             "[4d4d]:16 root {0, 22}\n"
+             "  #[2]: out of bound!\n"},
+    // Was --version read across the next chunk's header, which the root then read L bytes early.
+    TreeCase{"VersionBodyTooShort", Chunk(0x4D4D, Chunk(0x0002, U16(5)) + kKeyFramer),
+             "[4d4d]:14 root {0, 20}\n"
+             "  #[2]: out of bound!\n"},
+    // Was "ABCD" plus the byte 0x11, accepted with a record.
+    TreeCase{"NameRunsIntoTheNextHeader",
+             Chunk(0x4D4D, Chunk(0xAFFF, Chunk(0xA000, "ABCD") + Chunk(0xA010)) + kKeyFramer),
+             "[4d4d]:28 root {0, 34}\n"
+             "  [afff]:16 - MAT_BLOCK {6, 22}\n"
+             "    #[a000]: out of bound!\n"
+             "  [b000]:0 - KEY_FRAMER {28, 6}\n"},
+    // Was reported as fitting: 1 vertex of 12 bytes in a body of 8.
+    TreeCase{"ArrayEndsPastItsBody", Chunk(0x4D4D, Chunk(0x4110, U16(1) + Bytes(6, '\0')) + kKeyFramer),
+             "[4d4d]:20 root {0, 26}\n"
+             "  [4110]:8 - TRI_VERTEXLIST {6, 14}\n"
+             "    #out of band array\n"
+             "  [b000]:0 - KEY_FRAMER {20, 6}\n"},
+    TreeCase{"ArrayCountOutsideTheBody", Chunk(0x4D4D, Chunk(0x4110, "\x01") + kKeyFramer),
+             "[4d4d]:13 root {0, 19}\n"
+             "  #[4110]: out of bound!\n"},
+    // Was a second out-of-bound line from re-reading the same header at the root.
+    TreeCase{"ValueCutOffInsideAContainer",
+             Bytes("\x4D\x4D\x64\x00\x00\x00\x3D\x3D\x10\x00\x00\x00\x02\x00\x0A\x00\x00\x00", 18),
+             "[4d4d]:94 root {0, 100}\n"
+             "  [3d3d]:10 - EDIT3DS {6, 16}\n"
+             "    #[2]: out of bound!\n"
+             "  # slack\n"},
+    // Was #[4600]: out of bound!, the position's first float read as a header.
+    TreeCase{"LightWithSpotlight",
+             Chunk(0x4D4D, Chunk(0x4600, Floats({0, 0, 5}) + Chunk(0x0010, Floats({1, 1, 1})) +
+                                             Chunk(0x4610, Floats({0, 0, 0, 30, 45})))),
+             "[4d4d]:62 root {0, 68}\n"
+             "  [4600]:56 - LIGHT {6, 62}\n"
+             "    [10]:12 - COLOR_FLOAT {24, 18}\n"
+             "    [4610]:20 - SPOTLIGHT {42, 26}\n"}
+));
+
+// Every length field that cannot hold its own header is rejected the same way, for a leaf and
+// for a container, and the parent's next sibling is read normally.
+class ShortLength : public testing::TestWithParam<std::tuple<uint16_t, int32_t>> {};
+
+TEST_P(ShortLength, IsOutOfBound)
+{
+    auto [id, length] = GetParam();
+    Bytes file = Chunk(0x4D4D, Chunk(0xAFFF, Header(id, length) + Bytes(6, 'x')) + kKeyFramer);
+    char label[32];
+    std::snprintf(label, sizeof label, "#[%x]: out of bound!", id);
+    EXPECT_EQ(LoadAndRender(file), std::string("[4d4d]:24 root {0, 30}\n"
+                                               "  [afff]:12 - MAT_BLOCK {6, 18}\n"
+                                               "    ") + label + "\n"
+                                               "  [b000]:0 - KEY_FRAMER {24, 6}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LeafAndContainer, ShortLength,
+                         testing::Combine(testing::Values(uint16_t{0x0010}, uint16_t{0x3D3D}),
+                                          testing::Values(INT32_MIN, -1, 0, 1, 4, 5)));
+
+TEST(Reader, MissingFileAndDirectoryAreNotFound)
+{
+    char dir[] = "/tmp/kivrel-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    for (std::string path : {std::string(dir) + "/missing.3ds", std::string(dir)}) {
+        CItemTree tree;
+        ChunkRecordArray records;
+        CChunkReader().Load(path.c_str(), tree, records);
+        EXPECT_EQ(RenderTree(tree, records), "file not found!\n") << path;
+        EXPECT_EQ(records.GetSize(), 0);
+    }
+    rmdir(dir);
+}
+
+TEST(Reader, RecordsFollowTheOrderOfChunkItems)
+{
+    TempFile file(WorkedExample());
+    CItemTree tree;
+    ChunkRecordArray records;
+    CChunkReader().Load(file.Path().c_str(), tree, records);
+    ASSERT_EQ(records.GetSize(), 6);
+    for (INT_PTR i = 1; i < records.GetSize(); ++i)
+        EXPECT_LT(CItemTree::Index(records[i - 1].item), CItemTree::Index(records[i].item));
+}
+
+TEST(Reader, ChunkNames)
+{
+    CChunkReader reader;
+    EXPECT_STREQ(reader.GetChunkName(0x0000), "NULL_CHUNK");
+    EXPECT_STREQ(reader.GetChunkName(0xB005), "INFO_BLOCK");
+    EXPECT_STREQ(reader.GetChunkName(0x4D4D), "MAIN3DS");
+    EXPECT_STREQ(reader.GetChunkName(0xA230), "MAP_BUMP");
+    EXPECT_STREQ(reader.GetChunkName(0xB00A), "<unknown>");
+}
+
+// A million containers, each holding the next: the walk needs no stack of its own depth and
+// gives one item per level, each the only child of the one before.
+TEST(Reader, DeepNesting)
+{
+    constexpr int depth = 1000000;
+    Bytes file(6 * static_cast<size_t>(depth + 1), '\0');
+    for (int level = 0; level <= depth; ++level) {
+        const int32_t length = 6 * (depth + 1 - level);
+        Bytes header = Header(level == 0 ? 0x4D4D : 0x3D3D, length);
+        file.replace(6 * static_cast<size_t>(level), 6, header);
+    }
+    TempFile temp(file);
+    CItemTree tree;
+    ChunkRecordArray records;
+    CChunkReader().Load(temp.Path().c_str(), tree, records);
+
+    ASSERT_EQ(tree.GetCount(), static_cast<UINT>(depth + 1));
+    ASSERT_EQ(records.GetSize(), depth + 1);
+    HTREEITEM item = tree.GetRootItem();
+    EXPECT_EQ(tree.GetItemTextView(item), "[4d4d]:" + std::to_string(6 * depth) + " root");
+    for (int level = 1; level <= depth; ++level) {
+        HTREEITEM child = tree.GetChildItem(item);
+        ASSERT_NE(child, nullptr) << level;
+        ASSERT_EQ(tree.GetNextSiblingItem(child), nullptr);
+        const int32_t length = 6 * (depth + 1 - level);
+        ASSERT_EQ(tree.GetItemTextView(child), "[3d3d]:" + std::to_string(length - 6) + " - EDIT3DS") << level;
+        ASSERT_EQ(records[level].item, child);
+        ASSERT_EQ(records[level].offset, 6 * level);
+        ASSERT_EQ(records[level].size, length);
+        item = child;
+    }
+    EXPECT_EQ(tree.GetChildItem(item), nullptr);
+}
+
+} // namespace

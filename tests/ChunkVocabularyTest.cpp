@@ -1,0 +1,60 @@
+#include "reader/ChunkVocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+TEST(ChunkVocabulary, TablesHoldEachIdOnce)
+{
+    std::set<WORD> names;
+    for (const ChunkName* row = g_chunkNames; row->id; ++row)
+        EXPECT_TRUE(names.insert(row->id).second) << std::hex << row->id;
+    EXPECT_EQ(names.size(), 56u);
+    int containers = 0;
+    for (const WORD* id = g_containerChunks; *id; ++id)
+        ++containers;
+    EXPECT_EQ(containers, 24);
+}
+
+TEST(ChunkVocabulary, Lookups)
+{
+    EXPECT_STREQ(FindChunkName(0xB007), "INFO_BLOCK");
+    EXPECT_STREQ(FindChunkName(0xB030), "HIERARCHY_POSITION");
+    EXPECT_EQ(FindChunkName(0x0000), nullptr);
+    EXPECT_EQ(FindChunkName(0xB00A), nullptr);
+
+    struct Kind {
+        WORD id;
+        bool container;
+        bool named;
+    };
+    for (Kind k : {Kind{0x4000, true, true}, Kind{0x4130, false, true}, Kind{0xA000, false, true},
+                   Kind{0xB010, false, true}, Kind{0xAFFF, true, false}, Kind{0x4120, true, false},
+                   Kind{0x4600, true, false}, Kind{0x4700, false, false}, Kind{0xA220, false, false},
+                   Kind{0xA230, false, false}, Kind{0x4D4D, false, false}, Kind{0x0000, false, false}}) {
+        EXPECT_EQ(IsContainerChunk(k.id), k.container) << std::hex << k.id;
+        EXPECT_EQ(IsNamedChunk(k.id), k.named) << std::hex << k.id;
+    }
+}
+
+TEST(ChunkVocabulary, PayloadKinds)
+{
+    EXPECT_EQ(FindPayloadKind(0x0002)->payload, PAYLOAD_VERSION);
+    EXPECT_EQ(FindPayloadKind(0x3D3E)->payload, PAYLOAD_VERSION);
+    const ChunkPayloadKind* faces = FindPayloadKind(0x4120);
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->payload, PAYLOAD_ARRAY);
+    EXPECT_STREQ(faces->word, "facelist");
+    EXPECT_EQ(faces->size, 8);
+    EXPECT_STREQ(FindPayloadKind(0x4110)->word, "vertex");
+    EXPECT_EQ(FindPayloadKind(0x4110)->size, 12);
+    EXPECT_STREQ(FindPayloadKind(0x4140)->word, "mapcoors");
+    EXPECT_EQ(FindPayloadKind(0x4600)->payload, PAYLOAD_POSITION);
+    EXPECT_EQ(FindPayloadKind(0x4600)->size, 12);
+    EXPECT_EQ(FindPayloadKind(0x4000), nullptr);
+    EXPECT_EQ(FindPayloadKind(0x0000), nullptr);
+}
+
+} // namespace
