@@ -9,7 +9,7 @@ PACKAGES := build-essential cmake clang libclang-rt-14-dev \
 JOBS ?= $(shell nproc)
 BIN := build/release/bin
 
-.PHONY: all deps build test run clean
+.PHONY: all deps build test run clean icons
 
 all: build
 
@@ -39,3 +39,9 @@ run: build
 
 clean:
 	rm -rf build
+
+# Renders the icon's PNG sizes from its SVG (the PNGs are committed; needs librsvg2-bin).
+icons:
+	for s in 16 32 48 64 128 256; do \
+	  rsvg-convert -w $$s -h $$s viewer/res/kivrel.svg -o viewer/res/icons/kivrel-$$s.png; \
+	done
