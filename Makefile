@@ -9,7 +9,7 @@ PACKAGES := build-essential cmake clang libclang-rt-14-dev \
 JOBS ?= $(shell nproc)
 BIN := build/release/bin
 
-.PHONY: all deps build test run clean icons
+.PHONY: all deps build test run bench clean icons
 
 all: build
 
@@ -36,6 +36,11 @@ test: build
 # status 1, which is its answer, not a failure of the run.
 run: build
 	$(BIN)/kivrel-dump samples/*.3ds || [ $$? -eq 1 ]
+
+# Benchmarks of the load against the floor, memory per item and the dump's whole process. They
+# write their large files into build/bench-data/ first (about 240 MB).
+bench: build
+	$(BIN)/kivrel-load-bench
 
 clean:
 	rm -rf build

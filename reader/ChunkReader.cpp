@@ -1,6 +1,7 @@
 #include "reader/ChunkReader.h"
 
 #include "reader/ChunkVocabulary.h"
+#include "reader/LabelFormat.h"
 
 #include <cstdint>
 
@@ -102,15 +103,15 @@ void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
             } else {
                 const LONG length = child.length;
                 level.header.length = left - length;
-                m_label.Format("[%x]:%d - %s", child.id, length - HEADER_SIZE, GetChunkName(child.id));
+                SetChunkLabel(child.id, length - HEADER_SIZE);
                 if (!ReadPayload(child) || (IsNamedChunk(child.id) && !ReadName(child))) {
                     OutOfBound(child.id, p + left, item);
                     levelDone = true;
                 } else {
-                    HTREEITEM childItem = m_tree->InsertItem(m_label, item);
+                    HTREEITEM childItem = m_tree->InsertItem(m_label.View(), item);
                     m_records->Add(ChunkRecord{childItem, p, length});
                     if (!m_extra.IsEmpty()) {
-                        m_tree->InsertItem(m_extra, childItem);
+                        m_tree->InsertItem(m_extra.View(), childItem);
                         m_extra.Empty();
                     }
                     // child.length is now the chunk's count k: its unread body is k - 6.
@@ -131,6 +132,19 @@ void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
     }
 }
 
+// "[id]:body - NAME", as "[%x]:%d - %s" prints it.
+void CChunkReader::SetChunkLabel(WORD id, LONG body)
+{
+    char text[LABEL_NUMBERS_SIZE + 32];
+    char* end = text;
+    *end++ = '[';
+    end = PutHex(end, id);
+    *end++ = ']';
+    *end++ = ':';
+    end = PutText(PutText(PutDecimal(end, body), " - "), GetChunkName(id));
+    m_label.SetString(text, static_cast<int>(end - text));
+}
+
 // Reads what the id's body starts with. Every read stays inside the body: false when it does not
 // fit there or the file ends first.
 bool CChunkReader::ReadPayload(ChunkHeader& child)
@@ -143,7 +157,9 @@ bool CChunkReader::ReadPayload(ChunkHeader& child)
         BYTE bytes[4];
         if (child.length - HEADER_SIZE < 4 || m_file.Read(bytes, 4) < 4)
             return false;
-        m_extra.Format("--version=%d", ReadLong(bytes));
+        char text[LABEL_NUMBERS_SIZE];
+        char* end = PutDecimal(PutText(text, "--version="), ReadLong(bytes));
+        m_extra.SetString(text, static_cast<int>(end - text));
         child.length -= 4;
         return true;
     }
@@ -196,7 +212,12 @@ int CChunkReader::ReadArrayCount(ChunkHeader& header, LPCTSTR word, int elementS
         header.length = HEADER_SIZE;
         return 0;
     }
-    m_extra.Format("--%s[%d]", word, n);
+    char text[LABEL_NUMBERS_SIZE];
+    char* end = PutText(PutText(text, "--"), word);
+    *end++ = '[';
+    end = PutDecimal(end, n);
+    *end++ = ']';
+    m_extra.SetString(text, static_cast<int>(end - text));
     header.length -= elements + 2;
     m_file.Seek(elements);
     return 0;
@@ -207,8 +228,10 @@ int CChunkReader::ReadArrayCount(ChunkHeader& header, LPCTSTR word, int elementS
 // enclosing level reads its next header.
 void CChunkReader::OutOfBound(WORD id, LONGLONG bodyEnd, HTREEITEM parentItem)
 {
-    m_label.Format("#[%x]: out of bound!", id);
-    m_tree->InsertItem(m_label, parentItem);
+    char text[LABEL_NUMBERS_SIZE];
+    char* end = PutText(PutHex(PutText(text, "#["), id), "]: out of bound!");
+    m_label.SetString(text, static_cast<int>(end - text));
+    m_tree->InsertItem(m_label.View(), parentItem);
     m_extra.Empty();
     m_file.Seek(bodyEnd - m_file.Tell());
 }

@@ -46,6 +46,7 @@ private:
 
     void WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem);
     bool ReadHeader(ChunkHeader& header);
+    void SetChunkLabel(WORD id, LONG body);
     bool ReadPayload(ChunkHeader& child);
     bool ReadName(ChunkHeader& child);
     int ReadArrayCount(ChunkHeader& header, LPCTSTR word, int elementSize);

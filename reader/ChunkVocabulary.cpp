@@ -1,33 +1,64 @@
 #include "reader/ChunkVocabulary.h"
 
+#include <array>
+#include <cstdint>
+
 namespace {
 
-bool InList(const WORD* list, WORD id)
+// Everything the tables say of one id, derived from them once so that each lookup is one step
+// instead of a search. Built front to back, so where an id stood twice the first row would win,
+// as a search would find it; id 0 ends every table and so is never entered.
+class ChunkIdIndex {
+public:
+    ChunkIdIndex()
+    {
+        for (int row = 0; g_chunkNames[row].id; ++row)
+            if (!m_entries[g_chunkNames[row].id].name)
+                m_entries[g_chunkNames[row].id].name = static_cast<uint8_t>(row + 1);
+        for (const WORD* id = g_containerChunks; *id; ++id)
+            m_entries[*id].flags |= CONTAINER;
+        for (const WORD* id = g_namedChunks; *id; ++id)
+            m_entries[*id].flags |= NAMED;
+        for (int row = 0; g_payloadChunks[row].id; ++row)
+            if (!m_entries[g_payloadChunks[row].id].payload)
+                m_entries[g_payloadChunks[row].id].payload = static_cast<uint8_t>(row + 1);
+    }
+
+    LPCTSTR Name(WORD id) const
+    {
+        const uint8_t row = m_entries[id].name;
+        return row ? g_chunkNames[row - 1].name : nullptr;
+    }
+    bool IsContainer(WORD id) const { return m_entries[id].flags & CONTAINER; }
+    bool IsNamed(WORD id) const { return m_entries[id].flags & NAMED; }
+    const ChunkPayloadKind* Payload(WORD id) const
+    {
+        const uint8_t row = m_entries[id].payload;
+        return row ? &g_payloadChunks[row - 1] : nullptr;
+    }
+
+private:
+    enum : uint8_t { CONTAINER = 1, NAMED = 2 };
+    struct Entry {
+        uint8_t name = 0;     // row of g_chunkNames, from 1; 0 for none
+        uint8_t payload = 0;  // row of g_payloadChunks, from 1; 0 for none
+        uint8_t flags = 0;
+    };
+    std::array<Entry, 65536> m_entries;
+};
+
+const ChunkIdIndex& Index()
 {
-    for (; *list; ++list)
-        if (*list == id)
-            return true;
-    return false;
+    static const ChunkIdIndex index;
+    return index;
 }
 
 } // namespace
 
-LPCTSTR FindChunkName(WORD id)
-{
-    for (const ChunkName* row = g_chunkNames; row->id; ++row)
-        if (row->id == id)
-            return row->name;
-    return nullptr;
-}
+LPCTSTR FindChunkName(WORD id) { return Index().Name(id); }
 
-bool IsContainerChunk(WORD id) { return InList(g_containerChunks, id); }
+bool IsContainerChunk(WORD id) { return Index().IsContainer(id); }
 
-bool IsNamedChunk(WORD id) { return InList(g_namedChunks, id); }
+bool IsNamedChunk(WORD id) { return Index().IsNamed(id); }
 
-const ChunkPayloadKind* FindPayloadKind(WORD id)
-{
-    for (const ChunkPayloadKind* row = g_payloadChunks; row->id; ++row)
-        if (row->id == id)
-            return row;
-    return nullptr;
-}
+const ChunkPayloadKind* FindPayloadKind(WORD id) { return Index().Payload(id); }

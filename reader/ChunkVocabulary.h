@@ -1,4 +1,4 @@
-// Lookups over the chunk tables: front to back, first match.
+// Lookups over the chunk tables, with the result of a front-to-back search (first match).
 #pragma once
 
 #include "reader/ChunkTables.h"

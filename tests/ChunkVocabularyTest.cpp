@@ -39,6 +39,33 @@ TEST(ChunkVocabulary, Lookups)
     }
 }
 
+// The lookups answer in one step from an index derived from the tables; for every id they must
+// agree with a plain search of the tables themselves.
+TEST(ChunkVocabulary, LookupsAgreeWithTheTablesForEveryId)
+{
+    auto inList = [](const WORD* list, WORD id) {
+        for (; *list; ++list)
+            if (*list == id)
+                return true;
+        return false;
+    };
+    for (unsigned id = 0; id <= 0xFFFF; ++id) {
+        const WORD w = static_cast<WORD>(id);
+        LPCTSTR name = nullptr;
+        for (const ChunkName* row = g_chunkNames; row->id && !name; ++row)
+            if (row->id == w)
+                name = row->name;
+        const ChunkPayloadKind* payload = nullptr;
+        for (const ChunkPayloadKind* row = g_payloadChunks; row->id && !payload; ++row)
+            if (row->id == w)
+                payload = row;
+        ASSERT_EQ(FindChunkName(w), name) << std::hex << id;
+        ASSERT_EQ(IsContainerChunk(w), inList(g_containerChunks, w)) << std::hex << id;
+        ASSERT_EQ(IsNamedChunk(w), inList(g_namedChunks, w)) << std::hex << id;
+        ASSERT_EQ(FindPayloadKind(w), payload) << std::hex << id;
+    }
+}
+
 TEST(ChunkVocabulary, PayloadKinds)
 {
     EXPECT_EQ(FindPayloadKind(0x0002)->payload, PAYLOAD_VERSION);

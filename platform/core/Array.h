@@ -1,16 +1,25 @@
 // CArray: an ordered growable array of plain values.
 //
-// It grows with realloc, so a large array is moved by the allocator (on Linux by remapping its
-// pages) instead of being copied into a second block: a load of millions of entries never holds
-// two copies at once. That is also why it only takes trivially copyable types.
+// Small arrays live on the heap. Large ones get pages of their own and grow by remapping them
+// (on Linux), never by copying into a second block: a load of tens of millions of entries never
+// holds two copies at once, and what is resident is what has been written. That is also why it
+// takes trivially copyable types only.
 #pragma once
 
 #include "platform/core/WinTypes.h"
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <type_traits>
+
+// The memory behind CArray, shared by all element types.
+namespace array_memory {
+
+// Grows a block to newBytes, keeping its first usedBytes; *mapped tells (and is set to) whether
+// the block has pages of its own. Throws std::bad_alloc when there is no memory.
+void* Grow(void* data, size_t oldBytes, size_t usedBytes, size_t* newBytes, bool* mapped);
+void Free(void* data, size_t bytes, bool mapped);
+
+} // namespace array_memory
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray {
@@ -20,7 +29,7 @@ public:
     CArray() = default;
     CArray(const CArray&) = delete;
     CArray& operator=(const CArray&) = delete;
-    ~CArray() { std::free(m_data); }
+    ~CArray() { array_memory::Free(m_data, m_capacity * sizeof(TYPE), m_mapped); }
 
     INT_PTR GetSize() const { return static_cast<INT_PTR>(m_size); }
     BOOL IsEmpty() const { return m_size == 0; }
@@ -58,14 +67,14 @@ private:
         size_t capacity = m_capacity < 16 ? 16 : m_capacity + m_capacity / 2;
         if (capacity < needed)
             capacity = needed;
-        void* data = std::realloc(m_data, capacity * sizeof(TYPE));
-        if (!data)
-            throw std::bad_alloc();
-        m_data = static_cast<TYPE*>(data);
-        m_capacity = capacity;
+        size_t bytes = capacity * sizeof(TYPE);
+        m_data = static_cast<TYPE*>(array_memory::Grow(m_data, m_capacity * sizeof(TYPE), m_size * sizeof(TYPE),
+                                                       &bytes, &m_mapped));
+        m_capacity = bytes / sizeof(TYPE);
     }
 
     TYPE* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    bool m_mapped = false;
 };

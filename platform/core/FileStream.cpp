@@ -1,7 +1,9 @@
 #include "platform/core/FileStream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,23 +12,10 @@
 
 namespace {
 
-// Reads the whole file into memory, for the rare file system that cannot map it.
-BYTE* ReadWhole(int fd, size_t size)
-{
-    BYTE* data = static_cast<BYTE*>(std::malloc(size));
-    if (!data)
-        return nullptr;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = pread(fd, data + done, size - done, static_cast<off_t>(done));
-        if (got <= 0) {
-            std::free(data);
-            return nullptr;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return data;
-}
+constexpr size_t MAPPED_WINDOW = size_t{4} << 20;
+// Read windows are small: after a long seek only the next few headers are wanted.
+constexpr size_t READ_WINDOW = size_t{64} << 10;
+constexpr LONGLONG PAGE = 4096;
 
 } // namespace
 
@@ -38,67 +27,94 @@ bool CFileStream::Open(LPCTSTR path)
     if (fd < 0)
         return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return false;
     }
+    m_fd = fd;
     m_size = st.st_size;
-    if (m_size > 0) {
-        void* map = mmap(nullptr, static_cast<size_t>(m_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            m_data = static_cast<const BYTE*>(map);
-            m_mapped = true;
-        } else {
-            m_data = ReadWhole(fd, static_cast<size_t>(m_size));
-            if (!m_data) {
-                close(fd);
-                m_size = 0;
-                return false;
-            }
-        }
-    }
-    close(fd);
     m_position = 0;
     m_eof = false;
-    m_open = true;
     return true;
 }
 
 void CFileStream::Close()
 {
-    if (m_mapped)
-        munmap(const_cast<BYTE*>(m_data), static_cast<size_t>(m_size));
-    else
-        std::free(const_cast<BYTE*>(m_data));
-    m_data = nullptr;
+    DropWindow();
+    std::free(m_buffer);
+    m_buffer = nullptr;
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
     m_size = 0;
     m_position = 0;
     m_eof = false;
-    m_open = false;
-    m_mapped = false;
 }
 
-size_t CFileStream::Read(void* buffer, size_t count)
+void CFileStream::DropWindow()
 {
-    const LONGLONG left = m_position < m_size ? m_size - m_position : 0;
-    size_t got = count;
-    if (count > static_cast<size_t>(left)) {
-        got = static_cast<size_t>(left);
-        m_eof = true;
-    }
-    if (got) {
-        std::memcpy(buffer, m_data + m_position, got);
-        m_position += static_cast<LONGLONG>(got);
-    }
-    return got;
+    if (m_windowMapped)
+        munmap(const_cast<BYTE*>(m_window), m_windowLength);
+    m_window = nullptr;
+    m_windowStart = 0;
+    m_windowLength = 0;
+    m_windowMapped = false;
 }
 
-bool CFileStream::Seek(LONGLONG distance)
+bool CFileStream::MoveWindow(LONGLONG position)
 {
-    LONGLONG target;
-    if (__builtin_add_overflow(m_position, distance, &target) || target < 0)
+    DropWindow();
+    if (m_fd < 0 || position >= m_size)
         return false;
-    m_position = target;
-    m_eof = false;
+    const LONGLONG start = position & ~(PAGE - 1);
+    if (m_access == ACCESS_MAPPED) {
+        const size_t length = static_cast<size_t>(std::min<LONGLONG>(MAPPED_WINDOW, m_size - start));
+        void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, m_fd, start);
+        if (map != MAP_FAILED) {
+            m_window = static_cast<const BYTE*>(map);
+            m_windowStart = start;
+            m_windowLength = length;
+            m_windowMapped = true;
+            return true;
+        }
+    }
+    if (!m_buffer) {
+        m_buffer = static_cast<BYTE*>(std::malloc(READ_WINDOW));
+        if (!m_buffer)
+            throw std::bad_alloc();
+    }
+    size_t length = 0;
+    while (length < READ_WINDOW) {
+        ssize_t got = pread(m_fd, m_buffer + length, READ_WINDOW - length, static_cast<off_t>(start) + static_cast<off_t>(length));
+        if (got <= 0)
+            break;  // the end, or an error: either way there is nothing more to read
+        length += static_cast<size_t>(got);
+    }
+    if (start + static_cast<LONGLONG>(length) <= position)
+        return false;
+    m_window = m_buffer;
+    m_windowStart = start;
+    m_windowLength = length;
     return true;
+}
+
+size_t CFileStream::ReadSlow(void* buffer, size_t count)
+{
+    BYTE* out = static_cast<BYTE*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const LONGLONG offset = m_position - m_windowStart;
+        if (offset < 0 || static_cast<size_t>(offset) >= m_windowLength) {
+            if (!MoveWindow(m_position)) {
+                m_eof = true;
+                break;
+            }
+            continue;
+        }
+        const size_t part = std::min(count - done, m_windowLength - static_cast<size_t>(offset));
+        std::memcpy(out + done, m_window + offset, part);
+        done += part;
+        m_position += static_cast<LONGLONG>(part);
+    }
+    return done;
 }

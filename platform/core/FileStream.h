@@ -1,11 +1,12 @@
 // A read-only binary file stream with the C library's rules for the end-of-file indicator and
-// relative seeks, over a memory map of the file so that a seek costs no system call and bodies
-// that are seeked over are never touched.
+// relative seeks. It reads through a window of the file, mapped where the system allows it:
+// a seek costs no system call, bodies that are seeked over are never touched, and what is
+// resident stays a few megabytes however large the file.
 //
 // The rules callers rely on:
 // - Read asks for n bytes and returns how many it got; asking for more than are left before the
 //   end sets the end-of-file indicator, a read that ends exactly on the last byte leaves it clear.
-// - ReadByte returns the byte, or EOF (and sets the indicator) at or past the end.
+// - ReadByte returns the byte, or EOF_BYTE (and sets the indicator) at or past the end.
 // - Seek moves relative to the current position and clears the indicator. It may go past the
 //   end (reads from there get nothing and set the indicator); a later seek counts from there.
 //   A seek to before the start fails and changes nothing.
@@ -14,10 +15,16 @@
 #include "platform/core/WinTypes.h"
 
 #include <cstddef>
+#include <cstring>
 
 class CFileStream {
 public:
-    CFileStream() = default;
+    enum Access {
+        ACCESS_MAPPED,  // map windows of the file, or read them where mapping fails
+        ACCESS_READ,    // read windows with system calls only
+    };
+
+    explicit CFileStream(Access access = ACCESS_MAPPED) : m_access(access) {}
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;
     ~CFileStream() { Close(); }
@@ -26,27 +33,53 @@ public:
     // fails, like a missing file: none of them can be read front to back as a file.
     bool Open(LPCTSTR path);
     void Close();
-    bool IsOpen() const { return m_open; }
+    bool IsOpen() const { return m_fd >= 0; }
 
-    size_t Read(void* buffer, size_t count);
+    size_t Read(void* buffer, size_t count)
+    {
+        const LONGLONG offset = m_position - m_windowStart;
+        if (offset >= 0 && static_cast<size_t>(offset) < m_windowLength &&
+            count <= m_windowLength - static_cast<size_t>(offset)) {
+            std::memcpy(buffer, m_window + offset, count);  // a few bytes, inlined where count is known
+            m_position += static_cast<LONGLONG>(count);
+            return count;
+        }
+        return ReadSlow(buffer, count);
+    }
     int ReadByte()
     {
-        if (m_position < m_size)
-            return m_data[m_position++];
-        m_eof = true;
-        return EOF_BYTE;
+        BYTE byte;
+        return Read(&byte, 1) ? byte : EOF_BYTE;
     }
     LONGLONG Tell() const { return m_position; }
-    bool Seek(LONGLONG distance);
+    bool Seek(LONGLONG distance)
+    {
+        LONGLONG target;
+        if (__builtin_add_overflow(m_position, distance, &target) || target < 0)
+            return false;
+        m_position = target;
+        m_eof = false;
+        return true;
+    }
     bool IsEof() const { return m_eof; }
 
     static constexpr int EOF_BYTE = -1;
 
 private:
-    const BYTE* m_data = nullptr;
+    size_t ReadSlow(void* buffer, size_t count);
+    // Makes the window start at or before position and reach past it; false at the end.
+    bool MoveWindow(LONGLONG position);
+    void DropWindow();
+
+    Access m_access;
+    int m_fd = -1;
     LONGLONG m_size = 0;
     LONGLONG m_position = 0;
     bool m_eof = false;
-    bool m_open = false;
-    bool m_mapped = false;  // otherwise m_data is a heap copy (for file systems that cannot map)
+
+    const BYTE* m_window = nullptr;  // the bytes of the file from m_windowStart on
+    LONGLONG m_windowStart = 0;
+    size_t m_windowLength = 0;
+    bool m_windowMapped = false;
+    BYTE* m_buffer = nullptr;  // holds the window where it is read, not mapped
 };

@@ -20,6 +20,9 @@ public:
 #endif
         ;
 
+    // Replaces the text with length bytes from text (which need not end in a NUL).
+    void SetString(LPCTSTR text, int length) { m_text.assign(text, static_cast<size_t>(length)); }
+
     CString& operator+=(char c) { m_text.push_back(c); return *this; }
     CString& operator+=(LPCTSTR text) { m_text.append(text); return *this; }
     CString& operator+=(const CString& text) { m_text.append(text.m_text); return *this; }

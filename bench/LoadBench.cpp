@@ -1,0 +1,145 @@
+// How CChunkReader::Load scales: per file, the time per chunk, the ratio to the floor (the
+// plainest walk of the same headers over a mapped file), and the peak memory per item; and the
+// whole kivrel-dump --quiet process against the load alone. Prints Google Benchmark's table,
+// then a summary in Markdown for bench/README.md.
+#include "bench/BenchFiles.h"
+#include "bench/FloorWalk.h"
+#include "bench/Measure.h"
+#include "platform/core/ItemTree.h"
+#include "reader/ChunkReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct BenchFile {
+    const char* name;
+    void (*write)(const std::string&);
+};
+
+const BenchFile g_files[] = {
+    {"dense", [](const std::string& p) { bench::WriteDense(p, 10000000); }},
+    {"deep", [](const std::string& p) { bench::WriteDeep(p, 1000000); }},
+    {"scene", [](const std::string& p) { bench::WriteScene(p, 2000); }},
+};
+
+std::string DataDir()
+{
+    const char* dir = std::getenv("KIVREL_BENCH_DATA");
+    return dir && *dir ? dir : "build/bench-data";
+}
+
+std::string PathOf(int file)
+{
+    return DataDir() + "/" + g_files[file].name + ".3ds";
+}
+
+struct Figures {
+    double floor = 1e9;    // best seconds
+    double load = 1e9;
+    uint64_t chunks = 0;
+    uint64_t items = 0;
+    bench::MemoryUse memory;
+    double dump = 1e9;
+};
+
+std::map<int, Figures> g_figures;
+
+void BM_Floor(benchmark::State& state)
+{
+    const int file = static_cast<int>(state.range(0));
+    Figures& f = g_figures[file];
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bench::FloorWalk(PathOf(file)));
+        f.floor = std::min(f.floor, bench::Seconds(std::chrono::steady_clock::now() - start));
+    }
+    state.SetLabel(g_files[file].name);
+}
+
+void BM_Load(benchmark::State& state)
+{
+    const int file = static_cast<int>(state.range(0));
+    Figures& f = g_figures[file];
+    for (auto _ : state) {
+        auto tree = std::make_unique<CItemTree>();
+        auto records = std::make_unique<ChunkRecordArray>();
+        const auto start = std::chrono::steady_clock::now();
+        CChunkReader().Load(PathOf(file).c_str(), *tree, *records);
+        f.load = std::min(f.load, bench::Seconds(std::chrono::steady_clock::now() - start));
+        f.chunks = static_cast<uint64_t>(records->GetSize());
+        f.items = tree->GetCount();
+        state.PauseTiming();  // releasing the tree is not part of the load
+        tree.reset();
+        records.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ns/chunk"] = 1e9 * f.load / static_cast<double>(f.chunks);
+    state.SetLabel(g_files[file].name);
+}
+
+void BM_DumpQuiet(benchmark::State& state)
+{
+    const int file = static_cast<int>(state.range(0));
+    Figures& f = g_figures[file];
+    for (auto _ : state)
+        f.dump = std::min(f.dump, bench::TimeProcess({KIVREL_DUMP_PATH, "--quiet", PathOf(file)}));
+    state.SetLabel(g_files[file].name);
+}
+
+BENCHMARK(BM_Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DumpQuiet)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void PrintSummary()
+{
+    std::printf("\n| file | chunks | items | load ms | floor ms | load / floor | ns / chunk | peak bytes / item | stack growth |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (auto& [file, f] : g_figures) {
+        if (f.chunks == 0)
+            continue;
+        std::printf("| %s | %llu | %llu | %.1f | %.2f | %.1f | %.1f | %.1f | %lld KiB |\n", g_files[file].name,
+                    static_cast<unsigned long long>(f.chunks), static_cast<unsigned long long>(f.items),
+                    1e3 * f.load, 1e3 * f.floor, f.load / f.floor, 1e9 * f.load / static_cast<double>(f.chunks),
+                    static_cast<double>(f.memory.peakAdded) / static_cast<double>(f.items),
+                    static_cast<long long>(f.memory.stackAdded / 1024));
+    }
+    const Figures& scene = g_figures[2];
+    std::printf("\nscene: peak memory added by the load %.1f MiB\n", static_cast<double>(scene.memory.peakAdded) / 1048576.0);
+    std::printf("scene: kivrel-dump --quiet, whole process %.1f ms = %.2f x the load alone\n", 1e3 * scene.dump,
+                scene.dump / scene.load);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    mkdir(DataDir().c_str(), 0755);
+    for (int file = 0; file < 3; ++file) {
+        struct stat st;
+        if (stat(PathOf(file).c_str(), &st) != 0) {
+            std::fprintf(stderr, "writing %s\n", PathOf(file).c_str());
+            g_files[file].write(PathOf(file));
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (int file = 0; file < 3; ++file)
+        g_figures[file].memory = bench::MeasureMemory([file] {
+            CItemTree tree;
+            ChunkRecordArray records;
+            CChunkReader().Load(PathOf(file).c_str(), tree, records);
+            return static_cast<uint64_t>(tree.GetCount());
+        });
+    PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}

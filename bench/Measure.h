@@ -1,0 +1,30 @@
+// Small measuring tools for the benchmarks: peak resident memory of a piece of work, run in a
+// child process so that nothing before it counts, and the best wall time of repeated runs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct MemoryUse {
+    int64_t peakAdded = 0;   // bytes: the peak resident size during the work, less that before it
+    int64_t stackAdded = 0;  // bytes: growth of the main thread's stack
+    uint64_t count = 0;      // what the work reported (items, say)
+};
+
+// Runs work in a forked child and measures it there.
+MemoryUse MeasureMemory(const std::function<uint64_t()>& work);
+
+// The wall time of one run of a program, in seconds.
+double TimeProcess(const std::vector<std::string>& argv);
+
+inline double Seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+} // namespace bench
