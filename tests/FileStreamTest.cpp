@@ -33,7 +33,10 @@ TEST_P(FileStream, ReadsSetTheIndicatorOnlyWhenAskingPastTheEnd)
     EXPECT_EQ(stream.ReadByte(), CFileStream::EOF_BYTE);
     EXPECT_TRUE(stream.IsEof());
 
-    ASSERT_TRUE(stream.Seek(-2));  // every seek clears the indicator
+    ASSERT_TRUE(stream.Seek(0));  // every seek clears the indicator, even one that goes nowhere
+    EXPECT_FALSE(stream.IsEof());
+    EXPECT_EQ(stream.ReadByte(), CFileStream::EOF_BYTE);
+    ASSERT_TRUE(stream.Seek(-2));
     EXPECT_FALSE(stream.IsEof());
     EXPECT_EQ(stream.Read(buffer, 4), 2u);
     EXPECT_EQ(std::string(buffer, 2), "ef");
