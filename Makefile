@@ -14,7 +14,7 @@ BIN := build/release/bin
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test run install clean icons
+.PHONY: all deps build test run install package clean icons
 
 all: build
 
@@ -44,6 +44,12 @@ run: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# kivrel_<version>_<arch>.deb, here in the top directory, for `apt install ./kivrel_*.deb`.
+package: build
+	rm -f build/release/kivrel_*.deb
+	cd build/release && cpack -G DEB
+	mv build/release/kivrel_*.deb .
 
 clean:
 	rm -rf build
