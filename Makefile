@@ -1,15 +1,20 @@
 # Kivrel's whole set-up: `make run` and `make test` install what is missing, build and go.
 
 # Everything the project needs from Debian, for the build, the tests, the sanitizer and fuzz
-# runs, and the benchmarks.
+# runs, the benchmarks, and the package with its checks (dpkg-shlibdeps, file, the desktop
+# entry's validator, man and groff).
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            qt6-base-dev xvfb xauth xdotool
+            qt6-base-dev xvfb xauth xdotool \
+            dpkg-dev file desktop-file-utils man-db groff-base
 
 JOBS ?= $(shell nproc)
 BIN := build/release/bin
+# `make install` puts Kivrel under PREFIX, within DESTDIR when one is given.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build test run bench clean icons
+.PHONY: all deps build test run bench install package clean icons
 
 all: build
 
@@ -41,6 +46,15 @@ run: build
 # write their large files into build/bench-data/ first (about 240 MB).
 bench: build
 	$(BIN)/kivrel-load-bench
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# kivrel_<version>_<arch>.deb, here in the top directory, for `apt install ./kivrel_*.deb`.
+package: build
+	rm -f build/release/kivrel_*.deb
+	cd build/release && cpack -G DEB
+	mv build/release/kivrel_*.deb .
 
 clean:
 	rm -rf build
