@@ -7,6 +7,7 @@
 #include "bench/Measure.h"
 #include "platform/core/ItemTree.h"
 #include "reader/ChunkReader.h"
+#include "reader/RecordSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,9 +96,47 @@ void BM_DumpQuiet(benchmark::State& state)
     state.SetLabel(g_files[file].name);
 }
 
+// The status bar's lookup on selection, for the last record of the dense file; and, to compare,
+// the scan from the front that it replaces.
+struct DenseLoad {
+    CItemTree tree;
+    ChunkRecordArray records;
+    DenseLoad() { CChunkReader().Load(PathOf(0).c_str(), tree, records); }
+};
+
+DenseLoad& Dense()
+{
+    static DenseLoad load;
+    return load;
+}
+
+void BM_SelectionLookup(benchmark::State& state)
+{
+    const ChunkRecordArray& records = Dense().records;
+    HTREEITEM last = records[records.GetSize() - 1].item;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindRecord(records, last));
+    state.counters["records"] = static_cast<double>(records.GetSize());
+}
+
+void BM_SelectionScan(benchmark::State& state)
+{
+    const ChunkRecordArray& records = Dense().records;
+    HTREEITEM last = records[records.GetSize() - 1].item;
+    for (auto _ : state) {
+        const ChunkRecord* found = nullptr;
+        for (INT_PTR i = 0; i < records.GetSize() && !found; ++i)
+            if (records[i].item == last)
+                found = &records[i];
+        benchmark::DoNotOptimize(found);
+    }
+}
+
 BENCHMARK(BM_Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DumpQuiet)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SelectionLookup)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_SelectionScan)->Unit(benchmark::kMillisecond);
 
 void PrintSummary()
 {
