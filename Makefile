@@ -1,15 +1,15 @@
 # Kivrel's whole set-up: `make run` and `make test` install what is missing, build and go.
 
 # Everything the project needs from Debian, for the build, the tests, the sanitizer and fuzz
-# runs, and the benchmarks.
+# runs, and the benchmarks. The window's tests render text offscreen, so a font comes too.
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            qt6-base-dev xvfb xauth xdotool
+            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core
 
 JOBS ?= $(shell nproc)
 BIN := build/release/bin
 
-.PHONY: all deps build test run clean icons
+.PHONY: all deps build test run screenshot clean icons
 
 all: build
 
@@ -32,10 +32,15 @@ build: deps
 test: build
 	ctest --preset release -j $(JOBS)
 
-# The main job: the chunk trees of the sample files. A damaged sample ends kivrel-dump with
-# status 1, which is its answer, not a failure of the run.
+# The main job: the window, its open-file dialog on the sample files. Without a display the
+# program says so in one line and fails; kivrel-dump shows the same trees as text.
 run: build
-	$(BIN)/kivrel-dump samples/*.3ds || [ $$? -eq 1 ]
+	cd samples && ../$(BIN)/kivrel
+
+# The README's picture of the window, rendered offscreen from a sample.
+screenshot: build
+	mkdir -p docs
+	$(BIN)/kivrel-make-screenshot samples/scene.3ds docs/screenshot.png
 
 clean:
 	rm -rf build

@@ -1,5 +1,7 @@
 // The GUI tests run in one Qt application on the offscreen platform: real windows, nothing on a
 // screen, the same metrics everywhere.
+#include "tests/support/DialogDriver.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    fixture::QuietOffscreenNotes();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -47,10 +48,11 @@ CTreeView::CTreeView(QWidget* parent, DWORD style) : QTreeView(parent), m_style(
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideNone);
-    setAllColumnsShowFocus(true);
     setFrameShape((style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     const qreal dpi = screen() ? screen()->logicalDotsPerInchX() : 96.0;
     setIndentation(qRound(g_indent * dpi / 96.0));
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { m_expanded.insert(CItemTree::Index(CTreeModel::ItemOf(index))); });
     connect(this, &QTreeView::collapsed, this, &CTreeView::OnCollapsed);
 }
 
@@ -65,6 +67,7 @@ void CTreeView::SetTree(const CItemTree& tree)
     delete oldModel;
     m_caret = nullptr;
     m_contentWidth = 0;
+    m_expanded.clear();
 }
 
 void CTreeView::PostReload()
@@ -78,10 +81,16 @@ void CTreeView::Reload()
     m_reloadPending = false;
     if (!m_model)
         return;
+    const QSet<UINT> expanded = std::exchange(m_expanded, {});
+    const HTREEITEM caret = m_caret;
+    const int scroll = verticalScrollBar()->value();
     m_model->Reload();
-    m_contentWidth = 0;
-    header()->resizeSection(0, viewport()->width());
-    // Starting over drops the selection; that is a change of the caret like any other.
+    // Items are only ever added, so every handle still stands for the same item.
+    for (UINT item : expanded)
+        expand(m_model->IndexOf(CItemTree::Handle(item)));
+    if (caret)
+        setCurrentIndex(m_model->IndexOf(caret));
+    verticalScrollBar()->setValue(scroll);
     UpdateCaret();
 }
 
@@ -144,6 +153,7 @@ void CTreeView::Notify(HTREEITEM oldItem, HTREEITEM newItem)
 
 void CTreeView::OnCollapsed(const QModelIndex& index)
 {
+    m_expanded.remove(CItemTree::Index(CTreeModel::ItemOf(index)));
     // A tree control does not keep its selection inside a closed item: it moves to the item.
     const HTREEITEM closed = CTreeModel::ItemOf(index);
     for (HTREEITEM up = m_caret ? m_tree->GetParentItem(m_caret) : nullptr; up; up = m_tree->GetParentItem(up)) {

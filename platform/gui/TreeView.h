@@ -8,6 +8,7 @@
 
 #include "platform/core/ItemTree.h"
 
+#include <QSet>
 #include <QTreeView>
 
 class CTreeModel;
@@ -24,8 +25,9 @@ public:
     // The selected item, or nullptr.
     HTREEITEM Caret() const { return m_caret; }
 
-    // Items were inserted: the view starts over from the tree once the event loop runs again
-    // (at most once however many items arrive), or at once with Reload.
+    // Items were inserted: the view takes them in once the event loop runs again (at most once
+    // however many items arrive), or at once with Reload. What was expanded stays expanded, and
+    // the caret and the scroll position stay where they were.
     void TreeChanged()
     {
         if (!m_reloadPending)
@@ -58,5 +60,6 @@ private:
     HTREEITEM m_caret = nullptr;
     UINT m_cause = 0;             // TVC_: what is changing the selection now
     int m_contentWidth = 0;       // of the widest row shown so far
+    QSet<UINT> m_expanded;        // the items expanded, by number
     bool m_reloadPending = false;
 };

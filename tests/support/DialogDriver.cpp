@@ -16,16 +16,31 @@ namespace fixture {
 
 namespace {
 
+// Types text into the widget a character at a time, as a keyboard would; characters beyond
+// ASCII come as text with no key of their own, as from a keyboard layout or input method.
+void TypeText(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80 && c.isPrint())
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void Answer(QFileDialog* files, const OpenFileAnswer& answer)
 {
+    if (answer.look)
+        answer.look(files);
     QWidget* focus = files->focusWidget() ? files->focusWidget() : files;
     if (answer.cancel) {
         QTest::keyClick(focus, Qt::Key_Escape);
         return;
     }
+    // The name box has the focus when the dialog opens; a look may have moved it.
     auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QWidget* target = name ? static_cast<QWidget*>(name) : focus;
-    QTest::keyClicks(target, answer.typed);
+    TypeText(target, answer.typed);
     QTest::keyClick(target, Qt::Key_Return);
 }
 
@@ -181,6 +196,24 @@ void ExpandTo(QTreeView* view, const QModelIndex& index)
     for (const QModelIndex& ancestor : ancestors)
         if (!view->isExpanded(ancestor))
             ClickButton(view, ancestor);
+}
+
+namespace {
+
+QtMessageHandler g_nextHandler = nullptr;
+
+void DropOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    g_nextHandler(type, context, message);
+}
+
+} // namespace
+
+void QuietOffscreenNotes()
+{
+    g_nextHandler = qInstallMessageHandler(DropOffscreenNotes);
 }
 
 void PressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers)

@@ -13,17 +13,20 @@
 
 class CDialog;
 class CStatusBarWidget;
+class QFileDialog;
 class QTreeView;
 class QWidget;
 
 namespace fixture {
 
-// What the open-file dialog gets: a name typed into it and Enter, or Escape.
+// What the open-file dialog gets: a name typed into it and Enter, or Escape; before that,
+// look(dialog) may inspect it.
 struct OpenFileAnswer {
     bool cancel = true;
     QString typed;
+    std::function<void(QFileDialog*)> look;
 
-    static OpenFileAnswer Type(const QString& name) { return OpenFileAnswer{false, name}; }
+    static OpenFileAnswer Type(const QString& name) { return OpenFileAnswer{false, name, nullptr}; }
     static OpenFileAnswer Cancel() { return OpenFileAnswer{}; }
 };
 
@@ -62,6 +65,10 @@ void ClickRow(QTreeView* view, const QModelIndex& index);
 void ClickButton(QTreeView* view, const QModelIndex& index);
 // Opens every collapsed ancestor of the row with its expand button.
 void ExpandTo(QTreeView* view, const QModelIndex& index);
+
+// Drops the offscreen platform's notes on what it cannot do (grab the keyboard, raise a
+// window), which say nothing about the program.
+void QuietOffscreenNotes();
 
 // A key pressed where the window's focus is.
 void PressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
