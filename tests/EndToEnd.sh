@@ -35,8 +35,8 @@ wait_window() {
 keys() {
   local window=$1
   shift
-  xdotool windowfocus "$window" || fail "cannot focus window $window"
-  sleep 0.2
+  timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
+  sleep 0.3
   "$@" || fail "xdotool $* failed"
 }
 

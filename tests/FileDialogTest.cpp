@@ -63,6 +63,7 @@ TEST(FileDialog, TypesFromTheFilterInTheCurrentFolder)
     OpenFileAnswer answer = OpenFileAnswer::Cancel();
     answer.look = [&](QFileDialog* files) {
         looked = true;
+        EXPECT_EQ(files->windowTitle(), "Open");
         EXPECT_EQ(QDir(files->directory()).canonicalPath(), folder.Path());
         EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
         auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));

@@ -97,8 +97,8 @@ void CTreeView::Reload()
 QItemSelectionModel::SelectionFlags CTreeView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
     // Clicking beside the items, or on the selected item with Ctrl, leaves the selection as it
-    // is: once a tree control has a selected item it keeps one.
-    if (!index.isValid())
+    // is: once a tree control has a selected item it keeps one. Dragging selects nothing.
+    if (!index.isValid() || (event && event->type() == QEvent::MouseMove))
         return QItemSelectionModel::NoUpdate;
     const QItemSelectionModel::SelectionFlags flags = QTreeView::selectionCommand(index, event);
     if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
