@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeView>
@@ -195,12 +196,16 @@ TEST(TreeCtrl, ItemsInsertedWhileShown)
         QTreeView* view = TreeViewOf(window);
         ClickButton(view, FindRow(view, "b"));
         ClickRow(view, FindRow(view, "x2"));
+        view->resize(view->width(), 3 * view->visualRect(FindRow(view, "b")).height());
+        view->verticalScrollBar()->setValue(2);
+        ASSERT_EQ(view->verticalScrollBar()->value(), 2);
         const size_t notices = dialog.m_notices.size();
         HTREEITEM late = dialog.m_tree.InsertItem("late", TVI_ROOT, TVI_LAST);
         dialog.m_tree.InsertItem("late child", late, TVI_LAST);
         dialog.m_tree.InsertItem("x4", items.b, TVI_LAST);
         QApplication::processEvents();
         EXPECT_EQ(ShownRows(view), (QStringList{"b", "  x1", "  x2", "  x3", "  x4", "a", "c", kOdd, "late"}));
+        EXPECT_EQ(view->verticalScrollBar()->value(), 2);
         EXPECT_EQ(SelectedRow(view), "x2");
         EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), items.x2);
         EXPECT_EQ(dialog.m_notices.size(), notices);

@@ -90,6 +90,8 @@ void CTreeView::Reload()
         expand(m_model->IndexOf(CItemTree::Handle(item)));
     if (caret)
         setCurrentIndex(m_model->IndexOf(caret));
+    // The scroll range is known once the rows are laid out again.
+    executeDelayedItemsLayout();
     verticalScrollBar()->setValue(scroll);
     UpdateCaret();
 }
