@@ -1,11 +1,11 @@
 # Kivrel's whole set-up: `make run` and `make test` install what is missing, build and go.
 
 # Everything the project needs from Debian, for the build, the tests, the sanitizer and fuzz
-# runs, the benchmarks, and the package with its checks (dpkg-shlibdeps, file, the desktop
-# entry's validator, man and groff).
+# runs, the benchmarks, the window's tests (which render text offscreen, so a font comes too), and
+# the package with its checks (dpkg-shlibdeps, file, the desktop entry's validator, man and groff).
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            qt6-base-dev xvfb xauth xdotool \
+            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core \
             dpkg-dev file desktop-file-utils man-db groff-base
 
 JOBS ?= $(shell nproc)
@@ -14,7 +14,7 @@ BIN := build/release/bin
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test run bench install package clean icons
+.PHONY: all deps build test run screenshot bench install package clean icons
 
 all: build
 
@@ -37,10 +37,15 @@ build: deps
 test: build
 	ctest --preset release -j $(JOBS)
 
-# The main job: the chunk trees of the sample files. A damaged sample ends kivrel-dump with
-# status 1, which is its answer, not a failure of the run.
+# The main job: the window, its open-file dialog on the sample files. Without a display the
+# program says so in one line and fails; kivrel-dump shows the same trees as text.
 run: build
-	$(BIN)/kivrel-dump samples/*.3ds || [ $$? -eq 1 ]
+	cd samples && ../$(BIN)/kivrel
+
+# The README's picture of the window, rendered offscreen from a sample.
+screenshot: build
+	mkdir -p docs
+	$(BIN)/kivrel-make-screenshot samples/scene.3ds docs/screenshot.png
 
 # Benchmarks of the load against the floor, memory per item and the dump's whole process. They
 # write their large files into build/bench-data/ first (about 240 MB).

@@ -36,6 +36,7 @@ HTREEITEM CItemTree::InsertItem(std::string_view text, HTREEITEM parent)
     if (size)
         std::memcpy(m_text.Extend(text.size()), text.data(), text.size());
     m_textEnd.Add(static_cast<DWORD>(start + size - m_segments[m_segments.GetSize() - 1].base));
+    OnInsertItem(Handle(item));
     return Handle(item);
 }
 

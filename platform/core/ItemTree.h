@@ -58,6 +58,10 @@ public:
         return item == TVI_ROOT ? 0 : static_cast<UINT>(reinterpret_cast<UINT_PTR>(item));
     }
 
+protected:
+    // Called after each insert, for a view of the tree that has to learn of new items.
+    virtual void OnInsertItem(HTREEITEM /*item*/) {}
+
 private:
     struct Links {
         DWORD parent;

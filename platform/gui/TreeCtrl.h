@@ -1,0 +1,29 @@
+// CTreeCtrl: the tree control. Its items are the item tree it derives from, so that whatever
+// fills the tree (the chunk reader) fills what the control shows; bound to a tree view of a
+// dialog, it shows them, rows built only as they come into view.
+#pragma once
+
+#include "platform/core/ItemTree.h"
+#include "platform/gui/CommCtrl.h"
+#include "platform/gui/Wnd.h"
+
+class CTreeView;
+
+class CTreeCtrl : public CWnd, public CItemTree {
+public:
+    CTreeCtrl() = default;
+    ~CTreeCtrl() override;
+
+    // The item related to hItem by nCode: TVGN_CARET (hItem unused) is the selected item or
+    // nullptr; TVGN_ROOT, TVGN_CHILD, TVGN_NEXT and TVGN_PARENT walk the items.
+    HTREEITEM GetNextItem(HTREEITEM hItem, UINT nCode) const;
+    HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+
+protected:
+    void PreSubclassWindow() override;
+    void PostNcDestroy() override;
+    void OnInsertItem(HTREEITEM item) override;
+
+private:
+    CTreeView* m_pView = nullptr;
+};

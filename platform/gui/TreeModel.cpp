@@ -1,0 +1,104 @@
+#include "platform/gui/TreeModel.h"
+
+#include "platform/core/ItemTree.h"
+#include "platform/gui/TextConversion.h"
+
+#include <vector>
+
+CTreeModel::CTreeModel(const CItemTree& tree, QObject* parent) : QAbstractItemModel(parent), m_tree(tree), m_rows(tree)
+{
+}
+
+QModelIndex CTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column != 0)
+        return QModelIndex();
+    const CChildRows::Run& run = m_rows.Rows(Number(parent), parent.isValid() ? parent.row() : -1);
+    if (static_cast<DWORD>(row) >= run.count)
+        return QModelIndex();
+    return createIndex(row, 0, static_cast<quintptr>(m_rows.ChildAt(run, row)));
+}
+
+QModelIndex CTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    const HTREEITEM up = m_tree.GetParentItem(ItemOf(child));
+    if (!up)
+        return QModelIndex();
+    // The child came from its parent's run, which knows the parent's row.
+    if (const CChildRows::Run* run = m_rows.Find(CItemTree::Index(up)))
+        return createIndex(run->parentRow, 0, static_cast<quintptr>(CItemTree::Index(up)));
+    return IndexOf(up);
+}
+
+int CTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    // A leaf has no rows to lay out.
+    if (parent.isValid() && !m_tree.ItemHasChildren(ItemOf(parent)))
+        return 0;
+    return static_cast<int>(m_rows.Rows(Number(parent), parent.isValid() ? parent.row() : -1).count);
+}
+
+int CTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool CTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    return parent.isValid() ? m_tree.ItemHasChildren(ItemOf(parent)) != FALSE : m_tree.GetRootItem() != nullptr;
+}
+
+QVariant CTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return QVariant();
+    return AfxDisplayString(m_tree.GetItemTextView(ItemOf(index)));
+}
+
+Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_tree.ItemHasChildren(ItemOf(index)))
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+HTREEITEM CTreeModel::ItemOf(const QModelIndex& index)
+{
+    return index.isValid() ? CItemTree::Handle(static_cast<UINT>(index.internalId())) : nullptr;
+}
+
+QModelIndex CTreeModel::IndexOf(HTREEITEM item) const
+{
+    if (!item || item == TVI_ROOT || CItemTree::Index(item) > m_tree.GetCount())
+        return QModelIndex();
+    // From the top down: each ancestor's row is found in its parent's run.
+    std::vector<UINT> chain;
+    for (HTREEITEM up = item; up; up = m_tree.GetParentItem(up))
+        chain.push_back(CItemTree::Index(up));
+    UINT parent = 0;
+    int parentRow = -1;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const int row = m_rows.RowOf(m_rows.Rows(parent, parentRow), *it);
+        if (row < 0)
+            return QModelIndex();
+        parent = *it;
+        parentRow = row;
+    }
+    return createIndex(parentRow, 0, static_cast<quintptr>(parent));
+}
+
+void CTreeModel::Reload()
+{
+    beginResetModel();
+    m_rows.Clear();
+    endResetModel();
+}

@@ -1,0 +1,60 @@
+#include "platform/gui/WinApp.h"
+
+#include "platform/gui/Wnd.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+CWinApp* g_pApp = nullptr;
+
+} // namespace
+
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName)
+{
+    if (g_pApp) {
+        std::fputs("a program has one application object only\n", stderr);
+        std::abort();
+    }
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return FALSE;
+}
+
+int CWinApp::Run()
+{
+    // The loop lasts as long as the main window does.
+    while (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+void CWinApp::OnHelp()
+{
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The real program on an X server, driven with keys: kivrel starts in the samples folder, a
+# sample's name is typed into its open-file dialog, the window captioned "Kivrel" comes up, and
+# Escape closes it; the program ends with status 0.
+#   xvfb-run -a tests/EndToEnd.sh build/release/bin/kivrel samples
+set -uo pipefail
+kivrel=$(realpath "$1")
+cd "$2"
+
+QT_QPA_PLATFORM=xcb "$kivrel" </dev/null &
+pid=$!
+trap 'kill "$pid" 2>/dev/null' EXIT
+
+fail() {
+  echo "end-to-end: $*" >&2
+  exit 1
+}
+
+# Prints the id of the program's visible window whose name matches, once there is one.
+wait_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "kivrel ended before a window named $1 came up"
+    sleep 0.1
+  done
+  fail "no window named $1 came up"
+}
+
+# Gives a window the keyboard (there is no window manager to do it) and presses keys in it.
+keys() {
+  local window=$1
+  shift
+  timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
+  sleep 0.3
+  "$@" || fail "xdotool $* failed"
+}
+
+open=$(wait_window '^Open$') || exit 1
+keys "$open" xdotool type --delay 30 box.3ds
+keys "$open" xdotool key Return
+
+main=$(wait_window '^Kivrel$') || exit 1
+keys "$main" xdotool key Escape
+
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "kivrel is still running after Escape"
+status=0
+wait "$pid" || status=$?
+trap - EXIT
+[ "$status" -eq 0 ] || fail "kivrel ended with status $status"
+echo "end-to-end: the window came up on box.3ds and Escape closed it"

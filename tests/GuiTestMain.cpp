@@ -1,0 +1,17 @@
+// The GUI tests run in one Qt application on the offscreen platform: real windows, nothing on a
+// screen, the same metrics everywhere.
+#include "tests/support/DialogDriver.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    fixture::QuietOffscreenNotes();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,345 @@
+// The tree control: the item tree shown through the view, the caret and its notifications,
+// items arriving while it is shown, its lines and buttons, and the model under it.
+#include "tests/support/DialogDriver.h"
+
+#include "platform/core/AnsiText.h"
+#include "platform/gui/CommCtrl.h"
+#include "platform/gui/DataExchange.h"
+#include "platform/gui/Dialog.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/TreeCtrl.h"
+#include "platform/gui/TreeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace fixture;
+
+namespace {
+
+constexpr UINT IDD_TREE = 9010;
+constexpr int IDC_TREE = 1000;
+
+const DialogItemResource g_items[] = {
+    {0, 0, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 5, 5,
+     150, 150, IDC_TREE, "SysTreeView32", ""},
+};
+const DialogResource g_dialogs[] = {
+    {IDD_TREE, 0, WS_EX_APPWINDOW, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT, 0, 0, 160, 160,
+     nullptr, nullptr, "Tree", 8, FW_NORMAL, 0, DEFAULT_CHARSET, "MS Sans Serif", g_items, 1},
+};
+const ResourceModule g_module = {g_dialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0};
+const CResourceRegistration g_registration(g_module);
+
+struct Notice {
+    UINT code;
+    UINT_PTR id;
+    HTREEITEM oldItem;
+    HTREEITEM newItem;
+    HTREEITEM caret;  // what the control answered while notifying
+    UINT action;
+};
+
+class CTreeDialog : public CDialog {
+public:
+    CTreeDialog() : CDialog(IDD_TREE) {}
+
+    CTreeCtrl m_tree;
+    std::function<void(CTreeCtrl&)> m_fill;
+    std::vector<Notice> m_notices;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_TREE, m_tree); }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (m_fill)
+            m_fill(m_tree);
+        return TRUE;
+    }
+    void OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult)
+    {
+        const auto* notify = reinterpret_cast<const NMTREEVIEW*>(pNMHDR);
+        m_notices.push_back(Notice{pNMHDR->code, pNMHDR->idFrom, notify->itemOld.hItem, notify->itemNew.hItem,
+                                   m_tree.GetNextItem(nullptr, TVGN_CARET), notify->action});
+        *pResult = 0;
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTreeDialog, CDialog)
+    ON_NOTIFY(TVN_SELCHANGED, IDC_TREE, OnSelchanged)
+END_MESSAGE_MAP()
+
+// Three top-level items, the first with three children, and a label that needs the display
+// conversion. Items are numbered in the order they are inserted.
+struct Items {
+    HTREEITEM b, a, c, x1, x2, x3, odd;
+};
+
+Items Fill(CTreeCtrl& tree)
+{
+    Items items;
+    items.b = tree.InsertItem("b", TVI_ROOT, TVI_LAST);
+    items.a = tree.InsertItem("a", TVI_ROOT, TVI_LAST);
+    items.c = tree.InsertItem("c", TVI_ROOT, TVI_LAST);
+    items.x1 = tree.InsertItem("x1", items.b, TVI_LAST);
+    items.x2 = tree.InsertItem("x2", items.b, TVI_LAST);
+    items.x3 = tree.InsertItem("x3", items.b, TVI_LAST);
+    items.odd = tree.InsertItem("caf\xE9\x01", TVI_ROOT, TVI_LAST);
+    return items;
+}
+
+const QString kOdd = QString::fromUtf8("caf\xC3\xA9\\x01");
+
+TEST(TreeCtrl, ShowsItemsInInsertionOrderCollapsed)
+{
+    CTreeDialog dialog;
+    dialog.m_fill = Fill;
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        EXPECT_EQ(ShownRows(view), (QStringList{"b", "a", "c", kOdd}));
+        ClickButton(view, FindRow(view, "b"));
+        EXPECT_EQ(ShownRows(view), (QStringList{"b", "  x1", "  x2", "  x3", "a", "c", kOdd}));
+    });
+}
+
+// A change of the caret reaches the parent after it happened, however it happened: the control
+// selecting its first item when it first gets the focus, a click, a key, a collapse around it.
+TEST(TreeCtrl, CaretChangesNotifyTheParent)
+{
+    CTreeDialog dialog;
+    Items items{};
+    dialog.m_fill = [&](CTreeCtrl& tree) { items = Fill(tree); };
+    std::vector<Notice> notices;
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        ClickRow(view, FindRow(view, "a"));
+        PressKey(window, Qt::Key_Down);
+        ClickButton(view, FindRow(view, "b"));
+        ClickRow(view, FindRow(view, "x2"));
+        ClickButton(view, FindRow(view, "b"));
+        notices = dialog.m_notices;
+    });
+    const struct {
+        HTREEITEM oldItem, newItem;
+        UINT action;
+    } expected[] = {
+        {nullptr, items.b, TVC_UNKNOWN},
+        {items.b, items.a, TVC_BYMOUSE},
+        {items.a, items.c, TVC_BYKEYBOARD},
+        {items.c, items.x2, TVC_BYMOUSE},
+        {items.x2, items.b, TVC_BYMOUSE},
+    };
+    ASSERT_EQ(notices.size(), std::size(expected));
+    for (size_t i = 0; i < notices.size(); ++i) {
+        EXPECT_EQ(notices[i].code, TVN_SELCHANGED);
+        EXPECT_EQ(notices[i].id, static_cast<UINT_PTR>(IDC_TREE));
+        EXPECT_EQ(notices[i].oldItem, expected[i].oldItem) << i;
+        EXPECT_EQ(notices[i].newItem, expected[i].newItem) << i;
+        EXPECT_EQ(notices[i].caret, expected[i].newItem) << i;
+        EXPECT_EQ(notices[i].action, expected[i].action) << i;
+    }
+}
+
+// Once an item is selected, one stays selected: clicking it again, Ctrl-clicking it or clicking
+// beside the rows changes nothing and tells nothing.
+TEST(TreeCtrl, CaretStaysWhereNothingIsChosen)
+{
+    CTreeDialog dialog;
+    Items items{};
+    dialog.m_fill = [&](CTreeCtrl& tree) { items = Fill(tree); };
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        ClickRow(view, FindRow(view, "c"));
+        const size_t notices = dialog.m_notices.size();
+        ClickRow(view, FindRow(view, "c"));
+        const QRect c = view->visualRect(FindRow(view, "c"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(c.left() + 3, c.center().y()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, view->viewport()->height() - 3));
+        EXPECT_EQ(dialog.m_notices.size(), notices);
+        EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), items.c);
+        EXPECT_EQ(SelectedRow(view), "c");
+    });
+}
+
+TEST(TreeCtrl, NoCaretInAnEmptyTree)
+{
+    CTreeDialog dialog;
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget*) {
+        EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), nullptr);
+    });
+    EXPECT_TRUE(dialog.m_notices.empty());
+}
+
+// Items inserted while the tree is shown come into view; what was open stays open and the
+// caret stays put.
+TEST(TreeCtrl, ItemsInsertedWhileShown)
+{
+    CTreeDialog dialog;
+    Items items{};
+    dialog.m_fill = [&](CTreeCtrl& tree) { items = Fill(tree); };
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        ClickButton(view, FindRow(view, "b"));
+        ClickRow(view, FindRow(view, "x2"));
+        view->resize(view->width(), 3 * view->visualRect(FindRow(view, "b")).height());
+        view->verticalScrollBar()->setValue(2);
+        ASSERT_EQ(view->verticalScrollBar()->value(), 2);
+        const size_t notices = dialog.m_notices.size();
+        HTREEITEM late = dialog.m_tree.InsertItem("late", TVI_ROOT, TVI_LAST);
+        dialog.m_tree.InsertItem("late child", late, TVI_LAST);
+        dialog.m_tree.InsertItem("x4", items.b, TVI_LAST);
+        QApplication::processEvents();
+        EXPECT_EQ(ShownRows(view), (QStringList{"b", "  x1", "  x2", "  x3", "  x4", "a", "c", kOdd, "late"}));
+        EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+        EXPECT_EQ(SelectedRow(view), "x2");
+        EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), items.x2);
+        EXPECT_EQ(dialog.m_notices.size(), notices);
+    });
+}
+
+// Lines and buttons are the control's own drawing, the same under every style.
+TEST(TreeCtrl, LinesAndButtonsUnderAnyStyle)
+{
+    for (const char* name : {"Fusion", "Windows"}) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(name)));
+        ASSERT_NE(style, nullptr) << name;
+        CTreeDialog dialog;
+        dialog.m_fill = Fill;
+        RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+            QTreeView* view = TreeViewOf(window);
+            view->setStyle(style.get());
+            const QPalette palette = view->palette();
+            const int indent = view->indentation();
+            auto cell = [&](const char* label) {
+                const QRect rect = view->visualRect(FindRow(view, QString::fromLatin1(label)));
+                return QPoint(rect.left() - indent + indent / 2, rect.center().y());
+            };
+            auto pixel = [&](QPoint at) { return view->viewport()->grab().toImage().pixel(at); };
+            auto color = [&](QPalette::ColorRole role) { return palette.color(role).rgb(); };
+            const int arm = 2;
+
+            // b has children: a boxed plus, then a minus once open.
+            QPoint b = cell("b");
+            EXPECT_EQ(pixel(b + QPoint(0, -arm)), color(QPalette::Text)) << name;
+            EXPECT_EQ(pixel(b + QPoint(-arm, 0)), color(QPalette::Text)) << name;
+            EXPECT_EQ(pixel(b + QPoint(-4, 0)), color(QPalette::Dark)) << name;
+            ClickButton(view, FindRow(view, "b"));
+            b = cell("b");
+            EXPECT_EQ(pixel(b + QPoint(0, -arm)), color(QPalette::Base)) << name;
+            EXPECT_EQ(pixel(b + QPoint(-arm, 0)), color(QPalette::Text)) << name;
+
+            // a has none: no box, and a dotted line from the middle of its cell to its text.
+            const QPoint a = cell("a");
+            EXPECT_NE(pixel(a + QPoint(-4, 0)), color(QPalette::Dark)) << name;
+            int dots = 0;
+            for (int x = a.x(); x < a.x() + indent / 2; ++x)
+                dots += pixel(QPoint(x, a.y())) == color(QPalette::Mid);
+            EXPECT_GE(dots, indent / 4) << name;
+
+            // Beside x1, b's line runs on down to b's next sibling.
+            const QPoint x1 = cell("x1");
+            int line = 0;
+            const QRect row = view->visualRect(FindRow(view, "x1"));
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                line += pixel(QPoint(x1.x() - indent, y)) == color(QPalette::Mid);
+            EXPECT_GE(line, row.height() / 3) << name;
+            view->setStyle(nullptr);
+        });
+    }
+}
+
+// Many children under one item: the last is reached with End and is the one the caret names.
+TEST(TreeCtrl, ManyChildren)
+{
+    CTreeDialog dialog;
+    HTREEITEM last = nullptr;
+    dialog.m_fill = [&](CTreeCtrl& tree) {
+        HTREEITEM root = tree.InsertItem("root", TVI_ROOT, TVI_LAST);
+        CString label;
+        for (int i = 0; i < 100000; ++i) {
+            label.Format("child %d", i);
+            last = tree.InsertItem(label, root, TVI_LAST);
+        }
+    };
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        ClickButton(view, FindRow(view, "root"));
+        PressKey(window, Qt::Key_End);
+        EXPECT_EQ(SelectedRow(view), "child 99999");
+        EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), last);
+        PressKey(window, Qt::Key_Up);
+        EXPECT_EQ(SelectedRow(view), "child 99998");
+    });
+}
+
+// The model answers from the item tree alone, consistently by Qt's own model checks, for a
+// tree with many parents, a deep chain and texts that need converting.
+TEST(TreeModel, AnswersFromTheItemTree)
+{
+    CItemTree tree;
+    CString label;
+    std::vector<HTREEITEM> items;
+    for (int p = 0; p < 60; ++p) {
+        label.Format("parent %d", p);
+        HTREEITEM parent = tree.InsertItem(label, p % 3 ? items[static_cast<size_t>(p / 3)] : TVI_ROOT, TVI_LAST);
+        items.push_back(parent);
+        for (int c = 0; c < p % 7; ++c) {
+            label.Format("child %d.%d \x80\x1f", p, c);
+            items.push_back(tree.InsertItem(label, parent, TVI_LAST));
+        }
+    }
+    HTREEITEM deep = TVI_ROOT;
+    for (int d = 0; d < 300; ++d) {
+        deep = tree.InsertItem("deep", deep, TVI_LAST);
+        items.push_back(deep);
+    }
+
+    QStringList warnings;
+    static QStringList* s_warnings;
+    s_warnings = &warnings;
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        s_warnings->append(text);
+    });
+    {
+        CTreeModel model(tree);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        for (HTREEITEM item : items) {
+            const QModelIndex index = model.IndexOf(item);
+            ASSERT_TRUE(index.isValid());
+            EXPECT_EQ(CTreeModel::ItemOf(index), item);
+            EXPECT_EQ(model.index(index.row(), 0, index.parent()), index);
+            EXPECT_EQ(CTreeModel::ItemOf(index.parent()), tree.GetParentItem(item));
+            EXPECT_EQ(index.data().toString().toStdString(), DisplayText(tree.GetItemTextView(item)));
+            int children = 0;
+            for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child)) {
+                EXPECT_EQ(CTreeModel::ItemOf(model.index(children, 0, index)), child);
+                ++children;
+            }
+            EXPECT_EQ(model.rowCount(index), children);
+            EXPECT_EQ(model.hasChildren(index), children > 0);
+            EXPECT_FALSE(model.index(children, 0, index).isValid());
+        }
+        tree.InsertItem("added", items[0], TVI_LAST);
+        model.Reload();
+        EXPECT_EQ(model.index(model.rowCount(model.IndexOf(items[0])) - 1, 0, model.IndexOf(items[0])).data(), "added");
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+} // namespace
