@@ -3,6 +3,7 @@
 #include "platform/gui/DataExchange.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/Rect.h"
+#include "reader/RecordSearch.h"
 
 namespace {
 
@@ -68,17 +69,14 @@ void CChunkViewDlg::OnSize(UINT /*nType*/, int cx, int cy)
 void CChunkViewDlg::OnSelchangedTree(NMHDR* /*pNMHDR*/, LRESULT* pResult)
 {
     *pResult = 0;
-    // The selection is asked of the tree, however it changed; detail and diagnostic lines have
-    // no record and change nothing.
-    const HTREEITEM selected = m_tree.GetNextItem(nullptr, TVGN_CARET);
+    // The selection is asked of the tree, however it changed. Its record is the first one whose
+    // item it is; detail and diagnostic lines have none and change nothing.
+    const ChunkRecord* record = FindRecord(m_records, m_tree.GetNextItem(nullptr, TVGN_CARET));
+    if (!record)
+        return;
     CString text;
-    for (INT_PTR i = 0; i < m_records.GetSize(); ++i) {
-        if (m_records[i].item == selected) {
-            text.Format("Size: %d", m_records[i].size);
-            m_statusBar.SetPaneText(1, text);
-            text.Format("Offset: #%llX", static_cast<unsigned long long>(m_records[i].offset));
-            m_statusBar.SetPaneText(2, text);
-            break;
-        }
-    }
+    text.Format("Size: %d", record->size);
+    m_statusBar.SetPaneText(1, text);
+    text.Format("Offset: #%llX", static_cast<unsigned long long>(record->offset));
+    m_statusBar.SetPaneText(2, text);
 }
