@@ -68,13 +68,14 @@ void CChunkReader::Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records
     m_file.Close();
 }
 
-bool CChunkReader::ReadHeader(ChunkHeader& header)
+bool CChunkReader::ReadHeader(WORD& id, LONG& length)
 {
-    BYTE bytes[HEADER_SIZE];
-    if (m_file.Read(bytes, HEADER_SIZE) < HEADER_SIZE)
+    BYTE spare[HEADER_SIZE];
+    const BYTE* bytes = m_file.ReadInPlace(HEADER_SIZE, spare);
+    if (!bytes)
         return false;
-    header.id = ReadWord(bytes);
-    header.length = ReadLong(bytes + 2);
+    id = ReadWord(bytes);
+    length = ReadLong(bytes + 2);
     return true;
 }
 
@@ -92,20 +93,24 @@ void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
             const LONGLONG p = m_file.Tell();
             const LONG left = level.header.length;
             const HTREEITEM item = level.item;
-            ChunkHeader child;
-            if (!ReadHeader(child)) {
+            WORD id;
+            LONG length;
+            if (!ReadHeader(id, length)) {
                 m_tree->InsertItem("# slack", item);
                 levelDone = true;
-            } else if (child.length > left || child.length < HEADER_SIZE) {
+            } else if (length > left || length < HEADER_SIZE) {
                 // A chunk never ends past its parent's body and is never shorter than its header.
-                OutOfBound(child.id, p + left, item);
+                OutOfBound(id, p + left, item);
                 levelDone = true;
             } else {
-                const LONG length = child.length;
                 level.header.length = left - length;
-                SetChunkLabel(child.id, length - HEADER_SIZE);
-                if (!ReadPayload(child) || (IsNamedChunk(child.id) && !ReadName(child))) {
-                    OutOfBound(child.id, p + left, item);
+                SetChunkLabel(id, length - HEADER_SIZE);
+                // k, the chunk's own count: its unread body is k - 6.
+                LONG k = ReadPayload(id, length);
+                if (k >= 0 && IsNamedChunk(id))
+                    k = ReadName(k);
+                if (k < 0) {
+                    OutOfBound(id, p + left, item);
                     levelDone = true;
                 } else {
                     HTREEITEM childItem = m_tree->InsertItem(m_label.View(), item);
@@ -114,12 +119,11 @@ void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
                         m_tree->InsertItem(m_extra.View(), childItem);
                         m_extra.Empty();
                     }
-                    // child.length is now the chunk's count k: its unread body is k - 6.
-                    if (IsContainerChunk(child.id)) {
-                        m_levels.Add(Level{ChunkHeader{child.id, child.length - HEADER_SIZE}, childItem});
+                    if (IsContainerChunk(id)) {
+                        m_levels.Add(Level{ChunkHeader{id, k - HEADER_SIZE}, childItem});
                         continue;
                     }
-                    m_file.Seek(child.length - HEADER_SIZE);
+                    m_file.Seek(k - HEADER_SIZE);
                     levelDone = m_file.IsEof();
                 }
             }
@@ -145,56 +149,55 @@ void CChunkReader::SetChunkLabel(WORD id, LONG body)
     m_label.SetString(text, static_cast<int>(end - text));
 }
 
-// Reads what the id's body starts with. Every read stays inside the body: false when it does not
-// fit there or the file ends first.
-bool CChunkReader::ReadPayload(ChunkHeader& child)
+// Reads what the id's body starts with. Every read stays inside the body.
+LONG CChunkReader::ReadPayload(WORD id, LONG count)
 {
-    const ChunkPayloadKind* kind = FindPayloadKind(child.id);
+    const ChunkPayloadKind* kind = FindPayloadKind(id);
     if (!kind)
-        return true;
+        return count;
     switch (kind->payload) {
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
-        if (child.length - HEADER_SIZE < 4 || m_file.Read(bytes, 4) < 4)
-            return false;
+        if (count - HEADER_SIZE < 4 || m_file.Read(bytes, 4) < 4)
+            return -1;
         char text[LABEL_NUMBERS_SIZE];
         char* end = PutDecimal(PutText(text, "--version="), ReadLong(bytes));
         m_extra.SetString(text, static_cast<int>(end - text));
-        child.length -= 4;
-        return true;
+        return count - 4;
     }
-    case PAYLOAD_ARRAY:
-        return ReadArrayCount(child, kind->word, kind->size) == 0;
+    case PAYLOAD_ARRAY: {
+        ChunkHeader header{id, count};
+        return ReadArrayCount(header, kind->word, kind->size) == 0 ? header.length : -1;
+    }
     case PAYLOAD_POSITION:
-        if (child.length - HEADER_SIZE < kind->size)
-            return false;
+        if (count - HEADER_SIZE < kind->size)
+            return -1;
         m_file.Seek(kind->size);
-        child.length -= kind->size;
-        return true;
+        return count - kind->size;
     case PAYLOAD_NONE:
         break;
     }
-    return true;
+    return count;
 }
 
 // Appends the NUL-terminated name that opens the body to the label, byte for byte. The name and
 // its terminator must lie within the body.
-bool CChunkReader::ReadName(ChunkHeader& child)
+LONG CChunkReader::ReadName(LONG count)
 {
     m_label += " - \"";
     for (;;) {
-        if (child.length - HEADER_SIZE < 1)
-            return false;
-        --child.length;
+        if (count - HEADER_SIZE < 1)
+            return -1;
+        --count;
         const int c = m_file.ReadByte();
         if (c == CFileStream::EOF_BYTE)
-            return false;
+            return -1;
         if (c == 0)
             break;
         m_label += static_cast<char>(c);
     }
     m_label += '"';
-    return true;
+    return count;
 }
 
 // Summarises a counted array: 0 when done, 1 when its 2-byte count is not in the body or the

@@ -45,10 +45,12 @@ private:
     };
 
     void WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem);
-    bool ReadHeader(ChunkHeader& header);
+    bool ReadHeader(WORD& id, LONG& length);
     void SetChunkLabel(WORD id, LONG body);
-    bool ReadPayload(ChunkHeader& child);
-    bool ReadName(ChunkHeader& child);
+    // Each takes a chunk's count k and returns what is left of it, or -1 where the payload or
+    // name does not fit. The count goes by value so that it stays in a register.
+    LONG ReadPayload(WORD id, LONG count);
+    LONG ReadName(LONG count);
     int ReadArrayCount(ChunkHeader& header, LPCTSTR word, int elementSize);
     void OutOfBound(WORD id, LONGLONG bodyEnd, HTREEITEM parentItem);
 

@@ -46,6 +46,19 @@ public:
         }
         return ReadSlow(buffer, count);
     }
+    // Reads count bytes as Read does, but instead of copying them hands back where they are:
+    // in the file's window when they lie there, else copied into spare. nullptr when fewer than
+    // count could be read (which sets the indicator, as Read does).
+    const BYTE* ReadInPlace(size_t count, BYTE* spare)
+    {
+        const LONGLONG offset = m_position - m_windowStart;
+        if (offset >= 0 && static_cast<size_t>(offset) < m_windowLength &&
+            count <= m_windowLength - static_cast<size_t>(offset)) {
+            m_position += static_cast<LONGLONG>(count);
+            return m_window + offset;
+        }
+        return ReadSlow(spare, count) == count ? spare : nullptr;
+    }
     int ReadByte()
     {
         BYTE byte;
