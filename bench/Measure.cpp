@@ -15,9 +15,7 @@ extern char** environ;
 
 namespace bench {
 
-namespace {
-
-// A field of /proc/self/status in bytes (the kernel gives kB).
+// The kernel gives the fields in kB.
 int64_t StatusField(const char* name)
 {
     std::ifstream status("/proc/self/status");
@@ -29,7 +27,10 @@ int64_t StatusField(const char* name)
     return 0;
 }
 
-} // namespace
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 MemoryUse MeasureMemory(const std::function<uint64_t()>& work)
 {
@@ -39,8 +40,7 @@ MemoryUse MeasureMemory(const std::function<uint64_t()>& work)
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        // Resets the peak to the current resident size, so the peak below is this work's.
-        std::ofstream("/proc/self/clear_refs") << "5";
+        ResetPeakMemory();  // so that the peak below is this work's
         MemoryUse use;
         const int64_t before = StatusField("VmHWM");
         const int64_t stackBefore = StatusField("VmStk");

@@ -16,6 +16,12 @@ struct MemoryUse {
     uint64_t count = 0;      // what the work reported (items, say)
 };
 
+// A size field of /proc/self/status ("VmHWM", "VmRSS", "VmStk"...) in bytes.
+int64_t StatusField(const char* name);
+
+// Sets the peak resident size (VmHWM) back to the current one, so that a later peak is new.
+void ResetPeakMemory();
+
 // Runs work in a forked child and measures it there.
 MemoryUse MeasureMemory(const std::function<uint64_t()>& work);
 

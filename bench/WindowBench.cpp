@@ -3,6 +3,7 @@
 // with the End key, and the memory the expansion adds per child. Prints Google Benchmark's
 // table, then a summary in Markdown for bench/README.md.
 #include "bench/BenchFiles.h"
+#include "bench/Measure.h"
 #include "tests/support/DialogDriver.h"
 #include "viewer/ChunkViewDlg.h"
 
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -30,17 +30,6 @@ std::string DensePath()
 {
     const char* dir = std::getenv("KIVREL_BENCH_DATA");
     return std::string(dir && *dir ? dir : "build/bench-data") + "/dense.3ds";
-}
-
-int64_t StatusField(const char* name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(name);
-    while (std::getline(status, line))
-        if (line.compare(0, n, name) == 0 && line[n] == ':')
-            return std::atoll(line.c_str() + n + 1) * 1024;
-    return 0;
 }
 
 // The dialog, noting when its initialisation (the open-file dialog, the load, the first layout)
@@ -109,8 +98,8 @@ void BM_WindowDense(benchmark::State& state)
                 NextPaint(clock);
             f.firstFrame = std::chrono::duration<double>(clock.last - dialog.loaded).count();
 
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const int64_t before = StatusField("VmHWM");
+            bench::ResetPeakMemory();
+            const int64_t before = bench::StatusField("VmHWM");
             const QModelIndex root = view->model()->index(0, 0);
             auto start = Clock::now();
             view->expand(root);
@@ -120,7 +109,7 @@ void BM_WindowDense(benchmark::State& state)
             start = Clock::now();
             PressKey(window, Qt::Key_End);
             f.scroll = std::chrono::duration<double>(NextPaint(clock) - start).count();
-            f.bytesPerChild = static_cast<double>(StatusField("VmHWM") - before) / g_children;
+            f.bytesPerChild = static_cast<double>(bench::StatusField("VmHWM") - before) / g_children;
             const QStringList panes = PaneTexts(window);
             f.size = panes.value(1);
             f.offset = panes.value(2);
