@@ -66,8 +66,10 @@ package: build
 clean:
 	rm -rf build
 
-# Renders the icon's PNG sizes from its SVG (the PNGs are committed; needs librsvg2-bin).
+# Renders the icon's PNG sizes from its SVG. The PNGs are committed, so only a change of the
+# design needs this, and rsvg-convert with it.
 icons:
+	$(MAKE) deps PACKAGES=librsvg2-bin
 	for s in 16 32 48 64 128 256; do \
 	  rsvg-convert -w $$s -h $$s viewer/res/kivrel.svg -o viewer/res/icons/kivrel-$$s.png; \
 	done
