@@ -57,7 +57,6 @@ public:
 
     TYPE& operator[](INT_PTR index) { return m_data[index]; }
     const TYPE& operator[](INT_PTR index) const { return m_data[index]; }
-    const TYPE& GetAt(INT_PTR index) const { return m_data[index]; }
     TYPE* GetData() { return m_data; }
     const TYPE* GetData() const { return m_data; }
 
