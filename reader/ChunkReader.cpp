@@ -1,9 +1,13 @@
 #include "reader/ChunkReader.h"
 
+#include "reader/ChunkSink.h"
 #include "reader/ChunkVocabulary.h"
 #include "reader/LabelFormat.h"
+#include "reader/TreeSink.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -40,32 +44,62 @@ LPCTSTR CChunkReader::GetChunkName(WORD id) const
 
 void CChunkReader::Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records)
 {
-    m_tree = &tree;
-    m_records = &records;
+    CTreeSink sink(tree, records);
+    Load(path, sink);
+}
+
+void CChunkReader::Load(LPCTSTR path, CChunkSink& sink)
+{
+    m_sink = &sink;
+    m_slack = false;
+    m_full = false;
+    HTREEITEM rootItem = nullptr;
     if (!m_file.Open(path)) {
-        m_tree->InsertItem("file not found!", TVI_ROOT);
-        return;
-    }
-
-    // Bytes the file does not have count as 0, so a file of one byte 0x50 shows [50].
-    BYTE bytes[HEADER_SIZE] = {};
-    const size_t got = m_file.Read(bytes, HEADER_SIZE);
-    ChunkHeader root{ReadWord(bytes), ReadLong(bytes + 2)};
-    if (got < HEADER_SIZE || root.id != MAIN3DS) {
-        m_label.Format("unknown format: [%x]", root.id);
-        m_tree->InsertItem(m_label, TVI_ROOT);
+        // The stream refuses what is not a regular file without a system error of its own.
+        const int error = errno;
+        m_full = !m_sink->AddDiagnostic("file not found!", TVI_ROOT,
+                                        DiagnosticFacts{DiagnosticFacts::NO_OFFSET,
+                                                        error ? std::strerror(error) : "Not a regular file"});
+    } else {
+        // Bytes the file does not have count as 0, so a file of one byte 0x50 shows [50].
+        BYTE bytes[HEADER_SIZE] = {};
+        const size_t got = m_file.Read(bytes, HEADER_SIZE);
+        ChunkHeader root{ReadWord(bytes), ReadLong(bytes + 2)};
+        if (got < HEADER_SIZE || root.id != MAIN3DS) {
+            if (got == 0)
+                m_reason = "the file is empty";
+            else if (got < HEADER_SIZE)
+                m_reason.Format("the file holds %d bytes, fewer than a 6-byte header", static_cast<int>(got));
+            else
+                m_reason.Format("the first chunk's id is %x, not the 4d4d of a 3DS file", root.id);
+            m_label.Format("unknown format: [%x]", root.id);
+            AddDiagnostic(m_label.View(), TVI_ROOT, 0);
+        } else {
+            // The root's length is taken as it stands: its children are tested against it.
+            const LONG length = root.length;
+            const LONG body = Minus(length, HEADER_SIZE);
+            m_label.Format("[%x]:%d root", root.id, body);
+            rootItem = m_sink->AddChunk(m_label.View(), TVI_ROOT,
+                                        ChunkFacts{root.id, GetChunkName(root.id), 0, length, false, {}});
+            if (!rootItem) {
+                m_full = true;
+            } else {
+                root.length = body;
+                WalkChunks(root, rootItem);
+                // A file cut short inside its last chunk's body: every chunk fitted its parent,
+                // but the root reaches past the end of the file.
+                const LONGLONG size = m_file.GetLength();
+                if (!m_slack && !m_full && length > size) {
+                    m_reason.Format("the file ends %lld bytes before the end of the root",
+                                    static_cast<long long>(length - size));
+                    AddDiagnostic("# slack", rootItem, size);
+                }
+            }
+        }
         m_file.Close();
-        return;
     }
-
-    // The root's length is taken as it stands: its children are tested against it.
-    const LONG body = Minus(root.length, HEADER_SIZE);
-    m_label.Format("[%x]:%d root", root.id, body);
-    HTREEITEM rootItem = m_tree->InsertItem(m_label, TVI_ROOT);
-    m_records->Add(ChunkRecord{rootItem, 0, root.length});
-    root.length = body;
-    WalkChunks(root, rootItem);
-    m_file.Close();
+    if (m_full)
+        m_sink->AddOutOfMemory("# out of memory", rootItem ? rootItem : TVI_ROOT);
 }
 
 bool CChunkReader::ReadHeader(WORD& id, LONG& length)
@@ -79,65 +113,105 @@ bool CChunkReader::ReadHeader(WORD& id, LONG& length)
     return true;
 }
 
+bool CChunkReader::AddDiagnostic(std::string_view text, HTREEITEM parent, LONGLONG offset)
+{
+    if (m_sink->AddDiagnostic(text, parent, DiagnosticFacts{offset, m_reason.View()}))
+        return true;
+    m_full = true;
+    return false;
+}
+
 // Walks a container's body, and every container inside it, on m_levels instead of the thread's
-// stack. A level "returns" by being popped; its parent then stops too if the end of the file
+// stack. A level returns by being popped; its parents then return too while the end of the file
 // has been met, so "# slack" ends the walk at every level.
 void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
 {
     m_levels.RemoveAll();
-    m_levels.Add(Level{parent, parentItem});
+    if (!m_levels.TryAdd(Level{parent, parentItem})) {
+        m_full = true;
+        return;
+    }
     while (!m_levels.IsEmpty()) {
         Level& level = m_levels[m_levels.GetSize() - 1];
-        bool levelDone = level.header.length == 0;
-        if (!levelDone) {
-            const LONGLONG p = m_file.Tell();
-            const LONG left = level.header.length;
-            const HTREEITEM item = level.item;
-            WORD id;
-            LONG length;
-            if (!ReadHeader(id, length)) {
-                m_tree->InsertItem("# slack", item);
-                levelDone = true;
-            } else if (length > left || length < HEADER_SIZE) {
-                // A chunk never ends past its parent's body and is never shorter than its header.
-                OutOfBound(id, p + left, item);
-                levelDone = true;
-            } else {
-                level.header.length = left - length;
-                SetChunkLabel(id, length - HEADER_SIZE);
-                // k, the chunk's own count: its unread body is k - 6.
-                LONG k = ReadPayload(id, length);
-                if (k >= 0 && IsNamedChunk(id))
-                    k = ReadName(k);
-                if (k < 0) {
-                    OutOfBound(id, p + left, item);
-                    levelDone = true;
-                } else {
-                    HTREEITEM childItem = m_tree->InsertItem(m_label.View(), item);
-                    m_records->Add(ChunkRecord{childItem, p, length});
-                    if (!m_extra.IsEmpty()) {
-                        m_tree->InsertItem(m_extra.View(), childItem);
-                        m_extra.Empty();
-                    }
-                    if (IsContainerChunk(id)) {
-                        m_levels.Add(Level{ChunkHeader{id, k - HEADER_SIZE}, childItem});
-                        continue;
-                    }
-                    m_file.Seek(k - HEADER_SIZE);
-                    levelDone = m_file.IsEof();
-                }
+        switch (level.header.length == 0 ? STEP_LEVEL_DONE : ReadChild(level)) {
+        case STEP_NEXT:
+            break;
+        case STEP_DESCEND:
+            if (!m_levels.TryAdd(m_child)) {
+                m_full = true;
+                return;
             }
-        }
-        if (levelDone) {
-            m_levels.RemoveLast();
-            while (!m_levels.IsEmpty() && m_file.IsEof())
+            break;
+        case STEP_LEVEL_DONE:
+            do
                 m_levels.RemoveLast();
+            while (!m_levels.IsEmpty() && m_file.IsEof());
+            break;
+        case STEP_FULL:
+            m_full = true;
+            return;
         }
     }
 }
 
+// Reads the next child of a level: its header, its fit, its payload and name, its line, its
+// detail line; then either descends into it or passes over the rest of its body.
+CChunkReader::Step CChunkReader::ReadChild(Level& level)
+{
+    const LONGLONG p = m_file.Tell();
+    const LONG left = level.header.length;
+    WORD id;
+    LONG length;
+    if (!ReadHeader(id, length)) {
+        m_slack = true;
+        const LONGLONG got = m_file.Tell() - p;
+        m_reason.Format("%lld byte%s left where a 6-byte header is expected", static_cast<long long>(got),
+                        got == 1 ? "" : "s");
+        return AddDiagnostic("# slack", level.item, p) ? STEP_LEVEL_DONE : STEP_FULL;
+    }
+    // A chunk never ends past its parent's body and is never shorter than its header.
+    if (length < HEADER_SIZE) {
+        m_reason.Format("length %d is shorter than the 6-byte header", length);
+        return OutOfBound(id, p, p + left, level.item);
+    }
+    if (length > left) {
+        m_reason.Format("length %d exceeds the %d bytes left in its parent", length, left);
+        return OutOfBound(id, p, p + left, level.item);
+    }
+    level.header.length = left - length;
+    LPCTSTR name = GetChunkName(id);
+    SetChunkLabel(id, length - HEADER_SIZE, name);
+    // k, the chunk's own count: its unread body is k - 6.
+    LONG k = ReadPayload(id, length);
+    const bool named = IsNamedChunk(id);
+    if (k >= 0 && named)
+        k = ReadName(k);
+    if (k < 0)
+        return OutOfBound(id, p, p + left, level.item);
+
+    std::string_view storedName;
+    if (named)
+        storedName = m_label.View().substr(m_nameStart, m_label.GetLength() - m_nameStart - 1);
+    HTREEITEM item = m_sink->AddChunk(m_label.View(), level.item, ChunkFacts{id, name, p, length, named, storedName});
+    if (!item)
+        return STEP_FULL;
+    if (!m_extra.IsEmpty()) {
+        const bool added = m_extraIsDiagnostic ? AddDiagnostic(m_extra.View(), item, p + HEADER_SIZE)
+                                               : m_sink->AddDetail(m_extra.View(), item);
+        m_extra.Empty();
+        if (!added)
+            return STEP_FULL;
+    }
+    if (IsContainerChunk(id)) {
+        m_child = Level{ChunkHeader{id, k - HEADER_SIZE}, item};
+        return STEP_DESCEND;
+    }
+    m_file.Seek(k - HEADER_SIZE);
+    return STEP_NEXT;
+}
+
 // "[id]:body - NAME", as "[%x]:%d - %s" prints it.
-void CChunkReader::SetChunkLabel(WORD id, LONG body)
+void CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
 {
     char text[LABEL_NUMBERS_SIZE + 32];
     char* end = text;
@@ -145,7 +219,7 @@ void CChunkReader::SetChunkLabel(WORD id, LONG body)
     end = PutHex(end, id);
     *end++ = ']';
     *end++ = ':';
-    end = PutText(PutText(PutDecimal(end, body), " - "), GetChunkName(id));
+    end = PutText(PutText(PutDecimal(end, body), " - "), name);
     m_label.SetString(text, static_cast<int>(end - text));
 }
 
@@ -158,20 +232,27 @@ LONG CChunkReader::ReadPayload(WORD id, LONG count)
     switch (kind->payload) {
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
-        if (count - HEADER_SIZE < 4 || m_file.Read(bytes, 4) < 4)
+        if (count - HEADER_SIZE < 4) {
+            m_reason.Format("a body of %d bytes cannot hold the 4-byte version", count - HEADER_SIZE);
             return -1;
+        }
+        if (m_file.Read(bytes, 4) < 4) {
+            m_reason = "the file ends inside the 4-byte version";
+            return -1;
+        }
         char text[LABEL_NUMBERS_SIZE];
         char* end = PutDecimal(PutText(text, "--version="), ReadLong(bytes));
         m_extra.SetString(text, static_cast<int>(end - text));
+        m_extraIsDiagnostic = false;
         return count - 4;
     }
-    case PAYLOAD_ARRAY: {
-        ChunkHeader header{id, count};
-        return ReadArrayCount(header, kind->word, kind->size) == 0 ? header.length : -1;
-    }
+    case PAYLOAD_ARRAY:
+        return ReadArrayCount(count, kind->word, kind->size);
     case PAYLOAD_POSITION:
-        if (count - HEADER_SIZE < kind->size)
+        if (count - HEADER_SIZE < kind->size) {
+            m_reason.Format("a body of %d bytes cannot hold the %d-byte position", count - HEADER_SIZE, kind->size);
             return -1;
+        }
         m_file.Seek(kind->size);
         return count - kind->size;
     case PAYLOAD_NONE:
@@ -185,13 +266,18 @@ LONG CChunkReader::ReadPayload(WORD id, LONG count)
 LONG CChunkReader::ReadName(LONG count)
 {
     m_label += " - \"";
+    m_nameStart = m_label.GetLength();
     for (;;) {
-        if (count - HEADER_SIZE < 1)
+        if (count - HEADER_SIZE < 1) {
+            m_reason = "the name has no 0 before the end of its body";
             return -1;
+        }
         --count;
         const int c = m_file.ReadByte();
-        if (c == CFileStream::EOF_BYTE)
+        if (c == CFileStream::EOF_BYTE) {
+            m_reason = "the file ends inside the name";
             return -1;
+        }
         if (c == 0)
             break;
         m_label += static_cast<char>(c);
@@ -200,20 +286,29 @@ LONG CChunkReader::ReadName(LONG count)
     return count;
 }
 
-// Summarises a counted array: 0 when done, 1 when its 2-byte count is not in the body or the
-// file. An array larger than its body gets "#out of band array" and the body is passed over.
-int CChunkReader::ReadArrayCount(ChunkHeader& header, LPCTSTR word, int elementSize)
+// Summarises a counted array and returns what is left of the chunk's count, or -1 when its
+// 2-byte count is not in the body or the file. An array larger than its body gets "#out of band
+// array", and the rest of the body is passed over: nothing is left of the count but the header.
+LONG CChunkReader::ReadArrayCount(LONG count, LPCTSTR word, int elementSize)
 {
     BYTE bytes[2];
-    if (header.length - HEADER_SIZE < 2 || m_file.Read(bytes, 2) < 2)
-        return 1;
+    if (count - HEADER_SIZE < 2) {
+        m_reason.Format("a body of %d bytes cannot hold the 2-byte array count", count - HEADER_SIZE);
+        return -1;
+    }
+    if (m_file.Read(bytes, 2) < 2) {
+        m_reason = "the file ends inside the 2-byte array count";
+        return -1;
+    }
     const int n = ReadWord(bytes);
     const LONG elements = n * elementSize;
-    if (header.length - HEADER_SIZE - 2 < elements) {
+    if (count - HEADER_SIZE - 2 < elements) {
+        m_reason.Format("%d elements of %d bytes do not fit in the %d bytes after the count", n, elementSize,
+                        count - HEADER_SIZE - 2);
         m_extra = "#out of band array";
-        m_file.Seek(header.length - HEADER_SIZE - 2);
-        header.length = HEADER_SIZE;
-        return 0;
+        m_extraIsDiagnostic = true;
+        m_file.Seek(count - HEADER_SIZE - 2);
+        return HEADER_SIZE;
     }
     char text[LABEL_NUMBERS_SIZE];
     char* end = PutText(PutText(text, "--"), word);
@@ -221,20 +316,22 @@ int CChunkReader::ReadArrayCount(ChunkHeader& header, LPCTSTR word, int elementS
     end = PutDecimal(end, n);
     *end++ = ']';
     m_extra.SetString(text, static_cast<int>(end - text));
-    header.length -= elements + 2;
+    m_extraIsDiagnostic = false;
     m_file.Seek(elements);
-    return 0;
+    return count - elements - 2;
 }
 
 // A chunk that does not fit stands as one line in its place, and the walk of its parent's body
 // ends: the position moves to the end of that body as the parent counted it, where the
 // enclosing level reads its next header.
-void CChunkReader::OutOfBound(WORD id, LONGLONG bodyEnd, HTREEITEM parentItem)
+CChunkReader::Step CChunkReader::OutOfBound(WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem)
 {
     char text[LABEL_NUMBERS_SIZE];
     char* end = PutText(PutHex(PutText(text, "#["), id), "]: out of bound!");
     m_label.SetString(text, static_cast<int>(end - text));
-    m_tree->InsertItem(m_label.View(), parentItem);
     m_extra.Empty();
+    if (!AddDiagnostic(m_label.View(), parentItem, offset))
+        return STEP_FULL;
     m_file.Seek(bodyEnd - m_file.Tell());
+    return STEP_LEVEL_DONE;
 }

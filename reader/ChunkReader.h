@@ -9,6 +9,8 @@
 #include "platform/core/String.h"
 #include "platform/core/WinTypes.h"
 
+#include <string_view>
+
 // A chunk header as stored: little-endian id and length, the length counting these 6 bytes.
 // While a chunk is being read its length field doubles as a running count: for the chunk itself
 // it drops as payload is consumed (and keeps counting the header), and while a container's body
@@ -30,9 +32,14 @@ struct ChunkRecord {
 
 typedef CArray<ChunkRecord, const ChunkRecord&> ChunkRecordArray;
 
+class CChunkSink;
+
 class CChunkReader {
 public:
+    // Fills the window's item tree and its records.
     void Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records);
+    // Hands each line to the sink as it is found.
+    void Load(LPCTSTR path, CChunkSink& sink);
 
     // The display name of an id: "NULL_CHUNK" for 0, the table's name, or "<unknown>".
     LPCTSTR GetChunkName(WORD id) const;
@@ -44,20 +51,36 @@ private:
         HTREEITEM item;
     };
 
+    // What reading one child of a level leads to.
+    enum Step {
+        STEP_NEXT,        // read the level's next child
+        STEP_DESCEND,     // walk the container just read (m_child) first
+        STEP_LEVEL_DONE,  // this level returns
+        STEP_FULL,        // the sink took no more: the walk stops
+    };
+
     void WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem);
+    Step ReadChild(Level& level);
     bool ReadHeader(WORD& id, LONG& length);
-    void SetChunkLabel(WORD id, LONG body);
-    // Each takes a chunk's count k and returns what is left of it, or -1 where the payload or
-    // name does not fit. The count goes by value so that it stays in a register.
+    void SetChunkLabel(WORD id, LONG body, LPCTSTR name);
+    // Each takes a chunk's count k and returns what is left of it, or -1 (with m_reason set)
+    // where the payload or name does not fit. The count goes by value so that it stays in a
+    // register.
     LONG ReadPayload(WORD id, LONG count);
     LONG ReadName(LONG count);
-    int ReadArrayCount(ChunkHeader& header, LPCTSTR word, int elementSize);
-    void OutOfBound(WORD id, LONGLONG bodyEnd, HTREEITEM parentItem);
+    LONG ReadArrayCount(LONG count, LPCTSTR word, int elementSize);
+    Step OutOfBound(WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem);
+    bool AddDiagnostic(std::string_view text, HTREEITEM parent, LONGLONG offset);
 
-    ChunkRecordArray* m_records = nullptr;
+    CChunkSink* m_sink = nullptr;
     CString m_label;
-    CString m_extra;
-    CItemTree* m_tree = nullptr;
+    CString m_extra;   // the current chunk's detail line, or its "#out of band array"
+    bool m_extraIsDiagnostic = false;
+    CString m_reason;  // why the current line is a diagnostic
+    int m_nameStart = 0;  // where the stored name starts in m_label
     CFileStream m_file;
     CArray<Level> m_levels;  // the walk's own stack, so that depth is bounded by the file alone
+    Level m_child{};         // the container to descend into after STEP_DESCEND
+    bool m_slack = false;    // a "# slack" line was added
+    bool m_full = false;     // the sink refused a line
 };

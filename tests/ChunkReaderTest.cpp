@@ -1,6 +1,7 @@
 #include "reader/ChunkReader.h"
 
 #include "tests/support/ChunkWriter.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TreeText.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,6 @@ TEST_P(ReaderTree, ItemsAndRecords)
 }
 
 const Bytes kKeyFramer = Chunk(0xB000);
-
-// The 58-byte file: a version and an editor holding an object "Box" with a one-vertex mesh.
-Bytes WorkedExample()
-{
-    Bytes mesh = Chunk(0x4100, Chunk(0x4110, Array(1, 12)));
-    return Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x4000, Name("Box") + mesh)));
-}
 
 INSTANTIATE_TEST_SUITE_P(WholeFiles, ReaderTree, testing::Values(
     TreeCase{"WorkedExample", WorkedExample(),
@@ -135,18 +129,16 @@ INSTANTIATE_TEST_SUITE_P(EndOfFile, ReaderTree, testing::Values(
              "  #[2]: out of bound!\n"},
     TreeCase{"VersionValueCutOff", ChunkWithLength(0x4D4D, 16, Header(0x0002, 10) + Bytes("\x03\x00", 2)),
              "[4d4d]:10 root {0, 16}\n"
-             "  #[2]: out of bound!\n"},
+             "  #[2]: out of bound!\n"
+             "  # slack\n"},
     TreeCase{"ArrayCountCutOff", ChunkWithLength(0x4D4D, 16, Header(0x4110, 10) + "\x01"),
              "[4d4d]:10 root {0, 16}\n"
-             "  #[4110]: out of bound!\n"},
+             "  #[4110]: out of bound!\n"
+             "  # slack\n"},
     TreeCase{"NameCutOff", ChunkWithLength(0x4D4D, 20, Header(0x4000, 14) + "Bo"),
              "[4d4d]:14 root {0, 20}\n"
-             "  #[4000]: out of bound!\n"},
-    // The elements may lie past the end of the file: they are seeked over, never read.
-    TreeCase{"ArrayElementsPastTheEnd", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
-             "[4d4d]:20 root {0, 26}\n"
-             "  [4110]:14 - TRI_VERTEXLIST {6, 20}\n"
-             "    --vertex[1]\n"},
+             "  #[4000]: out of bound!\n"
+             "  # slack\n"},
     TreeCase{"LightPositionPastTheEnd", ChunkWithLength(0x4D4D, 40, Header(0x4600, 34) + "\x01\x02"),
              "[4d4d]:34 root {0, 40}\n"
              "  [4600]:28 - LIGHT {6, 34}\n"
@@ -232,6 +224,18 @@ INSTANTIATE_TEST_SUITE_P(MendedFaults, ReaderTree, testing::Values(
              "[4d4d]:94 root {0, 100}\n"
              "  [3d3d]:10 - EDIT3DS {6, 16}\n"
              "    #[2]: out of bound!\n"
+             "  # slack\n"},
+    // Was a whole tree: every chunk fitted its parent, but the file ends 12 bytes before the end
+    // of the root, inside the vertex list's elements (which are seeked over, never read).
+    TreeCase{"FileCutInsideTheLastBody", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
+             "[4d4d]:20 root {0, 26}\n"
+             "  [4110]:14 - TRI_VERTEXLIST {6, 20}\n"
+             "    --vertex[1]\n"
+             "  # slack\n"},
+    // A root that reaches past the file's end but whose walk already said "# slack" says it once.
+    TreeCase{"RootPastTheEndSaysSlackOnce", ChunkWithLength(0x4D4D, 100, Chunk(0xB000)),
+             "[4d4d]:94 root {0, 100}\n"
+             "  [b000]:0 - KEY_FRAMER {6, 6}\n"
              "  # slack\n"},
     // Was #[4600]: out of bound!, the position's first float read as a header.
     TreeCase{"LightWithSpotlight",

@@ -64,6 +64,10 @@ public:
             LONG count = Wrap(int64_t{length} - 6);
             Line(0, Printf("[%x]:%d root", id, count) + Record(0, length));
             Walk(count, 1);
+            // A root that reaches past the end of the file says so, once.
+            std::fseek(m_file, 0, SEEK_END);
+            if (!m_slack && length > std::ftell(m_file))
+                Line(1, "# slack");
         }
         std::fclose(m_file);
         return m_out;
@@ -94,6 +98,7 @@ private:
             unsigned char b[6];
             if (std::fread(b, 1, 6, m_file) < 6) {
                 Line(depth, "# slack");
+                m_slack = true;
                 return;
             }
             const WORD id = static_cast<WORD>(b[0] | b[1] << 8);
@@ -163,6 +168,7 @@ private:
     }
 
     FILE* m_file = nullptr;
+    bool m_slack = false;
     std::string m_out;
 };
 

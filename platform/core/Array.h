@@ -9,15 +9,23 @@
 #include "platform/core/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <type_traits>
 
 // The memory behind CArray, shared by all element types.
 namespace array_memory {
 
 // Grows a block to newBytes, keeping its first usedBytes; *mapped tells (and is set to) whether
-// the block has pages of its own. Throws std::bad_alloc when there is no memory.
+// the block has pages of its own. nullptr, with the block as it was, when there is no memory or
+// when the blocks of all arrays together would pass the limit.
 void* Grow(void* data, size_t oldBytes, size_t usedBytes, size_t* newBytes, bool* mapped);
 void Free(void* data, size_t bytes, bool mapped);
+
+// A ceiling on the bytes all arrays hold together, 0 for none: lets a test run out of memory
+// without exhausting the machine.
+void SetLimit(size_t bytes);
+size_t GetHeld();
 
 } // namespace array_memory
 
@@ -34,19 +42,30 @@ public:
     INT_PTR GetSize() const { return static_cast<INT_PTR>(m_size); }
     BOOL IsEmpty() const { return m_size == 0; }
 
+    // Throws std::bad_alloc when the array cannot grow.
     INT_PTR Add(ARG_TYPE element)
     {
-        if (m_size == m_capacity)
-            Grow(m_size + 1);
-        m_data[m_size] = element;
-        return static_cast<INT_PTR>(m_size++);
+        if (!TryAdd(element))
+            throw std::bad_alloc();
+        return static_cast<INT_PTR>(m_size - 1);
     }
+    // FALSE, with the array unchanged, when it cannot grow.
+    BOOL TryAdd(ARG_TYPE element)
+    {
+        if (m_size == m_capacity && !Grow(m_size + 1))
+            return FALSE;
+        m_data[m_size++] = element;
+        return TRUE;
+    }
+    // Makes room for count more elements, so that adding them cannot fail; FALSE when it cannot.
+    BOOL Reserve(size_t count) { return m_capacity - m_size >= count || Grow(m_size + count); }
 
     // Appends count elements without setting them and returns the first; for byte arenas.
+    // Throws std::bad_alloc when the array cannot grow.
     TYPE* Extend(size_t count)
     {
-        if (m_capacity - m_size < count)
-            Grow(m_size + count);
+        if (!Reserve(count))
+            throw std::bad_alloc();
         TYPE* first = m_data + m_size;
         m_size += count;
         return first;
@@ -61,15 +80,20 @@ public:
     const TYPE* GetData() const { return m_data; }
 
 private:
-    void Grow(size_t needed)
+    bool Grow(size_t needed)
     {
         size_t capacity = m_capacity < 16 ? 16 : m_capacity + m_capacity / 2;
         if (capacity < needed)
             capacity = needed;
+        if (capacity > SIZE_MAX / sizeof(TYPE))
+            return false;
         size_t bytes = capacity * sizeof(TYPE);
-        m_data = static_cast<TYPE*>(array_memory::Grow(m_data, m_capacity * sizeof(TYPE), m_size * sizeof(TYPE),
-                                                       &bytes, &m_mapped));
+        void* grown = array_memory::Grow(m_data, m_capacity * sizeof(TYPE), m_size * sizeof(TYPE), &bytes, &m_mapped);
+        if (!grown)
+            return false;
+        m_data = static_cast<TYPE*>(grown);
         m_capacity = bytes / sizeof(TYPE);
+        return true;
     }
 
     TYPE* m_data = nullptr;

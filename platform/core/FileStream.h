@@ -30,10 +30,13 @@ public:
     ~CFileStream() { Close(); }
 
     // Opens a regular file for binary reading. Anything else (a directory, a device, a pipe)
-    // fails, like a missing file: none of them can be read front to back as a file.
+    // fails, like a missing file: none of them can be read front to back as a file. On failure
+    // errno tells why: the system's reason, EISDIR for a directory, 0 for another kind of file.
     bool Open(LPCTSTR path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // The file's size as the stream knows it.
+    LONGLONG GetLength() const { return m_size; }
 
     size_t Read(void* buffer, size_t count)
     {

@@ -1,13 +1,15 @@
 #include "platform/core/ItemTree.h"
 
 #include <cstring>
-#include <stdexcept>
+#include <new>
 
 CItemTree::CItemTree(LONGLONG segmentSize) : m_segmentSize(segmentSize)
 {
     m_links.Add(Links{0, 0, 0});
     m_textEnd.Add(0);
     m_segments.Add(Segment{1, 0});
+    if (!m_text.Reserve(LAST_ITEM_TEXT))
+        throw std::bad_alloc();
 }
 
 HTREEITEM CItemTree::InsertItem(LPCTSTR text, HTREEITEM parent, HTREEITEM)
@@ -17,10 +19,24 @@ HTREEITEM CItemTree::InsertItem(LPCTSTR text, HTREEITEM parent, HTREEITEM)
 
 HTREEITEM CItemTree::InsertItem(std::string_view text, HTREEITEM parent)
 {
-    const INT_PTR n = m_links.GetSize();
-    if (n == 0xFFFFFFFF)
-        throw std::length_error("item tree is full");
-    const DWORD item = static_cast<DWORD>(n);
+    // Room for this item and, beyond it, for one last one; a new text segment may be needed.
+    if (m_links.GetSize() >= 0xFFFFFFFE || !m_links.Reserve(2) || !m_textEnd.Reserve(2) ||
+        !m_segments.Reserve(1) || !m_text.Reserve(text.size() + LAST_ITEM_TEXT))
+        return nullptr;
+    return Append(text, parent);
+}
+
+HTREEITEM CItemTree::InsertLastItem(std::string_view text, HTREEITEM parent)
+{
+    if (text.size() > LAST_ITEM_TEXT || !m_links.Reserve(1) || !m_textEnd.Reserve(1) ||
+        !m_segments.Reserve(1) || !m_text.Reserve(text.size()))
+        return nullptr;
+    return Append(text, parent);
+}
+
+HTREEITEM CItemTree::Append(std::string_view text, HTREEITEM parent)
+{
+    const DWORD item = static_cast<DWORD>(m_links.GetSize());
     const DWORD up = parent ? Index(parent) : 0;
 
     const DWORD last = m_links[up].lastChild;

@@ -38,9 +38,15 @@ public:
 
     // Adds a text item as the last child of parent (TVI_ROOT or NULL: a top-level item) and
     // returns its handle. The text is copied. Items are only ever appended, so the insertion
-    // point is always TVI_LAST.
+    // point is always TVI_LAST. nullptr, with the tree unchanged, when the tree is full: when
+    // memory runs out it keeps the room for one short last item (InsertLastItem).
     HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM insertAfter = TVI_LAST);
     HTREEITEM InsertItem(std::string_view text, HTREEITEM parent);
+    // Adds an item of at most LAST_ITEM_TEXT bytes in the room the tree keeps, for the line that
+    // says the tree is full: it succeeds even right after InsertItem failed for want of memory.
+    // nullptr when that room is taken too or the text is longer.
+    HTREEITEM InsertLastItem(std::string_view text, HTREEITEM parent);
+    static constexpr size_t LAST_ITEM_TEXT = 64;
 
     UINT GetCount() const { return static_cast<UINT>(m_links.GetSize() - 1); }
     HTREEITEM GetRootItem() const { return GetChildItem(TVI_ROOT); }
@@ -75,6 +81,8 @@ private:
     };
 
     const Segment& SegmentOf(UINT n) const;
+    // Appends an item for which there is room.
+    HTREEITEM Append(std::string_view text, HTREEITEM parent);
 
     CArray<Links> m_links;      // row 0: the invisible root
     CArray<DWORD> m_textEnd;    // where item n's text ends, from its segment's base

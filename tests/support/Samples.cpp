@@ -81,11 +81,13 @@ Bytes Scene(bool damaged)
 
 } // namespace
 
-Bytes SampleBox()
+Bytes WorkedExample()
 {
     Bytes mesh = Chunk(0x4100, Chunk(0x4110, U16(1) + Floats({0, 0, 0})));
     return Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x4000, Name("Box") + mesh)));
 }
+
+Bytes SampleBox() { return WorkedExample(); }
 
 Bytes SampleScene() { return Scene(false); }
 

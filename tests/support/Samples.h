@@ -13,7 +13,9 @@ struct Sample {
     Bytes bytes;
 };
 
-// The smallest whole file: a version, and a box object whose mesh has one vertex.
+// The 58-byte file: a version, and an editor holding an object "Box" whose mesh has one vertex.
+Bytes WorkedExample();
+// The smallest whole sample: the same 58 bytes.
 Bytes SampleBox();
 // A small scene: a material with colours and a texture map, a box mesh with mapping, faces,
 // material group and smoothing, a spotlight, a camera, and a keyframer node.
