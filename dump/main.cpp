@@ -1,35 +1,104 @@
-// kivrel-dump: loads each file with the same reader as the window and prints its item tree.
+// kivrel-dump: walks each file with the same reader as the window and prints each line as the
+// reader finds it, as text or as JSON.
+#include "dump/Escape.h"
 #include "dump/OutputBuffer.h"
-#include "dump/TreePrinter.h"
-#include "platform/core/ItemTree.h"
+#include "dump/Printers.h"
 #include "reader/ChunkReader.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A file name as the user gave it, with control bytes shown as \xNN so that it cannot break
-// the line it stands in.
-std::string PrintableName(const std::string& name)
+constexpr int EXIT_DAMAGED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// Standard input as a path the reader can open: itself when it is a regular file, otherwise
+// (a pipe, a terminal) spooled into an anonymous file first, since the walk seeks. Empty, with
+// error set, when that fails.
+std::string StandardInputPath(std::string& error)
 {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out.push_back(static_cast<char>(c));
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) != 0) {
+        error = std::strerror(errno);
+        return {};
+    }
+    if (S_ISREG(st.st_mode))
+        return "/proc/self/fd/0";
+    const int spool = memfd_create("kivrel-dump-stdin", MFD_CLOEXEC);
+    if (spool < 0) {
+        error = std::strerror(errno);
+        return {};
+    }
+    static char block[1 << 16];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, block, sizeof block);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = std::strerror(errno);
+            close(spool);
+            return {};
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote = write(spool, block + done, static_cast<size_t>(got - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                error = std::strerror(wrote < 0 ? errno : ENOSPC);
+                close(spool);
+                return {};
+            }
+            done += wrote;
         }
     }
-    return out;
+    // Left open for the rest of the run: the reader opens it by its descriptor's path.
+    return "/proc/self/fd/" + std::to_string(spool);
+}
+
+// Prints what was asked for (help, version) and answers 0, or 2 when it cannot be written.
+int PrintAnswer(const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return written && std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+}
+
+int UsageError(const char* message)
+{
+    std::fprintf(stderr, "kivrel-dump: %s\nTry 'kivrel-dump --help' for more information.\n", message);
+    return EXIT_USAGE;
+}
+
+struct Options {
+    bool json = false;
+    bool quiet = false;
+    bool withFilename = false;
+};
+
+// Walks one file into the sink; true when it has a diagnostic line.
+bool DumpFile(const std::string& file, CDumpSink& sink)
+{
+    std::string error;
+    const std::string path = file == "-" ? StandardInputPath(error) : file;
+    if (path.empty())
+        sink.AddDiagnostic("file not found!", TVI_ROOT, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, error});
+    else
+        CChunkReader().Load(path.c_str(), sink);
+    if (!sink.GetOpenError().empty())
+        std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), sink.GetOpenError().c_str());
+    return sink.IsDamaged();
 }
 
 } // namespace
@@ -38,61 +107,61 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Prints the chunk tree of 3DS files, as Kivrel shows it, as text or JSON.",
                  "kivrel-dump"};
-    bool json = false;
-    bool quiet = false;
+    Options options;
     std::vector<std::string> files;
-    app.add_flag("--json", json, "One JSON object per FILE, each on one line");
-    app.add_flag("-q,--quiet", quiet, "Print nothing; the exit status alone answers");
-    // FILE is checked after parsing, so that an unknown option is what gets reported first.
-    app.add_option("FILE", files, "3DS files to read");
+    app.add_flag("--json", options.json, "One JSON object per FILE, each on one line");
+    app.add_flag("-q,--quiet", options.quiet, "Print nothing; the exit status alone answers");
+    app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon");
+    // FILE is checked after parsing, so that an unknown option is what gets reported first; the
+    // help shows it as required all the same.
+    CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to read; - reads standard input")->type_name("");
     app.set_version_flag("--version", "kivrel-dump " KIVREL_VERSION);
     app.footer("Exit status: 0 when no file has a diagnostic line, 1 when any has (damaged, unknown\n"
                "format, cannot be opened), 2 for a usage error or when the output cannot be written.");
-    auto usageError = [](const char* message) {
-        std::fprintf(stderr, "kivrel-dump: %s\nTry 'kivrel-dump --help' for more information.\n", message);
-        return 2;
-    };
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        fileOption->required();
+        return PrintAnswer(app.help());
     } catch (const CLI::CallForVersion& version) {
-        std::printf("%s\n", version.what());
-        return 0;
+        return PrintAnswer(std::string(version.what()) + "\n");
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
-            return app.exit(error);
-        return usageError(error.what());
+        return UsageError(error.what());
     }
     if (files.empty())
-        return usageError("no FILE given");
+        return UsageError("FILE is required");
 
     // Writing to a pipe whose reader has gone (| head) ends the process quietly.
     std::signal(SIGPIPE, SIG_DFL);
 
-    COutputBuffer out(STDOUT_FILENO, quiet);
+    COutputBuffer out(STDOUT_FILENO, options.quiet);
     bool damaged = false;
-    const bool several = files.size() > 1;
+    const bool headers = files.size() > 1 && !options.withFilename;
     for (const std::string& file : files) {
-        CItemTree tree;
-        ChunkRecordArray records;
-        CChunkReader().Load(file.c_str(), tree, records);
-        damaged |= HasDiagnostic(tree, records);
-        if (out.IsQuiet())
-            continue;
-        if (json) {
-            PrintJson(out, file, tree, records);
-            continue;
+        const std::string shown = file == "-" ? std::string("standard input") : PrintableName(file);
+        if (options.quiet) {
+            CQuietSink sink;
+            damaged |= DumpFile(file, sink);
+        } else if (options.json) {
+            CJsonPrinter printer(out, file);
+            damaged |= DumpFile(file, printer);
+            printer.End();
+        } else {
+            if (headers) {
+                out.Append("==> " + shown + " <==");
+                out.EndLine();
+            }
+            CTextPrinter printer(out, options.withFilename ? (file == "-" ? std::string("-") : PrintableName(file)) + ":"
+                                                           : std::string());
+            damaged |= DumpFile(file, printer);
+            if (headers)
+                out.EndLine();
         }
-        if (several) {
-            out.Append("==> " + PrintableName(file) + " <==");
-            out.EndLine();
-        }
-        PrintText(out, tree, records);
-        if (several)
-            out.EndLine();
+        out.Flush();
     }
     if (!out.Flush()) {
         std::fprintf(stderr, "kivrel-dump: cannot write the output\n");
-        return 2;
+        return EXIT_USAGE;
     }
-    return damaged ? 1 : 0;
+    return damaged ? EXIT_DAMAGED : 0;
 }

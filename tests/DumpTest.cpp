@@ -1,9 +1,11 @@
 // kivrel-dump as a user runs it: the real binary, its output and its exit status.
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/Run.h"
+#include "tests/support/Samples.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,12 @@ namespace {
 
 const std::string kDump = KIVREL_DUMP_PATH;
 
-Bytes WorkedExample()
+// Runs a shell command line with the dump as $0 and the given words as $1, $2 ...
+RunResult Shell(const std::string& line, const std::vector<std::string>& words)
 {
-    Bytes mesh = Chunk(0x4100, Chunk(0x4110, Array(1, 12)));
-    return Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x4000, Name("Box") + mesh)));
+    std::vector<std::string> argv{"/bin/sh", "-c", line, kDump};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return RunProgram(argv);
 }
 
 TEST(Dump, TextColumnsAndIndentation)
@@ -43,27 +47,72 @@ TEST(Dump, JsonOneObjectPerFile)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "{\"file\": \"" + file.Path() + "\", \"items\": ["
-              "{\"depth\": 0, \"kind\": \"chunk\", \"text\": \"[4d4d]:52 root\", \"offset\": 0, \"size\": 58}, "
-              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[2]:4 - VERSION\", \"offset\": 6, \"size\": 10}, "
+              "{\"depth\": 0, \"kind\": \"chunk\", \"text\": \"[4d4d]:52 root\", \"offset\": 0, \"size\": 58, \"id\": 19789, \"name\": \"MAIN3DS\"}, "
+              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[2]:4 - VERSION\", \"offset\": 6, \"size\": 10, \"id\": 2, \"name\": \"VERSION\"}, "
               "{\"depth\": 2, \"kind\": \"detail\", \"text\": \"--version=3\"}, "
-              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[3d3d]:36 - EDIT3DS\", \"offset\": 16, \"size\": 42}, "
-              "{\"depth\": 2, \"kind\": \"chunk\", \"text\": \"[4000]:30 - EDIT_OBJECT - \\\"Box\\\"\", \"offset\": 22, \"size\": 36}, "
-              "{\"depth\": 3, \"kind\": \"chunk\", \"text\": \"[4100]:20 - OBJ_TRIMESH\", \"offset\": 32, \"size\": 26}, "
-              "{\"depth\": 4, \"kind\": \"chunk\", \"text\": \"[4110]:14 - TRI_VERTEXLIST\", \"offset\": 38, \"size\": 20}, "
+              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[3d3d]:36 - EDIT3DS\", \"offset\": 16, \"size\": 42, \"id\": 15677, \"name\": \"EDIT3DS\"}, "
+              "{\"depth\": 2, \"kind\": \"chunk\", \"text\": \"[4000]:30 - EDIT_OBJECT - \\\"Box\\\"\", \"offset\": 22, \"size\": 36, \"id\": 16384, \"name\": \"EDIT_OBJECT\", \"stored_name\": \"Box\"}, "
+              "{\"depth\": 3, \"kind\": \"chunk\", \"text\": \"[4100]:20 - OBJ_TRIMESH\", \"offset\": 32, \"size\": 26, \"id\": 16640, \"name\": \"OBJ_TRIMESH\"}, "
+              "{\"depth\": 4, \"kind\": \"chunk\", \"text\": \"[4110]:14 - TRI_VERTEXLIST\", \"offset\": 38, \"size\": 20, \"id\": 16656, \"name\": \"TRI_VERTEXLIST\"}, "
               "{\"depth\": 5, \"kind\": \"detail\", \"text\": \"--vertex[1]\"}]}\n"
               "{\"file\": \"/nonexistent/x.3ds\", \"items\": ["
-              "{\"depth\": 0, \"kind\": \"diagnostic\", \"text\": \"file not found!\"}]}\n");
+              "{\"depth\": 0, \"kind\": \"diagnostic\", \"text\": \"file not found!\", \"reason\": \"No such file or directory\"}]}\n");
+}
+
+// A diagnostic line shows where its fault lies in the offset column, and in JSON with its reason.
+TEST(Dump, DiagnosticsAreLocated)
+{
+    TempFile file(Chunk(0x4D4D, Chunk(0x3D3D, Header(0x4000, 99) + "zz") + Chunk(0x4110, U16(9) + Bytes(8, '\0'))));
+    RunResult text = RunProgram({kDump, file.Path()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out,
+              "        #0          36  [4d4d]:30 root\n"
+              "        #6          14    [3d3d]:8 - EDIT3DS\n"
+              "        #C                  #[4000]: out of bound!\n"
+              "       #14          16    [4110]:10 - TRI_VERTEXLIST\n"
+              "       #1A                  #out of band array\n");
+    RunResult json = RunProgram({kDump, "--json", file.Path()});
+    EXPECT_NE(json.out.find("{\"depth\": 2, \"kind\": \"diagnostic\", \"text\": \"#[4000]: out of bound!\", "
+                            "\"offset\": 12, \"reason\": \"length 99 exceeds the 8 bytes left in its parent\"}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"depth\": 2, \"kind\": \"diagnostic\", \"text\": \"#out of band array\", \"offset\": 26, "
+                            "\"reason\": \"9 elements of 12 bytes do not fit in the 8 bytes after the count\"}"),
+              std::string::npos)
+        << json.out;
+}
+
+// Indentation stops growing at depth 50; deeper lines say their depth instead.
+TEST(Dump, DeepLinesStayShort)
+{
+    Bytes chunk = Chunk(0x0010);
+    for (int level = 0; level < 54; ++level)
+        chunk = Chunk(0x3D3D, chunk);
+    TempFile file(Chunk(0x4D4D, chunk));
+    RunResult run = RunProgram({kDump, file.Path()});
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 56u);
+    const std::string columns = lines[50].substr(0, 22);
+    EXPECT_EQ(lines[50], columns + std::string(102, ' ') + "[3d3d]:" + std::to_string(6 * 5) + " - EDIT3DS");
+    EXPECT_EQ(lines[51].substr(22), std::string(102, ' ') + "(depth 51) [3d3d]:24 - EDIT3DS");
+    EXPECT_EQ(lines[55].substr(22), std::string(102, ' ') + "(depth 55) [10]:0 - COLOR_FLOAT");
 }
 
 TEST(Dump, NamesAreEscapedForTheTerminalAndForJson)
 {
-    TempFile file(Chunk(0x4D4D, Chunk(0xA000, Name("a\x1B" "b\nc\xE9\x81"))));
+    TempFile file(Chunk(0x4D4D, Chunk(0xA000, Name("a\x1B" "b\nc\xE9\x81\x7F"))));
     RunResult text = RunProgram({kDump, file.Path()});
     EXPECT_EQ(text.out,
-              "        #0          20  [4d4d]:14 root\n"
-              "        #6          14    [a000]:8 - MAT_NAME - \"a\\x1bb\\x0ac\xC3\xA9\\x81\"\n");
+              "        #0          21  [4d4d]:15 root\n"
+              "        #6          15    [a000]:9 - MAT_NAME - \"a\\x1bb\\x0ac\xC3\xA9\\x81\\x7f\"\n");
+    // JSON escapes every control character, C1 and DEL included, so no raw control byte is left.
     RunResult json = RunProgram({kDump, "--json", file.Path()});
-    EXPECT_NE(json.out.find("\"text\": \"[a000]:8 - MAT_NAME - \\\"a\\u001bb\\nc\xC3\xA9\xC2\x81\\\"\""),
+    EXPECT_NE(json.out.find("\"text\": \"[a000]:9 - MAT_NAME - \\\"a\\u001bb\\nc\xC3\xA9\\u0081\\u007f\\\"\", "),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"MAT_NAME\", \"stored_name\": \"a\\u001bb\\nc\xC3\xA9\\u0081\\u007f\"}"),
               std::string::npos)
         << json.out;
 }
@@ -78,8 +127,59 @@ TEST(Dump, SeveralFilesAreHeadedAndSeparated)
                        "        #0           6  [4d4d]:0 root\n"
                        "\n"
                        "==> " + b.Path() + " <==\n"
-                       "                        unknown format: [50]\n"
+                       "        #0              unknown format: [50]\n"
                        "\n");
+    // With the file's name on every line, as grep -H puts it, no headers are needed.
+    RunResult named = RunProgram({kDump, "-H", a.Path(), b.Path()});
+    EXPECT_EQ(named.out, a.Path() + ":        #0           6  [4d4d]:0 root\n" +
+                         b.Path() + ":        #0              unknown format: [50]\n");
+}
+
+// "-" is standard input, a pipe or a file; standard input is named as head names it.
+TEST(Dump, DashReadsStandardInput)
+{
+    TempFile file(WorkedExample());
+    const std::string expected = RunProgram({kDump, file.Path()}).out;
+    for (const char* line : {"cat \"$1\" | \"$0\" -", "\"$0\" - < \"$1\""}) {
+        RunResult run = Shell(line, {file.Path()});
+        EXPECT_EQ(run.status, 0) << line;
+        EXPECT_EQ(run.out, expected) << line;
+    }
+    RunResult headed = Shell("cat \"$1\" | \"$0\" - \"$1\"", {file.Path()});
+    EXPECT_EQ(headed.out.substr(0, 23), "==> standard input <==\n");
+    RunResult json = Shell("cat \"$1\" | \"$0\" --json -", {file.Path()});
+    EXPECT_EQ(json.out.substr(0, 23), "{\"file\": \"-\", \"items\": ");
+}
+
+// A file that cannot be opened keeps its line, and says why on standard error.
+TEST(Dump, OpenFailuresSayWhy)
+{
+    char dir[] = "/tmp/kivrel-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string missing = std::string(dir) + "/missing.3ds";
+    RunResult run = RunProgram({kDump, missing, dir});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kivrel-dump: " + missing + ": No such file or directory\n"
+                       "kivrel-dump: " + dir + ": Is a directory\n");
+    EXPECT_NE(run.out.find("                        file not found!\n"), std::string::npos);
+    rmdir(dir);
+}
+
+// A name that is not valid UTF-8 or holds a control (here C1's CSI, C2 9B) cannot reach the
+// terminal raw, in a header or in a message.
+TEST(Dump, FileNamesAreEscaped)
+{
+    char dir[] = "/tmp/kivrel-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string name = std::string(dir) + "/a\xC2\x9B" "b\xFF\xC3\xA9.3ds";
+    const std::string shown = std::string(dir) + "/a\\xc2\\x9bb\\xff\xC3\xA9.3ds";
+    WriteFile(name, Chunk(0x4D4D));
+    RunResult run = RunProgram({kDump, name, name});
+    EXPECT_EQ(run.out.substr(0, shown.size() + 9), "==> " + shown + " <==\n");
+    std::remove(name.c_str());
+    RunResult gone = RunProgram({kDump, name});
+    EXPECT_EQ(gone.err, "kivrel-dump: " + shown + ": No such file or directory\n");
+    rmdir(dir);
 }
 
 struct StatusCase {
@@ -109,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Files, DumpStatus, testing::Values(
     StatusCase{"Slack", ChunkWithLength(0x4D4D, 20, ""), 1},
     StatusCase{"OutOfBound", Chunk(0x4D4D, Header(0x3D3D, 99)), 1},
     StatusCase{"OutOfBandArray", Chunk(0x4D4D, Chunk(0x4110, U16(9))), 1},
-    StatusCase{"UnknownFormat", "not a 3ds file", 1}
+    StatusCase{"UnknownFormat", "not a 3ds file", 1},
+    // Cut inside the last chunk's body, where nothing is read: the root's length tells.
+    StatusCase{"CutInsideTheLastBody", WorkedExample().substr(0, 50), 1}
 ));
 
 TEST(Dump, UsageErrors)
@@ -130,11 +232,23 @@ TEST(Dump, VersionAndHelp)
 {
     RunResult version = RunProgram({kDump, "--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "kivrel-dump 1.0.0.1\n");
+    EXPECT_EQ(version.out, "kivrel-dump " KIVREL_VERSION "\n");
     RunResult help = RunProgram({kDump, "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--json"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: kivrel-dump [OPTIONS] FILE...\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--with-filename"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
+}
+
+// Output that cannot be written is an error, whatever was asked for.
+TEST(Dump, UnwritableOutputIsStatus2)
+{
+    TempFile file(WorkedExample());
+    for (const char* args : {"\"$1\"", "--json \"$1\"", "--help", "--version"}) {
+        RunResult run = Shell(std::string("\"$0\" ") + args + " > /dev/full", {file.Path()});
+        EXPECT_EQ(run.status, 2) << args;
+    }
 }
 
 // The reader of the pipe leaves after one line; the dump ends without a word on stderr.
@@ -144,7 +258,7 @@ TEST(Dump, EndsQuietlyWhenThePipeCloses)
     for (int i = 0; i < 200000; ++i)
         body += Chunk(0x0010);
     TempFile file(Chunk(0x4D4D, body));
-    RunResult run = RunProgram({"/bin/sh", "-c", "\"$0\" \"$1\" | head -n 1", kDump, file.Path()});
+    RunResult run = Shell("\"$0\" \"$1\" | head -n 1", {file.Path()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "        #0     1200006  [4d4d]:1200000 root\n");
     EXPECT_EQ(run.err, "");

@@ -1,0 +1,198 @@
+#include "dump/Escape.h"
+
+#include "platform/core/AnsiText.h"
+
+namespace {
+
+constexpr char g_hexUpper[] = "0123456789ABCDEF";
+constexpr char g_hexLower[] = "0123456789abcdef";
+
+// The length of the valid UTF-8 sequence at the start of text, or 0 where it is not one
+// (overlong forms, surrogates and code points past U+10FFFF are not).
+size_t Utf8Length(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned c = byte(0);
+    if (c < 0x80)
+        return 1;
+    size_t length;
+    unsigned low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0;
+        if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+// C0, DEL and C1 (U+0080 to U+009F, which UTF-8 writes as C2 80 to C2 9F).
+bool IsControl(unsigned codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+}
+
+void AppendJsonEscape(std::string& out, unsigned codePoint)
+{
+    switch (codePoint) {
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+    }
+    out += "\\u00";
+    out.push_back(g_hexLower[codePoint >> 4]);
+    out.push_back(g_hexLower[codePoint & 15]);
+}
+
+// Appends UTF-8 text that holds only whole sequences, escaping for JSON.
+void AppendJsonOfUtf8(std::string& out, std::string_view utf8)
+{
+    size_t run = 0;  // the start of the bytes that go out as they are
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        unsigned codePoint;
+        size_t length = 1;
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+            continue;
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            codePoint = static_cast<unsigned char>(utf8[i + 1]);
+            length = 2;
+        } else if (c < 0x80) {
+            codePoint = c;
+        } else {
+            continue;  // the rest of a multi-byte sequence
+        }
+        out.append(utf8.data() + run, i - run);
+        if (codePoint == '"' || codePoint == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(codePoint));
+        } else {
+            AppendJsonEscape(out, codePoint);
+        }
+        i += length - 1;
+        run = i + 1;
+    }
+    out.append(utf8.data() + run, utf8.size() - run);
+}
+
+} // namespace
+
+void AppendOffset(std::string& out, uint64_t value)
+{
+    char digits[17];
+    size_t n = sizeof digits;
+    do {
+        digits[--n] = g_hexUpper[value & 15];
+        value >>= 4;
+    } while (value);
+    digits[--n] = '#';
+    out.append(digits + n, sizeof digits - n);
+}
+
+void AppendDecimal(std::string& out, int64_t value)
+{
+    char digits[21];
+    size_t n = sizeof digits;
+    // Negated in unsigned arithmetic, so that the most negative value has its magnitude.
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        digits[--n] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        digits[--n] = '-';
+    out.append(digits + n, sizeof digits - n);
+}
+
+void AppendRight(std::string& out, std::string_view text, size_t width)
+{
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+    out.append(text);
+}
+
+void AppendJsonAnsi(std::string& out, std::string_view ansi)
+{
+    out.push_back('"');
+    // Plain ASCII, which nearly every label is, goes out as it is.
+    size_t plain = 0;
+    while (plain < ansi.size()) {
+        const unsigned char c = static_cast<unsigned char>(ansi[plain]);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+            break;
+        ++plain;
+    }
+    out.append(ansi.data(), plain);
+    if (plain < ansi.size()) {
+        std::string utf8;
+        AppendUtf8Text(utf8, ansi.substr(plain));
+        AppendJsonOfUtf8(out, utf8);
+    }
+    out.push_back('"');
+}
+
+void AppendJsonUtf8(std::string& out, std::string_view utf8)
+{
+    std::string valid;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t length = Utf8Length(utf8.substr(i));
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            valid.append(utf8.data() + i, length);
+            i += length;
+        }
+    }
+    out.push_back('"');
+    AppendJsonOfUtf8(out, valid);
+    out.push_back('"');
+}
+
+void AppendPrintableName(std::string& out, std::string_view name)
+{
+    for (size_t i = 0; i < name.size();) {
+        size_t length = Utf8Length(name.substr(i));
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool control = length == 1 ? IsControl(c)
+                           : length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
+        if (length == 0 || control) {
+            // Each byte of a control's sequence, or the one byte that starts no sequence.
+            for (size_t end = i + (length ? length : 1); i < end; ++i) {
+                const unsigned char b = static_cast<unsigned char>(name[i]);
+                out += "\\x";
+                out.push_back(g_hexLower[b >> 4]);
+                out.push_back(g_hexLower[b & 15]);
+            }
+            continue;
+        }
+        out.append(name.data() + i, length);
+        i += length;
+    }
+}
+
+std::string PrintableName(std::string_view name)
+{
+    std::string out;
+    AppendPrintableName(out, name);
+    return out;
+}
