@@ -27,6 +27,12 @@ LONG ReadLong(const BYTE* bytes)
                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
 
+// The ending of "byte" for a count of them in a reason.
+LPCTSTR Plural(LONGLONG count)
+{
+    return count == 1 ? "" : "s";
+}
+
 WORD ReadWord(const BYTE* bytes)
 {
     return static_cast<WORD>(bytes[0] | bytes[1] << 8);
@@ -166,7 +172,7 @@ CChunkReader::Step CChunkReader::ReadChild(Level& level)
         m_slack = true;
         const LONGLONG got = m_file.Tell() - p;
         m_reason.Format("%lld byte%s left where a 6-byte header is expected", static_cast<long long>(got),
-                        got == 1 ? "" : "s");
+                        Plural(got));
         return AddDiagnostic("# slack", level.item, p) ? STEP_LEVEL_DONE : STEP_FULL;
     }
     // A chunk never ends past its parent's body and is never shorter than its header.
@@ -233,7 +239,8 @@ LONG CChunkReader::ReadPayload(WORD id, LONG count)
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
         if (count - HEADER_SIZE < 4) {
-            m_reason.Format("a body of %d bytes cannot hold the 4-byte version", count - HEADER_SIZE);
+            m_reason.Format("a body of %d byte%s cannot hold the 4-byte version", count - HEADER_SIZE,
+                            Plural(count - HEADER_SIZE));
             return -1;
         }
         if (m_file.Read(bytes, 4) < 4) {
@@ -250,7 +257,8 @@ LONG CChunkReader::ReadPayload(WORD id, LONG count)
         return ReadArrayCount(count, kind->word, kind->size);
     case PAYLOAD_POSITION:
         if (count - HEADER_SIZE < kind->size) {
-            m_reason.Format("a body of %d bytes cannot hold the %d-byte position", count - HEADER_SIZE, kind->size);
+            m_reason.Format("a body of %d byte%s cannot hold the %d-byte position", count - HEADER_SIZE,
+                            Plural(count - HEADER_SIZE), kind->size);
             return -1;
         }
         m_file.Seek(kind->size);
@@ -293,7 +301,8 @@ LONG CChunkReader::ReadArrayCount(LONG count, LPCTSTR word, int elementSize)
 {
     BYTE bytes[2];
     if (count - HEADER_SIZE < 2) {
-        m_reason.Format("a body of %d bytes cannot hold the 2-byte array count", count - HEADER_SIZE);
+        m_reason.Format("a body of %d byte%s cannot hold the 2-byte array count", count - HEADER_SIZE,
+                        Plural(count - HEADER_SIZE));
         return -1;
     }
     if (m_file.Read(bytes, 2) < 2) {

@@ -1,4 +1,5 @@
 #include "reader/ChunkReader.h"
+#include "reader/ChunkSink.h"
 
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/Samples.h"
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 using namespace fixture;
 
@@ -334,6 +336,172 @@ TEST(Reader, DeepNesting)
         item = child;
     }
     EXPECT_EQ(tree.GetChildItem(item), nullptr);
+}
+
+// Writes down what the walk hands on, one line each: a chunk's facts, a diagnostic's offset
+// and reason. Handles are line numbers.
+class CFactSink : public CChunkSink {
+public:
+    HTREEITEM AddChunk(std::string_view label, HTREEITEM, const ChunkFacts& chunk) override
+    {
+        std::string line = std::string(label) + " = " + std::to_string(chunk.id) + " " + chunk.name;
+        if (chunk.named)
+            line += " '" + std::string(chunk.storedName) + "'";
+        return Add(line);
+    }
+    bool AddDetail(std::string_view text, HTREEITEM) override { return Add(std::string(text)) != nullptr; }
+    bool AddDiagnostic(std::string_view text, HTREEITEM, const DiagnosticFacts& facts) override
+    {
+        const std::string at = facts.offset == DiagnosticFacts::NO_OFFSET ? "" : " @" + std::to_string(facts.offset);
+        return Add(std::string(text) + at + ": " + std::string(facts.reason)) != nullptr;
+    }
+    void AddOutOfMemory(std::string_view text, HTREEITEM) override { Add(std::string(text)); }
+
+    std::string lines;
+
+private:
+    HTREEITEM Add(const std::string& line)
+    {
+        lines += line + "\n";
+        return CItemTree::Handle(++m_count);
+    }
+    UINT m_count = 0;
+};
+
+std::string Facts(const Bytes& bytes)
+{
+    TempFile file(bytes);
+    CFactSink sink;
+    CChunkReader().Load(file.Path().c_str(), sink);
+    return sink.lines;
+}
+
+struct FactCase {
+    const char* name;
+    Bytes bytes;
+    const char* expected;
+};
+
+void PrintTo(const FactCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderFacts : public testing::TestWithParam<FactCase> {};
+
+TEST_P(ReaderFacts, SayWhatAndWhere)
+{
+    EXPECT_EQ(Facts(GetParam().bytes), GetParam().expected);
+}
+
+// Every diagnostic says where its fault lies (the offending header, where a header was
+// expected, the array's count) and why, with the numbers.
+INSTANTIATE_TEST_SUITE_P(Diagnostics, ReaderFacts, testing::Values(
+    FactCase{"Chunks", Chunk(0x4D4D, Chunk(0x4000, Name("Box")) + Chunk(0xB00A)),
+             "[4d4d]:16 root = 19789 MAIN3DS\n"
+             "[4000]:4 - EDIT_OBJECT - \"Box\" = 16384 EDIT_OBJECT 'Box'\n"
+             "[b00a]:0 - <unknown> = 45066 <unknown>\n"},
+    FactCase{"Slack", ChunkWithLength(0x4D4D, 20, Chunk(0xB000) + Bytes("\x02\x00\x0A", 3)),
+             "[4d4d]:14 root = 19789 MAIN3DS\n"
+             "[b000]:0 - KEY_FRAMER = 45056 KEY_FRAMER\n"
+             "# slack @12: 3 bytes left where a 6-byte header is expected\n"},
+    FactCase{"SlackPastTheEnd", ChunkWithLength(0x4D4D, 40, Header(0x4110, 20) + U16(0)),
+             "[4d4d]:34 root = 19789 MAIN3DS\n"
+             "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
+             "--vertex[0]\n"
+             "# slack @26: 0 bytes left where a 6-byte header is expected\n"},
+    FactCase{"RootPastTheEnd", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
+             "[4d4d]:20 root = 19789 MAIN3DS\n"
+             "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
+             "--vertex[1]\n"
+             "# slack @14: the file ends 12 bytes before the end of the root\n"},
+    FactCase{"TooLong", Chunk(0x4D4D, Chunk(0x3D3D, Header(0x4000, 100) + Bytes(10, 'x'))),
+             "[4d4d]:22 root = 19789 MAIN3DS\n"
+             "[3d3d]:16 - EDIT3DS = 15677 EDIT3DS\n"
+             "#[4000]: out of bound! @12: length 100 exceeds the 16 bytes left in its parent\n"},
+    FactCase{"TooShort", Chunk(0x4D4D, Header(0x0010, 4) + Bytes(6, 'x')),
+             "[4d4d]:12 root = 19789 MAIN3DS\n"
+             "#[10]: out of bound! @6: length 4 is shorter than the 6-byte header\n"},
+    FactCase{"VersionTooShort", Chunk(0x4D4D, Chunk(0x0002, U16(5))),
+             "[4d4d]:8 root = 19789 MAIN3DS\n"
+             "#[2]: out of bound! @6: a body of 2 bytes cannot hold the 4-byte version\n"},
+    FactCase{"VersionCutOff", ChunkWithLength(0x4D4D, 16, Header(0x0002, 10) + "\x03"),
+             "[4d4d]:10 root = 19789 MAIN3DS\n"
+             "#[2]: out of bound! @6: the file ends inside the 4-byte version\n"
+             "# slack @13: the file ends 3 bytes before the end of the root\n"},
+    FactCase{"ArrayCountOutsideTheBody", Chunk(0x4D4D, Chunk(0x4110, "\x01")),
+             "[4d4d]:7 root = 19789 MAIN3DS\n"
+             "#[4110]: out of bound! @6: a body of 1 byte cannot hold the 2-byte array count\n"},
+    FactCase{"ArrayCountCutOff", ChunkWithLength(0x4D4D, 16, Header(0x4110, 10) + "\x01"),
+             "[4d4d]:10 root = 19789 MAIN3DS\n"
+             "#[4110]: out of bound! @6: the file ends inside the 2-byte array count\n"
+             "# slack @13: the file ends 3 bytes before the end of the root\n"},
+    FactCase{"OutOfBandArray", Chunk(0x4D4D, Chunk(0x4110, U16(5) + Bytes(12, '\0'))),
+             "[4d4d]:20 root = 19789 MAIN3DS\n"
+             "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
+             "#out of band array @12: 5 elements of 12 bytes do not fit in the 12 bytes after the count\n"},
+    FactCase{"NameWithoutZero", Chunk(0x4D4D, Chunk(0xA000, "ABCD")),
+             "[4d4d]:10 root = 19789 MAIN3DS\n"
+             "#[a000]: out of bound! @6: the name has no 0 before the end of its body\n"},
+    FactCase{"NameCutOff", ChunkWithLength(0x4D4D, 20, Header(0x4000, 14) + "Bo"),
+             "[4d4d]:14 root = 19789 MAIN3DS\n"
+             "#[4000]: out of bound! @6: the file ends inside the name\n"
+             "# slack @14: the file ends 6 bytes before the end of the root\n"},
+    FactCase{"LightTooShort", Chunk(0x4D4D, Chunk(0x4600, Floats({1, 2}))),
+             "[4d4d]:14 root = 19789 MAIN3DS\n"
+             "#[4600]: out of bound! @6: a body of 8 bytes cannot hold the 12-byte position\n"},
+    FactCase{"EmptyFile", "", "unknown format: [0] @0: the file is empty\n"},
+    FactCase{"ShortFile", "\x4D\x4D\x06", "unknown format: [4d4d] @0: the file holds 3 bytes, fewer than a 6-byte header\n"},
+    FactCase{"NotA3dsFile", Bytes("PK\x03\x04\x14\x00\x00\x00", 8),
+             "unknown format: [4b50] @0: the first chunk's id is 4b50, not the 4d4d of a 3DS file\n"}
+));
+
+TEST(Reader, OpenFailuresGiveTheSystemsReason)
+{
+    char dir[] = "/tmp/kivrel-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    CFactSink missing, directory;
+    CChunkReader().Load((std::string(dir) + "/missing.3ds").c_str(), missing);
+    CChunkReader().Load(dir, directory);
+    EXPECT_EQ(missing.lines, "file not found!: No such file or directory\n");
+    EXPECT_EQ(directory.lines, "file not found!: Is a directory\n");
+    rmdir(dir);
+}
+
+// Under a ceiling on what the item store and the records may hold, the load stops cleanly:
+// what was read stays, each chunk item with its record, and "# out of memory" closes the root.
+TEST(Reader, OutOfMemoryEndsTheRootCleanly)
+{
+    Bytes body;
+    for (int i = 0; i < 400000; ++i)
+        body += Chunk(0x0010);
+    TempFile file(Chunk(0x4D4D, Chunk(0x3D3D, body)));
+    for (size_t limit : {size_t{0}, size_t{4} << 20}) {
+        CItemTree tree;
+        ChunkRecordArray records;
+        array_memory::SetLimit(array_memory::GetHeld() + limit);
+        CChunkReader().Load(file.Path().c_str(), tree, records);
+        array_memory::SetLimit(0);
+
+        HTREEITEM root = tree.GetRootItem();
+        ASSERT_NE(root, nullptr);
+        if (limit == 0) {
+            // Not even the root fits: the line stands alone.
+            EXPECT_EQ(tree.GetCount(), 1u);
+            EXPECT_EQ(tree.GetItemTextView(root), "# out of memory");
+            EXPECT_EQ(records.GetSize(), 0);
+            continue;
+        }
+        HTREEITEM editor = tree.GetChildItem(root);
+        HTREEITEM last = tree.GetNextSiblingItem(editor);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(tree.GetItemTextView(last), "# out of memory");
+        EXPECT_EQ(tree.GetNextSiblingItem(last), nullptr);
+        const UINT chunks = tree.GetCount() - 1;
+        EXPECT_GT(chunks, 10000u);
+        EXPECT_LT(chunks, 400002u);
+        ASSERT_EQ(records.GetSize(), static_cast<INT_PTR>(chunks));
+        for (INT_PTR i = 0; i < records.GetSize(); ++i)
+            ASSERT_EQ(records[i].item, CItemTree::Handle(static_cast<UINT>(i + 1)));
+        EXPECT_EQ(records[chunks - 1].offset, 12 + 6 * static_cast<LONGLONG>(chunks - 3));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/core/ItemTree.h"
 
+#include "platform/core/Array.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -83,3 +85,26 @@ TEST(ItemTree, EmptyTreeAndEmptyText)
 }
 
 } // namespace
+
+// Under a ceiling on what arrays may hold, the tree refuses an item whole and leaves room for
+// one short last line; what it held stays as it was.
+TEST(ItemTree, FullTreeRefusesAndKeepsRoomForALastItem)
+{
+    CItemTree tree;
+    array_memory::SetLimit(array_memory::GetHeld() + (size_t{4} << 20));
+    UINT inserted = 0;
+    HTREEITEM parent = tree.InsertItem("top");
+    while (tree.InsertItem("a child of twenty b", parent))
+        ++inserted;
+    const HTREEITEM last = tree.InsertLastItem("# out of memory", parent);
+    array_memory::SetLimit(0);
+
+    ASSERT_GT(inserted, 10000u);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(tree.GetCount(), inserted + 2);
+    EXPECT_EQ(tree.GetItemTextView(last), "# out of memory");
+    EXPECT_EQ(tree.GetItemTextView(CItemTree::Handle(inserted + 1)), "a child of twenty b");
+    EXPECT_EQ(tree.GetParentItem(last), parent);
+    EXPECT_EQ(tree.GetNextSiblingItem(last), nullptr);
+    EXPECT_NE(tree.InsertItem("room again", parent), nullptr);
+}
