@@ -48,22 +48,29 @@ LPCTSTR CChunkReader::GetChunkName(WORD id) const
     return name ? name : "<unknown>";
 }
 
+// The window's sink is known here, so its calls are direct and what it does not use of the
+// facts is never built; any other sink is called through CChunkSink.
 void CChunkReader::Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records)
 {
     CTreeSink sink(tree, records);
-    Load(path, sink);
+    LoadInto(path, sink);
 }
 
 void CChunkReader::Load(LPCTSTR path, CChunkSink& sink)
 {
-    m_sink = &sink;
+    LoadInto(path, sink);
+}
+
+template <class Sink>
+void CChunkReader::LoadInto(LPCTSTR path, Sink& sink)
+{
     m_slack = false;
     m_full = false;
     HTREEITEM rootItem = nullptr;
     if (!m_file.Open(path)) {
         // The stream refuses what is not a regular file without a system error of its own.
         const int error = errno;
-        m_full = !m_sink->AddDiagnostic("file not found!", TVI_ROOT,
+        m_full = !sink.AddDiagnostic("file not found!", TVI_ROOT,
                                         DiagnosticFacts{DiagnosticFacts::NO_OFFSET,
                                                         error ? std::strerror(error) : "Not a regular file"});
     } else {
@@ -79,33 +86,33 @@ void CChunkReader::Load(LPCTSTR path, CChunkSink& sink)
             else
                 m_reason.Format("the first chunk's id is %x, not the 4d4d of a 3DS file", root.id);
             m_label.Format("unknown format: [%x]", root.id);
-            AddDiagnostic(m_label.View(), TVI_ROOT, 0);
+            AddDiagnostic(sink, m_label.View(), TVI_ROOT, 0);
         } else {
             // The root's length is taken as it stands: its children are tested against it.
             const LONG length = root.length;
             const LONG body = Minus(length, HEADER_SIZE);
             m_label.Format("[%x]:%d root", root.id, body);
-            rootItem = m_sink->AddChunk(m_label.View(), TVI_ROOT,
+            rootItem = sink.AddChunk(m_label.View(), TVI_ROOT,
                                         ChunkFacts{root.id, GetChunkName(root.id), 0, length, false, {}});
             if (!rootItem) {
                 m_full = true;
             } else {
                 root.length = body;
-                WalkChunks(root, rootItem);
+                WalkChunks(sink, root, rootItem);
                 // A file cut short inside its last chunk's body: every chunk fitted its parent,
                 // but the root reaches past the end of the file.
                 const LONGLONG size = m_file.GetLength();
                 if (!m_slack && !m_full && length > size) {
                     m_reason.Format("the file ends %lld bytes before the end of the root",
                                     static_cast<long long>(length - size));
-                    AddDiagnostic("# slack", rootItem, size);
+                    AddDiagnostic(sink, "# slack", rootItem, size);
                 }
             }
         }
         m_file.Close();
     }
     if (m_full)
-        m_sink->AddOutOfMemory("# out of memory", rootItem ? rootItem : TVI_ROOT);
+        sink.AddOutOfMemory("# out of memory", rootItem ? rootItem : TVI_ROOT);
 }
 
 bool CChunkReader::ReadHeader(WORD& id, LONG& length)
@@ -119,9 +126,10 @@ bool CChunkReader::ReadHeader(WORD& id, LONG& length)
     return true;
 }
 
-bool CChunkReader::AddDiagnostic(std::string_view text, HTREEITEM parent, LONGLONG offset)
+template <class Sink>
+bool CChunkReader::AddDiagnostic(Sink& sink, std::string_view text, HTREEITEM parent, LONGLONG offset)
 {
-    if (m_sink->AddDiagnostic(text, parent, DiagnosticFacts{offset, m_reason.View()}))
+    if (sink.AddDiagnostic(text, parent, DiagnosticFacts{offset, m_reason.View()}))
         return true;
     m_full = true;
     return false;
@@ -130,7 +138,8 @@ bool CChunkReader::AddDiagnostic(std::string_view text, HTREEITEM parent, LONGLO
 // Walks a container's body, and every container inside it, on m_levels instead of the thread's
 // stack. A level returns by being popped; its parents then return too while the end of the file
 // has been met, so "# slack" ends the walk at every level.
-void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
+template <class Sink>
+void CChunkReader::WalkChunks(Sink& sink, const ChunkHeader& parent, HTREEITEM parentItem)
 {
     m_levels.RemoveAll();
     if (!m_levels.TryAdd(Level{parent, parentItem})) {
@@ -139,7 +148,7 @@ void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
     }
     while (!m_levels.IsEmpty()) {
         Level& level = m_levels[m_levels.GetSize() - 1];
-        switch (level.header.length == 0 ? STEP_LEVEL_DONE : ReadChild(level)) {
+        switch (level.header.length == 0 ? STEP_LEVEL_DONE : ReadChild(sink, level)) {
         case STEP_NEXT:
             break;
         case STEP_DESCEND:
@@ -162,7 +171,8 @@ void CChunkReader::WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem)
 
 // Reads the next child of a level: its header, its fit, its payload and name, its line, its
 // detail line; then either descends into it or passes over the rest of its body.
-CChunkReader::Step CChunkReader::ReadChild(Level& level)
+template <class Sink>
+CChunkReader::Step CChunkReader::ReadChild(Sink& sink, Level& level)
 {
     const LONGLONG p = m_file.Tell();
     const LONG left = level.header.length;
@@ -173,16 +183,16 @@ CChunkReader::Step CChunkReader::ReadChild(Level& level)
         const LONGLONG got = m_file.Tell() - p;
         m_reason.Format("%lld byte%s left where a 6-byte header is expected", static_cast<long long>(got),
                         Plural(got));
-        return AddDiagnostic("# slack", level.item, p) ? STEP_LEVEL_DONE : STEP_FULL;
+        return AddDiagnostic(sink, "# slack", level.item, p) ? STEP_LEVEL_DONE : STEP_FULL;
     }
     // A chunk never ends past its parent's body and is never shorter than its header.
     if (length < HEADER_SIZE) {
         m_reason.Format("length %d is shorter than the 6-byte header", length);
-        return OutOfBound(id, p, p + left, level.item);
+        return OutOfBound(sink, id, p, p + left, level.item);
     }
     if (length > left) {
         m_reason.Format("length %d exceeds the %d bytes left in its parent", length, left);
-        return OutOfBound(id, p, p + left, level.item);
+        return OutOfBound(sink, id, p, p + left, level.item);
     }
     level.header.length = left - length;
     LPCTSTR name = GetChunkName(id);
@@ -193,17 +203,17 @@ CChunkReader::Step CChunkReader::ReadChild(Level& level)
     if (k >= 0 && named)
         k = ReadName(k);
     if (k < 0)
-        return OutOfBound(id, p, p + left, level.item);
+        return OutOfBound(sink, id, p, p + left, level.item);
 
     std::string_view storedName;
     if (named)
         storedName = m_label.View().substr(m_nameStart, m_label.GetLength() - m_nameStart - 1);
-    HTREEITEM item = m_sink->AddChunk(m_label.View(), level.item, ChunkFacts{id, name, p, length, named, storedName});
+    HTREEITEM item = sink.AddChunk(m_label.View(), level.item, ChunkFacts{id, name, p, length, named, storedName});
     if (!item)
         return STEP_FULL;
     if (!m_extra.IsEmpty()) {
-        const bool added = m_extraIsDiagnostic ? AddDiagnostic(m_extra.View(), item, p + HEADER_SIZE)
-                                               : m_sink->AddDetail(m_extra.View(), item);
+        const bool added = m_extraIsDiagnostic ? AddDiagnostic(sink, m_extra.View(), item, p + HEADER_SIZE)
+                                               : sink.AddDetail(m_extra.View(), item);
         m_extra.Empty();
         if (!added)
             return STEP_FULL;
@@ -333,13 +343,14 @@ LONG CChunkReader::ReadArrayCount(LONG count, LPCTSTR word, int elementSize)
 // A chunk that does not fit stands as one line in its place, and the walk of its parent's body
 // ends: the position moves to the end of that body as the parent counted it, where the
 // enclosing level reads its next header.
-CChunkReader::Step CChunkReader::OutOfBound(WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem)
+template <class Sink>
+CChunkReader::Step CChunkReader::OutOfBound(Sink& sink, WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem)
 {
     char text[LABEL_NUMBERS_SIZE];
     char* end = PutText(PutHex(PutText(text, "#["), id), "]: out of bound!");
     m_label.SetString(text, static_cast<int>(end - text));
     m_extra.Empty();
-    if (!AddDiagnostic(m_label.View(), parentItem, offset))
+    if (!AddDiagnostic(sink, m_label.View(), parentItem, offset))
         return STEP_FULL;
     m_file.Seek(bodyEnd - m_file.Tell());
     return STEP_LEVEL_DONE;

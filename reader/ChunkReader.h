@@ -59,8 +59,13 @@ private:
         STEP_FULL,        // the sink took no more: the walk stops
     };
 
-    void WalkChunks(const ChunkHeader& parent, HTREEITEM parentItem);
-    Step ReadChild(Level& level);
+    // The walk, for the window's sink and for any other.
+    template <class Sink>
+    void LoadInto(LPCTSTR path, Sink& sink);
+    template <class Sink>
+    void WalkChunks(Sink& sink, const ChunkHeader& parent, HTREEITEM parentItem);
+    template <class Sink>
+    Step ReadChild(Sink& sink, Level& level);
     bool ReadHeader(WORD& id, LONG& length);
     void SetChunkLabel(WORD id, LONG body, LPCTSTR name);
     // Each takes a chunk's count k and returns what is left of it, or -1 (with m_reason set)
@@ -69,10 +74,11 @@ private:
     LONG ReadPayload(WORD id, LONG count);
     LONG ReadName(LONG count);
     LONG ReadArrayCount(LONG count, LPCTSTR word, int elementSize);
-    Step OutOfBound(WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem);
-    bool AddDiagnostic(std::string_view text, HTREEITEM parent, LONGLONG offset);
+    template <class Sink>
+    Step OutOfBound(Sink& sink, WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem);
+    template <class Sink>
+    bool AddDiagnostic(Sink& sink, std::string_view text, HTREEITEM parent, LONGLONG offset);
 
-    CChunkSink* m_sink = nullptr;
     CString m_label;
     CString m_extra;   // the current chunk's detail line, or its "#out of band array"
     bool m_extraIsDiagnostic = false;

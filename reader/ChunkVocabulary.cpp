@@ -47,18 +47,16 @@ private:
     std::array<Entry, 65536> m_entries;
 };
 
-const ChunkIdIndex& Index()
-{
-    static const ChunkIdIndex index;
-    return index;
-}
+// Built before main from the tables, which are constants and so ready before any code runs;
+// a lookup is then a plain load, with no test of whether the index exists yet.
+const ChunkIdIndex g_index;
 
 } // namespace
 
-LPCTSTR FindChunkName(WORD id) { return Index().Name(id); }
+LPCTSTR FindChunkName(WORD id) { return g_index.Name(id); }
 
-bool IsContainerChunk(WORD id) { return Index().IsContainer(id); }
+bool IsContainerChunk(WORD id) { return g_index.IsContainer(id); }
 
-bool IsNamedChunk(WORD id) { return Index().IsNamed(id); }
+bool IsNamedChunk(WORD id) { return g_index.IsNamed(id); }
 
-const ChunkPayloadKind* FindPayloadKind(WORD id) { return Index().Payload(id); }
+const ChunkPayloadKind* FindPayloadKind(WORD id) { return g_index.Payload(id); }

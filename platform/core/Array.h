@@ -58,7 +58,16 @@ public:
         return TRUE;
     }
     // Makes room for count more elements, so that adding them cannot fail; FALSE when it cannot.
-    BOOL Reserve(size_t count) { return m_capacity - m_size >= count || Grow(m_size + count); }
+    BOOL Reserve(size_t count) { return HasRoom(count) || Grow(m_size + count); }
+    bool HasRoom(size_t count) const { return m_capacity - m_size >= count; }
+    // Adds within the room Reserve made: no test, no growth.
+    void AddReserved(ARG_TYPE element) { m_data[m_size++] = element; }
+    TYPE* ExtendReserved(size_t count)
+    {
+        TYPE* first = m_data + m_size;
+        m_size += count;
+        return first;
+    }
 
     // Appends count elements without setting them and returns the first; for byte arenas.
     // Throws std::bad_alloc when the array cannot grow.

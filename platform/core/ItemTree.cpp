@@ -17,21 +17,35 @@ HTREEITEM CItemTree::InsertItem(LPCTSTR text, HTREEITEM parent, HTREEITEM)
     return InsertItem(std::string_view(text, std::strlen(text)), parent);
 }
 
+// Inlined into both inserts: it is the body of every insert.
 HTREEITEM CItemTree::InsertItem(std::string_view text, HTREEITEM parent)
 {
-    // Room for this item and, beyond it, for one last one; a new text segment may be needed.
-    if (m_links.GetSize() >= 0xFFFFFFFE || !m_links.Reserve(2) || !m_textEnd.Reserve(2) ||
-        !m_segments.Reserve(1) || !m_text.Reserve(text.size() + LAST_ITEM_TEXT))
+    // Room for this item and, beyond it, for one last one: nearly always there already.
+    const size_t room = text.size() + LAST_ITEM_TEXT;
+    if (!(m_links.HasRoom(2) && m_textEnd.HasRoom(2) && m_text.HasRoom(room) && SegmentHasRoom(room)) &&
+        !MakeRoom(2, room))
         return nullptr;
     return Append(text, parent);
 }
 
 HTREEITEM CItemTree::InsertLastItem(std::string_view text, HTREEITEM parent)
 {
-    if (text.size() > LAST_ITEM_TEXT || !m_links.Reserve(1) || !m_textEnd.Reserve(1) ||
-        !m_segments.Reserve(1) || !m_text.Reserve(text.size()))
+    if (text.size() > LAST_ITEM_TEXT || !MakeRoom(1, text.size()))
         return nullptr;
     return Append(text, parent);
+}
+
+bool CItemTree::SegmentHasRoom(size_t size) const
+{
+    const LONGLONG end = m_text.GetSize() + static_cast<LONGLONG>(size);
+    return end - m_segments[m_segments.GetSize() - 1].base <= m_segmentSize;
+}
+
+bool CItemTree::MakeRoom(size_t items, size_t text)
+{
+    // Only a text that passes the segment's end needs room for a new segment.
+    return m_links.GetSize() < 0xFFFFFFFF - static_cast<INT_PTR>(items) && m_links.Reserve(items) &&
+           m_textEnd.Reserve(items) && m_text.Reserve(text) && (SegmentHasRoom(text) || m_segments.Reserve(1));
 }
 
 HTREEITEM CItemTree::Append(std::string_view text, HTREEITEM parent)
@@ -40,7 +54,7 @@ HTREEITEM CItemTree::Append(std::string_view text, HTREEITEM parent)
     const DWORD up = parent ? Index(parent) : 0;
 
     const DWORD last = m_links[up].lastChild;
-    m_links.Add(Links{up, last ? m_links[last].next : item, 0});
+    m_links.AddReserved(Links{up, last ? m_links[last].next : item, 0});
     if (last)
         m_links[last].next = item;
     m_links[up].lastChild = item;
@@ -48,10 +62,10 @@ HTREEITEM CItemTree::Append(std::string_view text, HTREEITEM parent)
     const LONGLONG start = m_text.GetSize();
     const LONGLONG size = static_cast<LONGLONG>(text.size());
     if (start + size - m_segments[m_segments.GetSize() - 1].base > m_segmentSize)
-        m_segments.Add(Segment{item, start});
+        m_segments.AddReserved(Segment{item, start});
     if (size)
-        std::memcpy(m_text.Extend(text.size()), text.data(), text.size());
-    m_textEnd.Add(static_cast<DWORD>(start + size - m_segments[m_segments.GetSize() - 1].base));
+        std::memcpy(m_text.ExtendReserved(text.size()), text.data(), text.size());
+    m_textEnd.AddReserved(static_cast<DWORD>(start + size - m_segments[m_segments.GetSize() - 1].base));
     OnInsertItem(Handle(item));
     return Handle(item);
 }

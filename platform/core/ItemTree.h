@@ -81,7 +81,12 @@ private:
     };
 
     const Segment& SegmentOf(UINT n) const;
-    // Appends an item for which there is room.
+    // Whether a text of size bytes still fits the last segment.
+    bool SegmentHasRoom(size_t size) const;
+    // Room for so many items and text bytes (and a segment where the text needs one); false
+    // where memory does not allow it.
+    bool MakeRoom(size_t items, size_t text);
+    // Appends an item in the room MakeRoom made.
     HTREEITEM Append(std::string_view text, HTREEITEM parent);
 
     CArray<Links> m_links;      // row 0: the invisible root
