@@ -196,19 +196,22 @@ CChunkReader::Step CChunkReader::ReadChild(Sink& sink, Level& level)
     }
     level.header.length = left - length;
     LPCTSTR name = GetChunkName(id);
-    SetChunkLabel(id, length - HEADER_SIZE, name);
+    std::string_view label = SetChunkLabel(id, length - HEADER_SIZE, name);
     // k, the chunk's own count: its unread body is k - 6.
     LONG k = ReadPayload(id, length);
     const bool named = IsNamedChunk(id);
-    if (k >= 0 && named)
+    std::string_view storedName;
+    if (k >= 0 && named) {
+        // A name makes the label as long as the file allows; it grows in m_label.
+        m_label.SetString(label.data(), static_cast<int>(label.size()));
         k = ReadName(k);
+        label = m_label.View();
+        storedName = label.substr(m_nameStart, label.size() - m_nameStart - 1);
+    }
     if (k < 0)
         return OutOfBound(sink, id, p, p + left, level.item);
 
-    std::string_view storedName;
-    if (named)
-        storedName = m_label.View().substr(m_nameStart, m_label.GetLength() - m_nameStart - 1);
-    HTREEITEM item = sink.AddChunk(m_label.View(), level.item, ChunkFacts{id, name, p, length, named, storedName});
+    HTREEITEM item = sink.AddChunk(label, level.item, ChunkFacts{id, name, p, length, named, storedName});
     if (!item)
         return STEP_FULL;
     if (!m_extra.IsEmpty()) {
@@ -226,17 +229,17 @@ CChunkReader::Step CChunkReader::ReadChild(Sink& sink, Level& level)
     return STEP_NEXT;
 }
 
-// "[id]:body - NAME", as "[%x]:%d - %s" prints it.
-void CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
+// "[id]:body - NAME", as "[%x]:%d - %s" prints it, in m_head.
+std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
 {
-    char text[LABEL_NUMBERS_SIZE + 32];
+    char* text = m_head;
     char* end = text;
     *end++ = '[';
     end = PutHex(end, id);
     *end++ = ']';
     *end++ = ':';
     end = PutText(PutText(PutDecimal(end, body), " - "), name);
-    m_label.SetString(text, static_cast<int>(end - text));
+    return std::string_view(text, static_cast<size_t>(end - text));
 }
 
 // Reads what the id's body starts with. Every read stays inside the body.

@@ -8,6 +8,7 @@
 #include "platform/core/ItemTree.h"
 #include "platform/core/String.h"
 #include "platform/core/WinTypes.h"
+#include "reader/LabelFormat.h"
 
 #include <string_view>
 
@@ -67,7 +68,7 @@ private:
     template <class Sink>
     Step ReadChild(Sink& sink, Level& level);
     bool ReadHeader(WORD& id, LONG& length);
-    void SetChunkLabel(WORD id, LONG body, LPCTSTR name);
+    std::string_view SetChunkLabel(WORD id, LONG body, LPCTSTR name);
     // Each takes a chunk's count k and returns what is left of it, or -1 (with m_reason set)
     // where the payload or name does not fit. The count goes by value so that it stays in a
     // register.
@@ -79,7 +80,8 @@ private:
     template <class Sink>
     bool AddDiagnostic(Sink& sink, std::string_view text, HTREEITEM parent, LONGLONG offset);
 
-    CString m_label;
+    CString m_label;  // a label with a name, or a diagnostic line
+    char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
     CString m_extra;   // the current chunk's detail line, or its "#out of band array"
     bool m_extraIsDiagnostic = false;
     CString m_reason;  // why the current line is a diagnostic
