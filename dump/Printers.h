@@ -35,6 +35,7 @@ private:
 
 // Prints nothing; the exit status answers.
 class CQuietSink final : public CDumpSink {
+    bool WantsLabels() const override { return false; }
     void Print(Kind, int, std::string_view, const ChunkFacts*, const DiagnosticFacts*) override {}
 };
 

@@ -64,6 +64,7 @@ void CChunkReader::Load(LPCTSTR path, CChunkSink& sink)
 template <class Sink>
 void CChunkReader::LoadInto(LPCTSTR path, Sink& sink)
 {
+    m_labels = sink.WantsLabels();
     m_slack = false;
     m_full = false;
     HTREEITEM rootItem = nullptr;
@@ -196,7 +197,7 @@ CChunkReader::Step CChunkReader::ReadChild(Sink& sink, Level& level)
     }
     level.header.length = left - length;
     LPCTSTR name = GetChunkName(id);
-    std::string_view label = SetChunkLabel(id, length - HEADER_SIZE, name);
+    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, name) : std::string_view();
     // k, the chunk's own count: its unread body is k - 6.
     LONG k = ReadPayload(id, length);
     const bool named = IsNamedChunk(id);

@@ -89,6 +89,7 @@ private:
     CFileStream m_file;
     CArray<Level> m_levels;  // the walk's own stack, so that depth is bounded by the file alone
     Level m_child{};         // the container to descend into after STEP_DESCEND
+    bool m_labels = true;    // the sink shows chunk labels
     bool m_slack = false;    // a "# slack" line was added
     bool m_full = false;     // the sink refused a line
 };

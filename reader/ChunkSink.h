@@ -38,4 +38,8 @@ public:
     virtual bool AddDiagnostic(std::string_view text, HTREEITEM parent, const DiagnosticFacts& facts) = 0;
     // The last line of a walk that was refused a line: a sink must find room for this one.
     virtual void AddOutOfMemory(std::string_view text, HTREEITEM parent) = 0;
+
+    // A sink that shows no chunk's label (one that only answers whether the file is whole)
+    // says so, and the walk then hands it empty labels instead of writing them.
+    virtual bool WantsLabels() const { return true; }
 };
