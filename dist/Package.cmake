@@ -10,7 +10,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-# Named rather than found: the rule for the window's program is added after this file is read.
+# Listed rather than found: CPack takes a single component it finds for none, and a build without
+# the window would then package the command as "kivrel".
 set(CPACK_COMPONENTS_ALL dump)
 if(KIVREL_GUI)
   list(APPEND CPACK_COMPONENTS_ALL window)
