@@ -14,7 +14,10 @@ BIN := build/release/bin
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test run screenshot bench install package clean icons
+# lintian and appstreamcli, which only `make lint` needs, so that only it installs them.
+LINT_PACKAGES := lintian appstream
+
+.PHONY: all deps build test run screenshot bench install package lint clean icons
 
 all: build
 
@@ -57,11 +60,18 @@ bench: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
-# kivrel_<version>_<arch>.deb, here in the top directory, for `apt install ./kivrel_*.deb`.
+# The two packages, kivrel_<version>_<arch>.deb (the window) and kivrel-dump_<version>_<arch>.deb
+# (the command), here in the top directory, for `apt install ./kivrel*.deb`.
 package: build
-	rm -f build/release/kivrel_*.deb
+	rm -f build/release/kivrel*.deb kivrel*.deb
 	cd build/release && cpack -G DEB
-	mv build/release/kivrel_*.deb .
+	mv build/release/kivrel*.deb .
+
+# The packages checked as Debian checks them: lintian --pedantic -I says nothing against either,
+# and appstreamcli finds no fault in the window's AppStream metadata as its package lays it out.
+lint: package
+	$(MAKE) deps PACKAGES="$(LINT_PACKAGES)"
+	bash dist/tests/check-packages.sh kivrel*.deb
 
 clean:
 	rm -rf build

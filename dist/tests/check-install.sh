@@ -1,43 +1,73 @@
 #!/usr/bin/env bash
-# check-install.sh BUILD SOURCE VERSION WITH_WINDOW: installs the build into a scratch DESTDIR
-# under the prefix /usr and checks that exactly the expected files are laid out, with the right
-# modes and contents, and that the installed kivrel-dump runs.
+# check-install.sh BUILD SOURCE VERSION WITH_WINDOW: installs the build into scratch DESTDIRs under
+# the prefix /usr, each package's component alone and then everything, and checks that exactly
+# the expected files are laid out, each in its package, with the right modes and contents, and
+# that the installed kivrel-dump runs.
 set -euo pipefail
 build=$1
 source=$2
 version=$3
 with_window=$4
 
-root="$build/install-check"
-rm -rf "$root"
-DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
-cd "$root"
-
 fail() { echo "install: $*"; exit 1; }
 
-expected=(
+appstream_id=invalid.kivrel.kivrel
+dump_files=(
   usr/bin/kivrel-dump
-  usr/share/man/man1/kivrel-dump.1
-  usr/share/doc/kivrel/LICENSE
-  usr/share/doc/kivrel/README.md
+  usr/share/man/man1/kivrel-dump.1.gz
+  usr/share/bash-completion/completions/kivrel-dump
+  usr/share/doc/kivrel-dump/copyright
+  usr/share/doc/kivrel-dump/changelog.gz
+  usr/share/doc/kivrel-dump/README.md
 )
 sizes=(16 32 48 64 128 256)
+window_files=()
 if [ "$with_window" = 1 ]; then
-  expected+=(
+  window_files=(
     usr/bin/kivrel
-    usr/share/man/man1/kivrel.1
+    usr/share/man/man1/kivrel.1.gz
     usr/share/applications/kivrel.desktop
+    "usr/share/metainfo/$appstream_id.metainfo.xml"
     usr/share/icons/hicolor/scalable/apps/kivrel.svg
+    usr/share/doc/kivrel/copyright
+    usr/share/doc/kivrel/changelog.gz
+    usr/share/doc/kivrel/README.md
   )
-  for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x${s}/apps/kivrel.png"); done
+  for s in "${sizes[@]}"; do window_files+=("usr/share/icons/hicolor/${s}x${s}/apps/kivrel.png"); done
 fi
 
-actual=$(find . -mindepth 1 ! -type d | sed 's|^\./||' | sort)
-wanted=$(printf '%s\n' "${expected[@]}" | sort)
-if [ "$actual" != "$wanted" ]; then
-  diff <(echo "$wanted") <(echo "$actual") || true
-  fail "the files laid out (+) differ from those expected (-)"
+# install ROOT [COMPONENT]: the install, of one component or of all, into ROOT.
+install_into() {
+  rm -rf "$1"
+  DESTDIR="$1" cmake --install "$build" --prefix /usr ${2:+--component "$2"} >/dev/null
+}
+
+# expect_files ROOT WHAT FILE...: ROOT holds exactly the FILEs.
+expect_files() {
+  local root=$1 what=$2
+  shift 2
+  local actual wanted
+  actual=$(cd "$root" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort)
+  wanted=$(printf '%s\n' "$@" | sort)
+  if [ "$actual" != "$wanted" ]; then
+    diff <(echo "$wanted") <(echo "$actual") || true
+    fail "the files laid out (+) for $what differ from those expected (-)"
+  fi
+}
+
+# Each package's component alone gives its own files, and all of them together give both sets:
+# a file in no component, or in the wrong one, shows here.
+install_into "$build/install-check-dump" dump
+expect_files "$build/install-check-dump" "kivrel-dump" "${dump_files[@]}"
+if [ "$with_window" = 1 ]; then
+  install_into "$build/install-check-window" window
+  expect_files "$build/install-check-window" "kivrel" "${window_files[@]}"
 fi
+root="$build/install-check"
+install_into "$root"
+expected=("${dump_files[@]}" "${window_files[@]}")
+expect_files "$root" "the whole install" "${expected[@]}"
+cd "$root"
 
 # Programs 0755, everything else 0644, every directory 0755.
 for f in "${expected[@]}"; do
@@ -53,15 +83,48 @@ odd_dirs=$(find . -mindepth 1 -type d ! -perm 755)
 out=$(usr/bin/kivrel-dump --version)
 [ "$out" = "kivrel-dump $version" ] || fail "installed kivrel-dump --version says '$out'"
 
-for page in usr/share/man/man1/*.1; do
-  grep -q "^\.TH .* \"Kivrel $version\"" "$page" || fail "$page does not carry version $version"
+# Compressed as gzip -9n does: the best compression, no file name, no time stamp.
+for f in usr/share/man/man1/*.gz usr/share/doc/*/changelog.gz; do
+  header=$(file -b "$f")
+  [[ $header == "gzip compressed data, max compression, from Unix, original size"* ]] ||
+    fail "$f is not compressed as gzip -9n: $header"
 done
 
-cmp -s usr/share/doc/kivrel/LICENSE "$source/LICENSE" || fail "LICENSE differs from the source's"
+for page in usr/share/man/man1/*.1.gz; do
+  zcat "$page" | grep -q "^\.TH .* \"Kivrel $version\"" || fail "$page does not carry version $version"
+done
+
+for doc in usr/share/doc/*/; do
+  # The changelog's latest entry is this version.
+  logged=$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+  [ "$logged" = "$version" ] || fail "$doc/changelog.gz is at version $logged, not $version"
+
+  # The copyright file is machine-readable and carries LICENSE's holder and text.
+  copyright=$doc/copyright
+  head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$copyright is not in the machine-readable format"
+  holder=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+  grep -qx "Copyright: $holder" "$copyright" || fail "$copyright does not name '$holder'"
+  # The text is what follows the last "License: Expat", the stand-alone licence paragraph.
+  licence=$(awk '/^License: Expat$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
+              "$copyright" | sed -e 's/^ //' -e 's/^\.$//')
+  [ "$licence" = "$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")" ] ||
+    fail "the licence text of $copyright differs from LICENSE"
+
+  cmp -s "$doc/README.md" "$source/README.md" || fail "$doc/README.md differs from the source's"
+done
+
+cmp -s usr/share/bash-completion/completions/kivrel-dump "$source/dist/kivrel-dump.bash" ||
+  fail "the completion differs from the source's"
 
 if [ "$with_window" = 1 ]; then
   cmp -s usr/share/applications/kivrel.desktop "$source/dist/kivrel.desktop" ||
     fail "kivrel.desktop differs from the source's"
+  metainfo="usr/share/metainfo/$appstream_id.metainfo.xml"
+  grep -q "<id>$appstream_id</id>" "$metainfo" || fail "$metainfo does not carry the id $appstream_id"
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "$metainfo does not carry version $version"
+  grep -q '<launchable type="desktop-id">kivrel.desktop</launchable>' "$metainfo" ||
+    fail "$metainfo does not launch kivrel.desktop"
   cmp -s usr/share/icons/hicolor/scalable/apps/kivrel.svg "$source/viewer/res/kivrel.svg" ||
     fail "kivrel.svg differs from the source's"
   for s in "${sizes[@]}"; do

@@ -1,0 +1,55 @@
+# bash completion for kivrel-dump.
+#
+# A word that begins with - completes to an option. The options are read from the program's own
+# --help, so that the completion lists exactly what the installed kivrel-dump accepts. Any other
+# word, and every word after --, completes to a file name: the .3ds files (in any case) and the
+# directories, or, where no .3ds file matches, every file.
+
+_kivrel_dump()
+{
+    local program=$1 cur=${COMP_WORDS[COMP_CWORD]}
+    COMPREPLY=()
+
+    local i
+    for ((i = 1; i < COMP_CWORD; ++i)); do
+        [[ ${COMP_WORDS[i]} == -- ]] && break
+    done
+    if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
+        # "  -q,--quiet   Print nothing ..." under "Options:" gives -q and --quiet.
+        local line in_options=0 names options=()
+        while IFS= read -r line; do
+            if [[ $line == Options:* ]]; then
+                in_options=1
+            elif ((in_options)); then
+                [[ -z $line ]] && break
+                [[ $line =~ ^\ +(-[^ ]*) ]] || continue
+                IFS=, read -ra names <<<"${BASH_REMATCH[1]}"
+                options+=("${names[@]}")
+            fi
+        done < <("$program" --help 2>/dev/null)
+        local option
+        for option in "${options[@]}"; do
+            [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
+        done
+        return
+    fi
+
+    # Let readline quote the names and mark the directories.
+    compopt -o filenames 2>/dev/null
+    local name scenes=() dirs=() others=()
+    while IFS= read -r name; do
+        if [[ -d $name ]]; then
+            dirs+=("$name")
+        elif [[ ${name,,} == *.3ds ]]; then
+            scenes+=("$name")
+        else
+            others+=("$name")
+        fi
+    done < <(compgen -f -- "$cur")
+    if ((${#scenes[@]})); then
+        COMPREPLY=("${scenes[@]}" "${dirs[@]}")
+    else
+        COMPREPLY=("${dirs[@]}" "${others[@]}")
+    fi
+}
+complete -F _kivrel_dump kivrel-dump

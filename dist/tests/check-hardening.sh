@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# check-hardening.sh PROGRAM...: each program carries the distribution's hardening as lintian
+# looks for it: a position-independent executable, relocations made read-only (relro) and bound
+# at start (now), the stack protector, and fortified libc calls.
+set -euo pipefail
+
+status=0
+for program in "$@"; do
+  missing=()
+  readelf -hW "$program" | grep -q 'Type: *DYN' || missing+=(PIE)
+  readelf -lW "$program" | grep -q 'GNU_RELRO' || missing+=(relro)
+  readelf -dW "$program" | grep -Eq '\(FLAGS\) +BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' || missing+=(now)
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q ' __stack_chk_fail@' <<<"$symbols" || missing+=("stack protector")
+  grep -v ' __stack_chk_fail@' <<<"$symbols" | grep -Eq ' __[a-z]+_chk@' || missing+=(fortify)
+  if ((${#missing[@]})); then
+    echo "$program: no $(IFS=,; echo "${missing[*]}" | sed 's/,/, no /g')"
+    status=1
+  fi
+done
+exit "$status"
