@@ -50,11 +50,12 @@ screenshot: build
 	mkdir -p docs
 	$(BIN)/kivrel-make-screenshot samples/scene.3ds docs/screenshot.png
 
-# Benchmarks of the load against the floor, memory per item, the dump's whole process, the
-# selection lookup, and the window offscreen. They write their large files into build/bench-data/
-# first (about 240 MB).
+# Benchmarks of the load against the floor, memory per item, the dump's whole process against
+# the output floor and its peak memory, the selection lookup, and the window offscreen. They
+# write their large files into build/bench-data/ first (about 240 MB).
 bench: build
 	$(BIN)/kivrel-load-bench
+	$(BIN)/kivrel-dump-bench
 	$(BIN)/kivrel-window-bench
 
 install: build

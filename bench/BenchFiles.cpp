@@ -1,10 +1,13 @@
 #include "bench/BenchFiles.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace bench {
 
@@ -192,6 +195,49 @@ void WriteScene(const std::string& path, uint32_t objects)
         out.Write(o.Bytes());
     }
     out.Write(keyframer.Bytes());
+}
+
+namespace {
+
+struct BenchFile {
+    const char* name;
+    void (*write)(const std::string&);
+};
+
+const BenchFile g_benchFiles[BENCH_FILE_COUNT] = {
+    {"dense", [](const std::string& p) { WriteDense(p, 10000000); }},
+    {"deep", [](const std::string& p) { WriteDeep(p, 1000000); }},
+    {"scene", [](const std::string& p) { WriteScene(p, 2000); }},
+};
+
+std::string DataDir()
+{
+    const char* dir = std::getenv("KIVREL_BENCH_DATA");
+    return dir && *dir ? dir : "build/bench-data";
+}
+
+} // namespace
+
+const char* BenchFileName(int file)
+{
+    return g_benchFiles[file].name;
+}
+
+std::string BenchFilePath(int file)
+{
+    return DataDir() + "/" + g_benchFiles[file].name + ".3ds";
+}
+
+void WriteMissingBenchFiles()
+{
+    mkdir(DataDir().c_str(), 0755);
+    for (int file = 0; file < BENCH_FILE_COUNT; ++file) {
+        struct stat st;
+        if (stat(BenchFilePath(file).c_str(), &st) != 0) {
+            std::fprintf(stderr, "writing %s\n", BenchFilePath(file).c_str());
+            g_benchFiles[file].write(BenchFilePath(file));
+        }
+    }
 }
 
 } // namespace bench

@@ -16,4 +16,13 @@ void WriteDeep(const std::string& path, uint32_t levels);
 // a node per object. Most of its bytes are bodies that are never read.
 void WriteScene(const std::string& path, uint32_t objects);
 
+// The three files the load and dump benchmarks read: 0 dense (10,000,000 leaves), 1 deep
+// (1,000,000 levels), 2 scene (2,000 objects).
+constexpr int BENCH_FILE_COUNT = 3;
+const char* BenchFileName(int file);
+// In $KIVREL_BENCH_DATA, or build/bench-data.
+std::string BenchFilePath(int file);
+// Writes those of the files that are not there yet.
+void WriteMissingBenchFiles();
+
 } // namespace bench

@@ -13,34 +13,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
-struct BenchFile {
-    const char* name;
-    void (*write)(const std::string&);
-};
-
-const BenchFile g_files[] = {
-    {"dense", [](const std::string& p) { bench::WriteDense(p, 10000000); }},
-    {"deep", [](const std::string& p) { bench::WriteDeep(p, 1000000); }},
-    {"scene", [](const std::string& p) { bench::WriteScene(p, 2000); }},
-};
-
-std::string DataDir()
-{
-    const char* dir = std::getenv("KIVREL_BENCH_DATA");
-    return dir && *dir ? dir : "build/bench-data";
-}
-
 std::string PathOf(int file)
 {
-    return DataDir() + "/" + g_files[file].name + ".3ds";
+    return bench::BenchFilePath(file);
 }
 
 struct Figures {
@@ -63,7 +44,7 @@ void BM_Floor(benchmark::State& state)
         benchmark::DoNotOptimize(bench::FloorWalk(PathOf(file)));
         f.floor = std::min(f.floor, bench::Seconds(std::chrono::steady_clock::now() - start));
     }
-    state.SetLabel(g_files[file].name);
+    state.SetLabel(bench::BenchFileName(file));
 }
 
 void BM_Load(benchmark::State& state)
@@ -84,7 +65,7 @@ void BM_Load(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["ns/chunk"] = 1e9 * f.load / static_cast<double>(f.chunks);
-    state.SetLabel(g_files[file].name);
+    state.SetLabel(bench::BenchFileName(file));
 }
 
 void BM_DumpQuiet(benchmark::State& state)
@@ -93,7 +74,7 @@ void BM_DumpQuiet(benchmark::State& state)
     Figures& f = g_figures[file];
     for (auto _ : state)
         f.dump = std::min(f.dump, bench::TimeProcess({KIVREL_DUMP_PATH, "--quiet", PathOf(file)}));
-    state.SetLabel(g_files[file].name);
+    state.SetLabel(bench::BenchFileName(file));
 }
 
 // The status bar's lookup on selection, for the last record of the dense file; and, to compare,
@@ -145,7 +126,7 @@ void PrintSummary()
     for (auto& [file, f] : g_figures) {
         if (f.chunks == 0)
             continue;
-        std::printf("| %s | %llu | %llu | %.1f | %.2f | %.1f | %.1f | %.1f | %lld KiB |\n", g_files[file].name,
+        std::printf("| %s | %llu | %llu | %.1f | %.2f | %.1f | %.1f | %.1f | %lld KiB |\n", bench::BenchFileName(file),
                     static_cast<unsigned long long>(f.chunks), static_cast<unsigned long long>(f.items),
                     1e3 * f.load, 1e3 * f.floor, f.load / f.floor, 1e9 * f.load / static_cast<double>(f.chunks),
                     static_cast<double>(f.memory.peakAdded) / static_cast<double>(f.items),
@@ -161,14 +142,8 @@ void PrintSummary()
 
 int main(int argc, char** argv)
 {
-    mkdir(DataDir().c_str(), 0755);
-    for (int file = 0; file < 3; ++file) {
-        struct stat st;
-        if (stat(PathOf(file).c_str(), &st) != 0) {
-            std::fprintf(stderr, "writing %s\n", PathOf(file).c_str());
-            g_files[file].write(PathOf(file));
-        }
-    }
+    bench::StartLauncher();
+    bench::WriteMissingBenchFiles();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (int file = 0; file < 3; ++file)

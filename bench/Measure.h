@@ -25,6 +25,21 @@ void ResetPeakMemory();
 // Runs work in a forked child and measures it there.
 MemoryUse MeasureMemory(const std::function<uint64_t()>& work);
 
+// One run of a program with its standard output on /dev/null.
+struct ProcessRun {
+    double seconds = 0;   // wall time, from its start to its end
+    int64_t peakRss = 0;  // bytes: its peak resident size (ru_maxrss)
+    int status = -1;      // its exit status, or -1 when it did not exit
+};
+
+// Starts the process that runs the programs below; call it first in main, before anything
+// large is allocated. A child's ru_maxrss starts from the resident peak of the process that
+// spawned it (the kernel carries it over the exec), so programs are spawned by this small
+// process instead of the benchmark, whose peak may be hundreds of MB.
+void StartLauncher();
+
+ProcessRun RunProcess(const std::vector<std::string>& argv);
+
 // The wall time of one run of a program, in seconds.
 double TimeProcess(const std::vector<std::string>& argv);
 

@@ -2,6 +2,8 @@
 
 #include "platform/core/AnsiText.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char g_hexUpper[] = "0123456789ABCDEF";
@@ -96,58 +98,135 @@ void AppendJsonOfUtf8(std::string& out, std::string_view utf8)
 
 } // namespace
 
-void AppendOffset(std::string& out, uint64_t value)
+namespace {
+
+// The digits of value, written backwards so that they end at end; returns their start.
+char* DecimalDigits(char* end, uint64_t value)
 {
-    char digits[17];
-    size_t n = sizeof digits;
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    while (value >= 100) {
+        const unsigned pair = static_cast<unsigned>(value % 100) * 2;
+        value /= 100;
+        *--end = pairs[pair + 1];
+        *--end = pairs[pair];
+    }
+    if (value >= 10) {
+        const unsigned pair = static_cast<unsigned>(value) * 2;
+        *--end = pairs[pair + 1];
+        *--end = pairs[pair];
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+char* SignedDigits(char* end, int64_t value)
+{
+    // Negated in unsigned arithmetic, so that the most negative value has its magnitude.
+    char* start = DecimalDigits(end, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    if (value < 0)
+        *--start = '-';
+    return start;
+}
+
+char* OffsetDigits(char* end, uint64_t value)
+{
     do {
-        digits[--n] = g_hexUpper[value & 15];
+        *--end = g_hexUpper[value & 15];
         value >>= 4;
     } while (value);
-    digits[--n] = '#';
-    out.append(digits + n, sizeof digits - n);
+    *--end = '#';
+    return end;
 }
 
-void AppendDecimal(std::string& out, int64_t value)
+char* WriteRight(char* out, const char* start, const char* end, size_t width)
 {
-    char digits[21];
-    size_t n = sizeof digits;
-    // Negated in unsigned arithmetic, so that the most negative value has its magnitude.
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        digits[--n] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0)
-        digits[--n] = '-';
-    out.append(digits + n, sizeof digits - n);
+    const size_t n = static_cast<size_t>(end - start);
+    if (n < width) {
+        std::memset(out, ' ', width - n);
+        out += width - n;
+    }
+    std::memcpy(out, start, n);
+    return out + n;
 }
 
-void AppendRight(std::string& out, std::string_view text, size_t width)
+// The length of the run of printable ASCII at the start of text, which goes out as it is (in
+// JSON, quote and backslash excepted).
+size_t PlainAscii(std::string_view text, bool json)
 {
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
-    out.append(text);
-}
-
-void AppendJsonAnsi(std::string& out, std::string_view ansi)
-{
-    out.push_back('"');
-    // Plain ASCII, which nearly every label is, goes out as it is.
-    size_t plain = 0;
-    while (plain < ansi.size()) {
-        const unsigned char c = static_cast<unsigned char>(ansi[plain]);
-        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+    size_t n = 0;
+    while (n < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[n]);
+        if (c < 0x20 || c >= 0x7F || (json && (c == '"' || c == '\\')))
             break;
-        ++plain;
+        ++n;
     }
-    out.append(ansi.data(), plain);
+    return n;
+}
+
+char* Copy(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+} // namespace
+
+char* WriteOffset(char* out, uint64_t value)
+{
+    char digits[NUMBER_ROOM];
+    const char* start = OffsetDigits(digits + sizeof digits, value);
+    return Copy(out, std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+}
+
+char* WriteDecimal(char* out, int64_t value)
+{
+    char digits[NUMBER_ROOM];
+    const char* start = SignedDigits(digits + sizeof digits, value);
+    return Copy(out, std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+}
+
+char* WriteRightOffset(char* out, uint64_t value, size_t width)
+{
+    char digits[NUMBER_ROOM];
+    return WriteRight(out, OffsetDigits(digits + sizeof digits, value), digits + sizeof digits, width);
+}
+
+char* WriteRightDecimal(char* out, int64_t value, size_t width)
+{
+    char digits[NUMBER_ROOM];
+    return WriteRight(out, SignedDigits(digits + sizeof digits, value), digits + sizeof digits, width);
+}
+
+char* WriteDisplayText(char* out, std::string_view ansi)
+{
+    // Plain ASCII, which nearly every label is, goes out as it is; the rest as the window shows it.
+    const size_t plain = PlainAscii(ansi, false);
+    out = Copy(out, ansi.substr(0, plain));
     if (plain < ansi.size()) {
-        std::string utf8;
-        AppendUtf8Text(utf8, ansi.substr(plain));
-        AppendJsonOfUtf8(out, utf8);
+        std::string display;
+        AppendDisplayText(display, ansi.substr(plain));
+        out = Copy(out, display);
     }
-    out.push_back('"');
+    return out;
+}
+
+char* WriteJsonAnsi(char* out, std::string_view ansi)
+{
+    *out++ = '"';
+    const size_t plain = PlainAscii(ansi, true);
+    out = Copy(out, ansi.substr(0, plain));
+    if (plain < ansi.size()) {
+        std::string utf8, json;
+        AppendUtf8Text(utf8, ansi.substr(plain));
+        AppendJsonOfUtf8(json, utf8);
+        out = Copy(out, json);
+    }
+    *out++ = '"';
+    return out;
 }
 
 void AppendJsonUtf8(std::string& out, std::string_view utf8)

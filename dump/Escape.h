@@ -6,15 +6,26 @@
 #include <string>
 #include <string_view>
 
-// "#" and uppercase hexadecimal, as "#%X" prints an offset.
-void AppendOffset(std::string& out, uint64_t value);
-void AppendDecimal(std::string& out, int64_t value);
-// value right-aligned in width columns, as "%*s" and "%*lld" print it.
-void AppendRight(std::string& out, std::string_view text, size_t width);
+// Each Write puts its text at out, which must have the room said, and returns its end.
 
-// A JSON string of ANSI (Windows-1252) bytes: quoted, decoded to UTF-8, with quote, backslash
-// and every control character (C0, DEL, C1) escaped, so that the line holds no raw control byte.
-void AppendJsonAnsi(std::string& out, std::string_view ansi);
+// The most a number takes: "#" and 16 hexadecimal digits, or a sign and 19 digits.
+constexpr size_t NUMBER_ROOM = 20;
+// "#" and uppercase hexadecimal, as "#%X" prints an offset.
+char* WriteOffset(char* out, uint64_t value);
+char* WriteDecimal(char* out, int64_t value);
+// A number as the two above write it, right-aligned in width columns (width + NUMBER_ROOM).
+char* WriteRightOffset(char* out, uint64_t value, size_t width);
+char* WriteRightDecimal(char* out, int64_t value, size_t width);
+
+// ANSI (Windows-1252) text for a terminal, as AppendDisplayText converts it: 4 bytes of room
+// for each byte of ansi.
+constexpr size_t DisplayRoom(size_t ansi) { return 4 * ansi; }
+char* WriteDisplayText(char* out, std::string_view ansi);
+
+// A JSON string of ANSI bytes: quoted, decoded to UTF-8, with quote, backslash and every control
+// character (C0, DEL, C1) escaped, so that the line holds no raw control byte.
+constexpr size_t JsonRoom(size_t ansi) { return 2 + 6 * ansi; }
+char* WriteJsonAnsi(char* out, std::string_view ansi);
 // A JSON string of bytes meant as UTF-8 (a file name): what is not valid UTF-8 becomes U+FFFD,
 // controls are escaped as above.
 void AppendJsonUtf8(std::string& out, std::string_view utf8);

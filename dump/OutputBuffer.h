@@ -1,31 +1,49 @@
 // One buffered writer for all of kivrel-dump's output, flushed in large blocks to a file
-// descriptor. A quiet buffer drops everything.
+// descriptor. A quiet buffer drops everything. Lines are written in place: Reserve gives room
+// at the end of the buffer, Commit takes what was written there.
 #pragma once
 
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 class COutputBuffer {
 public:
-    explicit COutputBuffer(int fd, bool quiet = false) : m_fd(fd), m_quiet(quiet) {}
+    explicit COutputBuffer(int fd, bool quiet = false)
+        : m_data(new char[INITIAL_CAPACITY]), m_capacity(INITIAL_CAPACITY), m_fd(fd), m_quiet(quiet)
+    {
+    }
     COutputBuffer(const COutputBuffer&) = delete;
     COutputBuffer& operator=(const COutputBuffer&) = delete;
     ~COutputBuffer() { Flush(); }
 
     bool IsQuiet() const { return m_quiet; }
-    // The text being built; EndLine or Commit hands it over.
-    std::string& Line() { return m_buffer; }
-    void Append(std::string_view text) { m_buffer.append(text); }
+    // Room for n more bytes; valid until the next Reserve or Commit.
+    char* Reserve(size_t n)
+    {
+        if (m_capacity - m_size < n)
+            MakeRoom(n);
+        return m_data.get() + m_size;
+    }
+    // Takes the bytes written from Reserve's answer up to end, and lets the buffer go out once it
+    // is large, also in the middle of a line.
+    void Commit(char* end)
+    {
+        m_size = static_cast<size_t>(end - m_data.get());
+        if (m_size >= FLUSH_AT)
+            Flush();
+    }
+    void Append(std::string_view text)
+    {
+        char* p = Reserve(text.size());
+        std::memcpy(p, text.data(), text.size());
+        Commit(p + text.size());
+    }
     void EndLine()
     {
-        m_buffer.push_back('\n');
-        Commit();
-    }
-    // Lets the buffer go out once it is large, also in the middle of a line.
-    void Commit()
-    {
-        if (m_buffer.size() >= FLUSH_AT)
-            Flush();
+        char* p = Reserve(1);
+        *p = '\n';
+        Commit(p + 1);
     }
     // False when the output could not be written (the reader of a pipe went away, a full disk).
     bool Flush();
@@ -33,7 +51,14 @@ public:
 
 private:
     static constexpr size_t FLUSH_AT = 1 << 16;
-    std::string m_buffer;
+    // A block and room for the longest ordinary line after it; a longer line grows the buffer.
+    static constexpr size_t INITIAL_CAPACITY = FLUSH_AT + 8192;
+
+    void MakeRoom(size_t n);
+
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity;
+    size_t m_size = 0;
     int m_fd;
     bool m_quiet;
     bool m_failed = false;

@@ -1,7 +1,8 @@
 #include "dump/Printers.h"
 
 #include "dump/Escape.h"
-#include "platform/core/AnsiText.h"
+
+#include <cstring>
 
 namespace {
 
@@ -46,44 +47,59 @@ void CDumpSink::AddOutOfMemory(std::string_view text, HTREEITEM parent)
     Print(KIND_DIAGNOSTIC, DepthUnder(parent), text, nullptr, &facts);
 }
 
+namespace {
+
+template <size_t N>
+char* Literal(char* out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+} // namespace
+
 void CTextPrinter::Print(Kind, int depth, std::string_view text, const ChunkFacts* chunk,
                          const DiagnosticFacts* facts)
 {
-    std::string& line = m_out.Line();
-    line += m_prefix;
+    // The columns, the indentation and "(depth N) ", then the text.
+    constexpr size_t fixed = 10 + 1 + 11 + 2 + 2 * MAX_INDENT + 8 + NUMBER_ROOM + 2;
+    char* p = m_out.Reserve(m_prefix.size() + fixed + DisplayRoom(text.size()) + 1);
+    std::memcpy(p, m_prefix.data(), m_prefix.size());
+    p += m_prefix.size();
     // "%10s %11d" of the offset as "#%X" and of the size; blank where a line has neither.
     const bool hasOffset = chunk || (facts && facts->offset != DiagnosticFacts::NO_OFFSET);
     if (hasOffset) {
-        m_column.clear();
-        AppendOffset(m_column, static_cast<uint64_t>(chunk ? chunk->offset : facts->offset));
-        AppendRight(line, m_column, 10);
+        p = WriteRightOffset(p, static_cast<uint64_t>(chunk ? chunk->offset : facts->offset), 10);
     } else {
-        line.append(10, ' ');
+        std::memset(p, ' ', 10);
+        p += 10;
     }
-    line.push_back(' ');
+    *p++ = ' ';
     if (chunk) {
-        m_column.clear();
-        AppendDecimal(m_column, chunk->size);
-        AppendRight(line, m_column, 11);
+        p = WriteRightDecimal(p, chunk->size, 11);
     } else {
-        line.append(11, ' ');
+        std::memset(p, ' ', 11);
+        p += 11;
     }
-    line.append(2 + 2 * static_cast<size_t>(depth < MAX_INDENT ? depth : MAX_INDENT), ' ');
+    const size_t indent = 2 + 2 * static_cast<size_t>(depth < MAX_INDENT ? depth : MAX_INDENT);
+    std::memset(p, ' ', indent);
+    p += indent;
     if (depth > MAX_INDENT) {
-        line += "(depth ";
-        AppendDecimal(line, depth);
-        line += ") ";
+        p = Literal(p, "(depth ");
+        p = WriteDecimal(p, depth);
+        p = Literal(p, ") ");
     }
-    AppendDisplayText(line, text);
-    m_out.EndLine();
+    p = WriteDisplayText(p, text);
+    *p++ = '\n';
+    m_out.Commit(p);
 }
 
 CJsonPrinter::CJsonPrinter(COutputBuffer& out, std::string_view file) : m_out(out)
 {
-    std::string& line = m_out.Line();
-    line += "{\"file\": ";
+    std::string line = "{\"file\": ";
     AppendJsonUtf8(line, file);
     line += ", \"items\": [";
+    m_out.Append(line);
 }
 
 void CJsonPrinter::End()
@@ -95,37 +111,45 @@ void CJsonPrinter::End()
 void CJsonPrinter::Print(Kind kind, int depth, std::string_view text, const ChunkFacts* chunk,
                          const DiagnosticFacts* facts)
 {
-    static constexpr const char* kinds[] = {"chunk", "detail", "diagnostic"};
-    std::string& line = m_out.Line();
-    line += m_first ? "{\"depth\": " : ", {\"depth\": ";
+    // Each text is given room of its own, so that a long one needs no more than it takes.
+    constexpr size_t fixed = 128 + 4 * NUMBER_ROOM;
+    char* p = m_out.Reserve(fixed + JsonRoom(text.size()));
+    p = m_first ? Literal(p, "{\"depth\": ") : Literal(p, ", {\"depth\": ");
     m_first = false;
-    AppendDecimal(line, depth);
-    line += ", \"kind\": \"";
-    line += kinds[kind];
-    line += "\", \"text\": ";
-    AppendJsonAnsi(line, text);
+    p = WriteDecimal(p, depth);
+    switch (kind) {
+    case KIND_CHUNK: p = Literal(p, ", \"kind\": \"chunk\", \"text\": "); break;
+    case KIND_DETAIL: p = Literal(p, ", \"kind\": \"detail\", \"text\": "); break;
+    case KIND_DIAGNOSTIC: p = Literal(p, ", \"kind\": \"diagnostic\", \"text\": "); break;
+    }
+    p = WriteJsonAnsi(p, text);
     if (chunk) {
-        line += ", \"offset\": ";
-        AppendDecimal(line, chunk->offset);
-        line += ", \"size\": ";
-        AppendDecimal(line, chunk->size);
-        line += ", \"id\": ";
-        AppendDecimal(line, chunk->id);
-        line += ", \"name\": ";
-        AppendJsonAnsi(line, chunk->name);
+        p = Literal(p, ", \"offset\": ");
+        p = WriteDecimal(p, chunk->offset);
+        p = Literal(p, ", \"size\": ");
+        p = WriteDecimal(p, chunk->size);
+        p = Literal(p, ", \"id\": ");
+        p = WriteDecimal(p, chunk->id);
+        m_out.Commit(p);
+        const std::string_view name = chunk->name;
+        p = m_out.Reserve(16 + JsonRoom(name.size()) + 20 + JsonRoom(chunk->storedName.size()));
+        p = Literal(p, ", \"name\": ");
+        p = WriteJsonAnsi(p, name);
         if (chunk->named) {
-            line += ", \"stored_name\": ";
-            AppendJsonAnsi(line, chunk->storedName);
+            p = Literal(p, ", \"stored_name\": ");
+            p = WriteJsonAnsi(p, chunk->storedName);
         }
     }
     if (facts) {
+        m_out.Commit(p);
+        p = m_out.Reserve(16 + NUMBER_ROOM + 16 + JsonRoom(facts->reason.size()));
         if (facts->offset != DiagnosticFacts::NO_OFFSET) {
-            line += ", \"offset\": ";
-            AppendDecimal(line, facts->offset);
+            p = Literal(p, ", \"offset\": ");
+            p = WriteDecimal(p, facts->offset);
         }
-        line += ", \"reason\": ";
-        AppendJsonAnsi(line, facts->reason);
+        p = Literal(p, ", \"reason\": ");
+        p = WriteJsonAnsi(p, facts->reason);
     }
-    line += '}';
-    m_out.Commit();
+    *p++ = '}';
+    m_out.Commit(p);
 }

@@ -52,7 +52,6 @@ private:
 
     COutputBuffer& m_out;
     std::string m_prefix;
-    std::string m_column;  // a number being formatted, before it is right-aligned
 };
 
 // One JSON object per file on one line: {"file": ..., "items": [...]}. Begins in the

@@ -1,30 +1,15 @@
 // Arbitrary bytes through the whole load into an item tree, then every item and record read
 // back. Beyond crashes, it stops on a tree that breaks the reader's promises: records in the
 // order of their items, one per chunk item, and labels free of NUL bytes.
+#include "fuzz/ScratchFile.h"
 #include "platform/core/ItemTree.h"
 #include "reader/ChunkReader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
-
-const std::string& ScratchPath()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/kivrel-fuzz-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        return std::string(pattern);
-    }();
-    return path;
-}
 
 void Check(bool condition)
 {
@@ -36,9 +21,7 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = ScratchPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0);
+    const std::string& path = WriteScratchFile(data, size);
 
     CItemTree tree;
     ChunkRecordArray records;

@@ -38,23 +38,44 @@ unsigned Decode(unsigned byte)
     return byte >= 0x80 && byte < 0xA0 ? g_cp1252High[byte - 0x80] : byte;
 }
 
+// The length of the run at the start of text whose bytes all pass keep(byte).
+template <typename Keep>
+size_t PlainRun(std::string_view text, Keep keep)
+{
+    size_t n = 0;
+    while (n < text.size() && keep(static_cast<unsigned char>(text[n])))
+        ++n;
+    return n;
+}
+
 } // namespace
 
+// Runs of bytes that stay as they are, which is nearly all of any label, are appended at once.
 void AppendUtf8Text(std::string& out, std::string_view ansi)
 {
-    for (unsigned char c : ansi) {
+    while (!ansi.empty()) {
+        const size_t run = PlainRun(ansi, [](unsigned c) { return c < 0x80; });
+        out.append(ansi.data(), run);
+        ansi.remove_prefix(run);
+        if (ansi.empty())
+            break;
+        const unsigned char c = static_cast<unsigned char>(ansi[0]);
         unsigned cp = Decode(c);
         AppendCodePoint(out, cp ? cp : c);
+        ansi.remove_prefix(1);
     }
 }
 
 void AppendDisplayText(std::string& out, std::string_view ansi)
 {
-    for (unsigned char c : ansi) {
-        if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
+    while (!ansi.empty()) {
+        const size_t run = PlainRun(ansi, [](unsigned c) { return c >= 0x20 && c < 0x7F; });
+        out.append(ansi.data(), run);
+        ansi.remove_prefix(run);
+        if (ansi.empty())
+            break;
+        const unsigned char c = static_cast<unsigned char>(ansi[0]);
+        ansi.remove_prefix(1);
         unsigned cp = Decode(c);
         if (c < 0x20 || c == 0x7F || cp == 0)
             AppendEscaped(out, c);

@@ -1,0 +1,235 @@
+// kivrel-dump's whole process against the output floor (the plainest walk that prints the same
+// bytes, bench/FloorPrint.h), in text and JSON, on the dense and scene files; --quiet against the
+// walk floor; the dump's peak resident memory in every mode; and a check that the floor and the
+// dump print the same bytes on all three files. Prints Google Benchmark's table, then a summary
+// in Markdown for bench/README.md.
+#include "bench/BenchFiles.h"
+#include "bench/FloorPrint.h"
+#include "bench/FloorWalk.h"
+#include "bench/Measure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int DENSE = 0, DEEP = 1, SCENE = 2;
+enum Mode { MODE_TEXT, MODE_JSON, MODE_QUIET, MODE_COUNT };
+const char* const g_modeNames[MODE_COUNT] = {"text", "json", "quiet"};
+const char* const g_modeOptions[MODE_COUNT] = {nullptr, "--json", "--quiet"};
+
+// Every timed run's seconds, so that the summary can give the best and the median.
+struct Samples {
+    std::vector<double> seconds;
+    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const
+    {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    bool Empty() const { return seconds.empty(); }
+};
+
+std::map<std::pair<int, int>, Samples> g_floorPrint;  // (file, mode)
+std::map<std::pair<int, int>, Samples> g_dump;
+std::map<std::pair<int, int>, int64_t> g_peak;       // the highest peak of any run, bytes
+Samples g_floorWalkDense;
+
+std::vector<std::string> DumpArgs(int file, int mode)
+{
+    std::vector<std::string> argv{KIVREL_DUMP_PATH};
+    if (g_modeOptions[mode])
+        argv.push_back(g_modeOptions[mode]);
+    argv.push_back(bench::BenchFilePath(file));
+    return argv;
+}
+
+void BM_FloorWalk(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bench::FloorWalk(bench::BenchFilePath(DENSE)));
+        g_floorWalkDense.seconds.push_back(bench::Seconds(std::chrono::steady_clock::now() - start));
+    }
+    state.SetLabel("dense");
+}
+
+void BM_FloorPrint(benchmark::State& state)
+{
+    const int file = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    const int null = open("/dev/null", O_WRONLY);
+    const auto out = [null](std::string_view block) {
+        benchmark::DoNotOptimize(write(null, block.data(), block.size()));
+    };
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bench::FloorPrint(bench::BenchFilePath(file),
+                                                   mode == MODE_JSON ? bench::PRINT_JSON : bench::PRINT_TEXT, out));
+        g_floorPrint[{file, mode}].seconds.push_back(bench::Seconds(std::chrono::steady_clock::now() - start));
+    }
+    close(null);
+    state.SetLabel(std::string(bench::BenchFileName(file)) + " " + g_modeNames[mode]);
+}
+
+void BM_Dump(benchmark::State& state)
+{
+    const int file = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        const bench::ProcessRun run = bench::RunProcess(DumpArgs(file, mode));
+        if (run.status != 0) {
+            state.SkipWithError("kivrel-dump failed");
+            break;
+        }
+        g_dump[{file, mode}].seconds.push_back(run.seconds);
+        int64_t& peak = g_peak[{file, mode}];
+        peak = std::max(peak, run.peakRss);
+    }
+    state.SetLabel(std::string(bench::BenchFileName(file)) + " " + g_modeNames[mode]);
+}
+
+BENCHMARK(BM_FloorWalk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FloorPrint)->ArgsProduct({{DENSE}, {MODE_TEXT, MODE_JSON}})->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FloorPrint)->ArgsProduct({{SCENE}, {MODE_TEXT, MODE_JSON}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Dump)->ArgsProduct({{DENSE}, {MODE_TEXT, MODE_JSON, MODE_QUIET}})->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_Dump)->ArgsProduct({{SCENE}, {MODE_TEXT, MODE_JSON, MODE_QUIET}})->Unit(benchmark::kMillisecond)->Iterations(30);
+// The deep file for its memory: the dump keeps one level per depth of the walk.
+BENCHMARK(BM_Dump)->ArgsProduct({{DEEP}, {MODE_TEXT, MODE_JSON, MODE_QUIET}})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Runs kivrel-dump with its output on a pipe and compares it, block by block, with what the
+// floor prints; empty when they agree, else where they part.
+std::string CompareWithFloor(int file, int mode, uint64_t& bytes)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    std::vector<std::string> argv = DumpArgs(file, mode);
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid;
+    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (error != 0) {
+        close(fds[0]);
+        return "cannot start kivrel-dump";
+    }
+    bytes = 0;
+    std::string difference;
+    std::vector<char> theirs;
+    const auto compare = [&](std::string_view block) {
+        if (!difference.empty())
+            return;
+        theirs.resize(block.size());
+        size_t got = 0;
+        while (got < block.size()) {
+            const ssize_t n = read(fds[0], theirs.data() + got, block.size() - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        const size_t same = static_cast<size_t>(
+            std::mismatch(block.begin(), block.begin() + static_cast<ptrdiff_t>(got), theirs.begin()).first - block.begin());
+        if (same < block.size())
+            difference = "they part at byte " + std::to_string(bytes + same);
+        bytes += same;
+    };
+    bench::FloorPrint(bench::BenchFilePath(file), mode == MODE_JSON ? bench::PRINT_JSON : bench::PRINT_TEXT, compare);
+    char extra;
+    if (difference.empty() && read(fds[0], &extra, 1) == 1)
+        difference = "kivrel-dump prints more, from byte " + std::to_string(bytes);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return difference;
+}
+
+double Ms(double seconds)
+{
+    return 1e3 * seconds;
+}
+
+double MiB(int64_t bytes)
+{
+    return static_cast<double>(bytes) / 1048576.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::StartLauncher();
+    bench::WriteMissingBenchFiles();
+
+    // First, that the floor is a floor of the same work.
+    bool same = true;
+    std::printf("The floor against kivrel-dump, byte for byte:\n");
+    for (int file = 0; file < bench::BENCH_FILE_COUNT; ++file)
+        for (int mode : {MODE_TEXT, MODE_JSON}) {
+            uint64_t bytes = 0;
+            const std::string difference = CompareWithFloor(file, mode, bytes);
+            std::printf("  %s %s: %llu bytes, %s\n", bench::BenchFileName(file), g_modeNames[mode],
+                        static_cast<unsigned long long>(bytes), difference.empty() ? "the same" : difference.c_str());
+            same = same && difference.empty();
+        }
+    std::fflush(stdout);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\nBest of the runs (median in brackets), each a ratio within this one run:\n");
+    std::printf("\n| file | output | floor ms | kivrel-dump ms | dump / floor | target | peak resident | target |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+    for (int file : {DENSE, SCENE})
+        for (int mode : {MODE_TEXT, MODE_JSON}) {
+            const Samples& floor = g_floorPrint[{file, mode}];
+            const Samples& dump = g_dump[{file, mode}];
+            if (floor.Empty() || dump.Empty())
+                continue;
+            std::printf("| %s | %s | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | ≤ 2 | %.1f MiB | ≤ 16 MiB |\n",
+                        bench::BenchFileName(file), g_modeNames[mode], Ms(floor.Best()), Ms(floor.Median()),
+                        Ms(dump.Best()), Ms(dump.Median()), dump.Best() / floor.Best(),
+                        dump.Median() / floor.Median(), MiB(g_peak[{file, mode}]));
+        }
+    const Samples& quiet = g_dump[{DENSE, MODE_QUIET}];
+    if (!quiet.Empty() && !g_floorWalkDense.Empty())
+        std::printf("\n| figure | result | target |\n|---|---:|---:|\n"
+                    "| dense: `kivrel-dump --quiet`, whole process | %.1f ms (%.1f) | |\n"
+                    "| dense: the walk floor (FloorWalk) | %.1f ms (%.1f) | |\n"
+                    "| dense: --quiet / walk floor | **%.1f** (%.1f) | ≤ 10 |\n",
+                    Ms(quiet.Best()), Ms(quiet.Median()), Ms(g_floorWalkDense.Best()), Ms(g_floorWalkDense.Median()),
+                    quiet.Best() / g_floorWalkDense.Best(), quiet.Median() / g_floorWalkDense.Median());
+    std::printf("\nPeak resident memory of the kivrel-dump process (the highest of its runs):\n\n"
+                "| file | text | json | quiet | target |\n|---|---:|---:|---:|---:|\n");
+    for (int file = 0; file < bench::BENCH_FILE_COUNT; ++file)
+        std::printf("| %s | %.1f MiB | %.1f MiB | %.1f MiB | %s |\n", bench::BenchFileName(file),
+                    MiB(g_peak[{file, MODE_TEXT}]), MiB(g_peak[{file, MODE_JSON}]), MiB(g_peak[{file, MODE_QUIET}]),
+                    file == DEEP ? "≤ 32 MiB in JSON" : "≤ 16 MiB");
+    const bench::ProcessRun idle = bench::RunProcess({KIVREL_DUMP_PATH, "--version"});
+    std::printf("\nkivrel-dump --version alone peaks at %.1f MiB.\n", MiB(idle.peakRss));
+    std::printf("\nThe floor prints the same bytes as kivrel-dump on all three files: %s\n", same ? "yes" : "NO");
+    benchmark::Shutdown();
+    return same ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+// The floor kivrel-dump's printing is measured against: the plainest streaming walk of a file
+// that prints the same bytes as kivrel-dump, as text or as JSON. It walks the mapped file as
+// FloorWalk does, formats each line with hand-written numbers straight into one output buffer
+// and hands the buffer on in blocks; it keeps nothing but the ends of the open containers.
+//
+// It knows only what the benchmark files hold: chunks that fit their parents and names of
+// plain ASCII. The benchmark compares its bytes with kivrel-dump's on each of those files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+enum PrintFormat { PRINT_TEXT, PRINT_JSON };
+
+// Prints the file's tree as kivrel-dump prints it for one FILE argument (the JSON object names
+// the file as path), each full block to out; returns the number of lines (items).
+uint64_t FloorPrint(const std::string& path, PrintFormat format,
+                    const std::function<void(std::string_view)>& out);
+
+} // namespace bench
