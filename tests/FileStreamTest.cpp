@@ -5,25 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 using fixture::TempFile;
 
 namespace {
 
-// Every rule holds alike whether the file is mapped or read with system calls.
-class FileStream : public testing::TestWithParam<CFileStream::Access> {};
-
-INSTANTIATE_TEST_SUITE_P(Access, FileStream,
-                         testing::Values(CFileStream::ACCESS_MAPPED, CFileStream::ACCESS_READ),
-                         [](const auto& access) { return access.param == CFileStream::ACCESS_MAPPED ? "Mapped" : "Read"; });
-
-TEST_P(FileStream, ReadsSetTheIndicatorOnlyWhenAskingPastTheEnd)
+TEST(FileStream, ReadsSetTheIndicatorOnlyWhenAskingPastTheEnd)
 {
     TempFile file("abcdef");
-    CFileStream stream(GetParam());
+    CFileStream stream;
     ASSERT_TRUE(stream.Open(file.Path().c_str()));
     char buffer[8] = {};
     EXPECT_EQ(stream.Read(buffer, 6), 6u);  // ends exactly on the last byte
@@ -44,10 +41,10 @@ TEST_P(FileStream, ReadsSetTheIndicatorOnlyWhenAskingPastTheEnd)
     EXPECT_EQ(stream.Tell(), 6);
 }
 
-TEST_P(FileStream, SeeksPastTheEndAndBackButNotBeforeTheStart)
+TEST(FileStream, SeeksPastTheEndAndBackButNotBeforeTheStart)
 {
     TempFile file("abcdef");
-    CFileStream stream(GetParam());
+    CFileStream stream;
     ASSERT_TRUE(stream.Open(file.Path().c_str()));
     EXPECT_EQ(stream.ReadByte(), 'a');
     EXPECT_FALSE(stream.IsEof());
@@ -70,10 +67,10 @@ TEST_P(FileStream, SeeksPastTheEndAndBackButNotBeforeTheStart)
     EXPECT_EQ(stream.ReadByte(), 'e');
 }
 
-TEST_P(FileStream, EmptyFileAndZeroByteRead)
+TEST(FileStream, EmptyFileAndZeroByteRead)
 {
     TempFile file("");
-    CFileStream stream(GetParam());
+    CFileStream stream;
     ASSERT_TRUE(stream.Open(file.Path().c_str()));
     char c;
     EXPECT_EQ(stream.Read(&c, 0), 0u);
@@ -82,15 +79,16 @@ TEST_P(FileStream, EmptyFileAndZeroByteRead)
     EXPECT_TRUE(stream.IsEof());
 }
 
-// The stream sees the file through a window of a few megabytes (mapped) or 64 KiB (read):
-// reads that straddle a window's edge, or span many windows, get every byte in its place.
-TEST_P(FileStream, ReadsAcrossWindows)
+// The stream sees the file through a window of one page after a jump, growing to a few hundred
+// kilobytes as reads go on: reads that straddle a window's edge, or span many windows, get
+// every byte in its place.
+TEST(FileStream, ReadsAcrossWindows)
 {
     std::string bytes(5 * 1024 * 1024 + 123, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7 + i / 251);
     TempFile file(bytes);
-    CFileStream stream(GetParam());
+    CFileStream stream;
     ASSERT_TRUE(stream.Open(file.Path().c_str()));
     char six[6];
     for (LONGLONG at : {LONGLONG{65536 - 3}, LONGLONG{4 * 1024 * 1024 - 2}, LONGLONG{100}, LONGLONG{4 * 1024 * 1024 + 65536 - 5}}) {
@@ -104,6 +102,136 @@ TEST_P(FileStream, ReadsAcrossWindows)
     EXPECT_EQ(stream.Read(all.data(), all.size()), bytes.size());
     EXPECT_TRUE(stream.IsEof());
     EXPECT_EQ(all.substr(0, bytes.size()), bytes);
+
+    // Six bytes at a time, as the walk reads headers: the windows grow as the reads go on.
+    ASSERT_TRUE(stream.Seek(-stream.Tell()));
+    std::string walked;
+    BYTE spare[6];
+    while (const BYTE* got = stream.ReadInPlace(6, spare))
+        walked.append(reinterpret_cast<const char*>(got), 6);
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_EQ(stream.Tell(), static_cast<LONGLONG>(bytes.size()));
+    EXPECT_EQ(walked, bytes.substr(0, bytes.size() / 6 * 6));
+}
+
+// Another program may cut the file short or add to it while it is read. Each of the three ways
+// of reading meets the end where the file now ends, and nothing faults.
+struct ReadWay {
+    const char* name;
+    size_t (*read)(CFileStream&, char* out);  // up to 6 bytes
+};
+
+const ReadWay g_readWays[] = {
+    {"Read", [](CFileStream& stream, char* out) { return stream.Read(out, 6); }},
+    {"ReadInPlace",
+     [](CFileStream& stream, char* out) -> size_t {
+         BYTE spare[6];
+         const BYTE* got = stream.ReadInPlace(6, spare);
+         if (!got)
+             return 0;
+         std::memcpy(out, got, 6);
+         return 6;
+     }},
+    {"ReadByte",
+     [](CFileStream& stream, char* out) {
+         size_t n = 0;
+         for (int c; n < 6 && (c = stream.ReadByte()) != CFileStream::EOF_BYTE;)
+             out[n++] = static_cast<char>(c);
+         return n;
+     }},
+};
+
+class ChangingFile : public testing::TestWithParam<ReadWay> {
+protected:
+    // Reads on in steps of six bytes until a step comes short; returns what it got.
+    std::string ReadToTheEnd(CFileStream& stream)
+    {
+        std::string got;
+        char six[6];
+        for (size_t n; (n = GetParam().read(stream, six)) != 0;) {
+            got.append(six, n);
+            if (n < 6)
+                break;
+        }
+        return got;
+    }
+    // How many of the bytes up to the end a walk in steps of six gets: ReadInPlace hands back
+    // no short step.
+    size_t Seen(size_t end) const { return std::string_view(GetParam().name) == "ReadInPlace" ? end / 6 * 6 : end; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChangingFile, testing::ValuesIn(g_readWays), [](const auto& way) { return way.param.name; });
+
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + i / 509);
+    return bytes;
+}
+
+TEST_P(ChangingFile, CutAheadOfTheReadsEndsWhereTheFileNowEnds)
+{
+    const std::string bytes = Pattern(2 * 1024 * 1024);
+    TempFile file(bytes);
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
+    char six[6];
+    ASSERT_EQ(GetParam().read(stream, six), 6u);
+
+    const size_t cut = 1024 * 1024 + 1;  // not a multiple of 6: the last step comes short
+    ASSERT_EQ(truncate(file.Path().c_str(), static_cast<off_t>(cut)), 0);
+    EXPECT_EQ(ReadToTheEnd(stream), bytes.substr(6, Seen(cut) - 6));
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_EQ(stream.Tell(), static_cast<LONGLONG>(cut));
+
+    ASSERT_TRUE(stream.Seek(-3));  // what is left is read again, and ends in the same place
+    EXPECT_EQ(ReadToTheEnd(stream), bytes.substr(cut - 3, Seen(3)));
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_EQ(stream.Tell(), static_cast<LONGLONG>(cut));
+}
+
+TEST_P(ChangingFile, CutBehindTheReadsEndsAtTheNextRead)
+{
+    const std::string bytes = Pattern(2 * 1024 * 1024);
+    TempFile file(bytes);
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
+    const size_t at = 1024 * 1024;
+    ASSERT_TRUE(stream.Seek(at));
+    char six[6];
+    ASSERT_EQ(GetParam().read(stream, six), 6u);
+
+    ASSERT_EQ(truncate(file.Path().c_str(), 100), 0);
+    // Bytes the stream read into its window before the cut may still come; the rest of the
+    // file as it was opened does not.
+    const std::string got = ReadToTheEnd(stream);
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_LT(stream.Tell(), static_cast<LONGLONG>(bytes.size()));
+    EXPECT_EQ(got, bytes.substr(at + 6, got.size()));
+
+    ASSERT_TRUE(stream.Seek(94 - stream.Tell()));
+    EXPECT_EQ(ReadToTheEnd(stream), bytes.substr(94, 6));
+    EXPECT_EQ(stream.Tell(), 100);
+    EXPECT_TRUE(stream.IsEof());
+}
+
+TEST_P(ChangingFile, GrownFileReadsOnIntoTheNewBytes)
+{
+    const std::string bytes = Pattern(64 * 1024 + 100);
+    TempFile file(bytes.substr(0, 100));
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
+    char six[6];
+    ASSERT_EQ(GetParam().read(stream, six), 6u);
+
+    FILE* out = std::fopen(file.Path().c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data() + 100, 1, bytes.size() - 100, out), bytes.size() - 100);
+    ASSERT_EQ(std::fclose(out), 0);
+    EXPECT_EQ(ReadToTheEnd(stream), bytes.substr(6, Seen(bytes.size()) - 6));
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_EQ(stream.Tell(), static_cast<LONGLONG>(bytes.size()));
 }
 
 TEST(FileStream, OpensRegularFilesOnly)

@@ -7,15 +7,17 @@
 #include <new>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr size_t MAPPED_WINDOW = size_t{4} << 20;
-// Read windows are small: after a long seek only the next few headers are wanted.
-constexpr size_t READ_WINDOW = size_t{64} << 10;
+// After a jump only the next few headers are wanted, so the window read there is one page; each
+// window that carries on from the last is read twice as long, up to the largest. A walk
+// through many small chunks thus reads the file in large blocks, and a walk that seeks over
+// large bodies reads a page per jump.
+constexpr size_t SMALLEST_WINDOW = size_t{4} << 10;
+constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
 constexpr LONGLONG PAGE = 4096;
 
 } // namespace
@@ -40,7 +42,6 @@ bool CFileStream::Open(LPCTSTR path)
         return false;
     }
     m_fd = fd;
-    m_size = st.st_size;
     m_position = 0;
     m_eof = false;
     return true;
@@ -48,62 +49,40 @@ bool CFileStream::Open(LPCTSTR path)
 
 void CFileStream::Close()
 {
-    DropWindow();
-    std::free(m_buffer);
-    m_buffer = nullptr;
+    std::free(m_window);
+    m_window = nullptr;
+    m_windowStart = 0;
+    m_windowLength = 0;
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
-    m_size = 0;
     m_position = 0;
     m_eof = false;
 }
 
-void CFileStream::DropWindow()
-{
-    if (m_windowMapped)
-        munmap(const_cast<BYTE*>(m_window), m_windowLength);
-    m_window = nullptr;
-    m_windowStart = 0;
-    m_windowLength = 0;
-    m_windowMapped = false;
-}
-
 bool CFileStream::MoveWindow(LONGLONG position)
 {
-    DropWindow();
-    if (m_fd < 0 || position >= m_size)
+    if (m_fd < 0)
         return false;
-    const LONGLONG start = position & ~(PAGE - 1);
-    if (m_access == ACCESS_MAPPED) {
-        const size_t length = static_cast<size_t>(std::min<LONGLONG>(MAPPED_WINDOW, m_size - start));
-        void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, m_fd, start);
-        if (map != MAP_FAILED) {
-            m_window = static_cast<const BYTE*>(map);
-            m_windowStart = start;
-            m_windowLength = length;
-            m_windowMapped = true;
-            return true;
-        }
-    }
-    if (!m_buffer) {
-        m_buffer = static_cast<BYTE*>(std::malloc(READ_WINDOW));
-        if (!m_buffer)
+    if (!m_window) {
+        m_window = static_cast<BYTE*>(std::malloc(LARGEST_WINDOW));
+        if (!m_window)
             throw std::bad_alloc();
     }
+    const LONGLONG start = position & ~(PAGE - 1);
+    const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
+    const bool goesOn = m_windowLength != 0 && start >= m_windowStart && start <= end;
+    const size_t want = goesOn ? std::min(LARGEST_WINDOW, std::max(SMALLEST_WINDOW, 2 * m_windowLength)) : SMALLEST_WINDOW;
     size_t length = 0;
-    while (length < READ_WINDOW) {
-        ssize_t got = pread(m_fd, m_buffer + length, READ_WINDOW - length, static_cast<off_t>(start) + static_cast<off_t>(length));
+    while (length < want) {
+        ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(start) + static_cast<off_t>(length));
         if (got <= 0)
             break;  // the end, or an error: either way there is nothing more to read
         length += static_cast<size_t>(got);
     }
-    if (start + static_cast<LONGLONG>(length) <= position)
-        return false;
-    m_window = m_buffer;
     m_windowStart = start;
     m_windowLength = length;
-    return true;
+    return start + static_cast<LONGLONG>(length) > position;
 }
 
 size_t CFileStream::ReadSlow(void* buffer, size_t count)

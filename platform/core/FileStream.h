@@ -1,7 +1,7 @@
 // A read-only binary file stream with the C library's rules for the end-of-file indicator and
-// relative seeks. It reads through a window of the file, mapped where the system allows it:
-// a seek costs no system call, bodies that are seeked over are never touched, and what is
-// resident stays a few megabytes however large the file.
+// relative seeks. It reads the file with pread into a window of at most a few hundred
+// kilobytes: a seek costs no system call, bodies that are seeked over are never read, and what
+// is resident stays small however large the file.
 //
 // The rules callers rely on:
 // - Read asks for n bytes and returns how many it got; asking for more than are left before the
@@ -10,6 +10,13 @@
 // - Seek moves relative to the current position and clears the indicator. It may go past the
 //   end (reads from there get nothing and set the indicator); a later seek counts from there.
 //   A seek to before the start fails and changes nothing.
+//
+// The end is where the file ends when the bytes are read, not when it was opened: another
+// program may cut the file short or add to it while it is read. Bytes are read a window at a
+// time, as the C library's buffered streams read them, so a read sees the file as it was when
+// its window was filled; a read past the window reads the file again, and where the file now
+// ends there, the read comes short and sets the indicator. Nothing is mapped, so a file that
+// shrinks can never fault.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -19,12 +26,7 @@
 
 class CFileStream {
 public:
-    enum Access {
-        ACCESS_MAPPED,  // map windows of the file, or read them where mapping fails
-        ACCESS_READ,    // read windows with system calls only
-    };
-
-    explicit CFileStream(Access access = ACCESS_MAPPED) : m_access(access) {}
+    CFileStream() = default;
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;
     ~CFileStream() { Close(); }
@@ -83,19 +85,15 @@ public:
 
 private:
     size_t ReadSlow(void* buffer, size_t count);
-    // Makes the window start at or before position and reach past it; false at the end.
+    // Reads the window again so that it starts at or before position and reaches past it;
+    // false where the file now ends at or before position.
     bool MoveWindow(LONGLONG position);
-    void DropWindow();
 
-    Access m_access;
     int m_fd = -1;
-    LONGLONG m_size = 0;
     LONGLONG m_position = 0;
     bool m_eof = false;
 
-    const BYTE* m_window = nullptr;  // the bytes of the file from m_windowStart on
+    BYTE* m_window = nullptr;  // the bytes of the file from m_windowStart on, as last read
     LONGLONG m_windowStart = 0;
     size_t m_windowLength = 0;
-    bool m_windowMapped = false;
-    BYTE* m_buffer = nullptr;  // holds the window where it is read, not mapped
 };
