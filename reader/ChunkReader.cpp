@@ -103,7 +103,7 @@ void CChunkReader::LoadInto(LPCTSTR path, Sink& sink)
                 // A file cut short inside its last chunk's body: every chunk fitted its parent,
                 // but the root reaches past the end of the file.
                 const LONGLONG size = m_file.GetLength();
-                if (!m_slack && !m_full && length > size) {
+                if (!m_slack && !m_full && size >= 0 && length > size) {
                     m_reason.Format("the file ends %lld bytes before the end of the root",
                                     static_cast<long long>(length - size));
                     AddDiagnostic(sink, "# slack", rootItem, size);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 #include <utility>
 
 using namespace fixture;
@@ -73,7 +74,7 @@ struct ChangeCase {
     LONGLONG cutTo;                // the size the file is cut to, or -1
     Bytes appended;                // bytes added to the end instead
     int leavesShown;               // leaf items the walk gives
-    const char* last;              // the text of the last item, under the root
+    std::vector<const char*> tail; // the lines after the leaves, under the root
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
@@ -81,11 +82,11 @@ void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 const Bytes g_version = Chunk(0x0002, I32(3));
 
 const ChangeCase g_changeCases[] = {
-    {"CutBetweenTwoHeaders", Leaves(LEAVES, 6 * LEAVES), 10, LeafOffset(LEAVES / 2) + 3, {}, LEAVES / 2, "# slack"},
+    {"CutBetweenTwoHeaders", Leaves(LEAVES, 6 * LEAVES), 10, LeafOffset(LEAVES / 2) + 3, {}, LEAVES / 2, {"# slack"}},
+    // The cut value is out of bound, and the root, which now reaches past the file's end, says so.
     {"CutInsideAVersionValue", Leaves(LEAVES, 6 * LEAVES + 10) + g_version, 10, LeafOffset(LEAVES) + 8, {}, LEAVES,
-     "#[2]: out of bound!"},
-    {"GrownByWhatTheRootClaims", Leaves(LEAVES / 2, 6 * LEAVES), 10, -1, Leaves(LEAVES / 2, 0).substr(6), LEAVES,
-     LEAF_TEXT},
+     {"#[2]: out of bound!", "# slack"}},
+    {"GrownByWhatTheRootClaims", Leaves(LEAVES / 2, 6 * LEAVES), 10, -1, Leaves(LEAVES / 2, 0).substr(6), LEAVES, {}},
 };
 
 class ChangedDuringTheWalk : public testing::TestWithParam<ChangeCase> {};
@@ -107,13 +108,14 @@ TEST_P(ChangedDuringTheWalk, EndsWhereTheFileNowEnds)
     ChunkRecordArray records;
     CChunkReader().Load(path.c_str(), tree, records);
 
-    // The root, the leaves, and the last line when it is not a leaf.
-    const bool endsInLeaf = c.last == std::string(LEAF_TEXT);
-    ASSERT_EQ(tree.GetCount(), static_cast<UINT>(1 + c.leavesShown + (endsInLeaf ? 0 : 1)));
+    // The root, the leaves, and the lines after them.
+    ASSERT_EQ(tree.GetCount(), static_cast<UINT>(1 + c.leavesShown + c.tail.size()));
     ASSERT_EQ(records.GetSize(), 1 + c.leavesShown);
-    const HTREEITEM last = CItemTree::Handle(tree.GetCount());
-    EXPECT_EQ(tree.GetItemTextView(last), c.last);
-    EXPECT_EQ(tree.GetParentItem(last), tree.GetRootItem());
+    for (size_t i = 0; i < c.tail.size(); ++i) {
+        const HTREEITEM line = CItemTree::Handle(static_cast<UINT>(2 + c.leavesShown + i));
+        EXPECT_EQ(tree.GetItemTextView(line), c.tail[i]);
+        EXPECT_EQ(tree.GetParentItem(line), tree.GetRootItem());
+    }
     EXPECT_EQ(records[records.GetSize() - 1].offset, LeafOffset(c.leavesShown - 1));
     EXPECT_EQ(tree.GetItemTextView(records[records.GetSize() - 1].item), LEAF_TEXT);
 }

@@ -47,6 +47,12 @@ bool CFileStream::Open(LPCTSTR path)
     return true;
 }
 
+LONGLONG CFileStream::GetLength() const
+{
+    struct stat st;
+    return m_fd >= 0 && fstat(m_fd, &st) == 0 ? static_cast<LONGLONG>(st.st_size) : -1;
+}
+
 void CFileStream::Close()
 {
     std::free(m_window);

@@ -37,8 +37,8 @@ public:
     bool Open(LPCTSTR path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
-    // The file's size as the stream knows it.
-    LONGLONG GetLength() const { return m_size; }
+    // The file's size now; -1 when the system cannot tell.
+    LONGLONG GetLength() const;
 
     size_t Read(void* buffer, size_t count)
     {
