@@ -142,28 +142,45 @@ char* OffsetDigits(char* end, uint64_t value)
     return end;
 }
 
-char* WriteRight(char* out, const char* start, const char* end, size_t width)
+// Copies a few bytes: numbers and padding are shorter than a call of memcpy costs.
+char* CopyShort(char* out, const char* start, const char* end)
 {
-    const size_t n = static_cast<size_t>(end - start);
-    if (n < width) {
-        std::memset(out, ' ', width - n);
-        out += width - n;
-    }
-    std::memcpy(out, start, n);
-    return out + n;
+    while (start < end)
+        *out++ = *start++;
+    return out;
 }
 
-// The length of the run of printable ASCII at the start of text, which goes out as it is (in
-// JSON, quote and backslash excepted).
-size_t PlainAscii(std::string_view text, bool json)
+char* WriteRight(char* out, const char* start, const char* end, size_t width)
 {
-    size_t n = 0;
-    while (n < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[n]);
-        if (c < 0x20 || c >= 0x7F || (json && (c == '"' || c == '\\')))
-            break;
-        ++n;
+    for (size_t n = static_cast<size_t>(end - start); n < width; ++n)
+        *out++ = ' ';
+    return CopyShort(out, start, end);
+}
+
+// Which bytes go out as they are: printable ASCII, and in JSON neither quote nor backslash.
+struct PlainBytes {
+    bool text[256] = {};
+    bool json[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            text[c] = true;
+            json[c] = c != '"' && c != '\\';
+        }
     }
+};
+constexpr PlainBytes g_plain;
+
+// Copies the run of plain bytes at the start of text, which nearly every label is whole, and
+// returns how many it copied. The whole text goes out at once, which the room the caller has
+// made for it allows, and the scan then only reads.
+size_t CopyPlain(char*& out, std::string_view text, const bool (&plain)[256])
+{
+    std::memcpy(out, text.data(), text.size());
+    size_t n = 0;
+    while (n < text.size() && plain[static_cast<unsigned char>(text[n])])
+        ++n;
+    out += n;
     return n;
 }
 
@@ -178,15 +195,13 @@ char* Copy(char* out, std::string_view text)
 char* WriteOffset(char* out, uint64_t value)
 {
     char digits[NUMBER_ROOM];
-    const char* start = OffsetDigits(digits + sizeof digits, value);
-    return Copy(out, std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+    return CopyShort(out, OffsetDigits(digits + sizeof digits, value), digits + sizeof digits);
 }
 
 char* WriteDecimal(char* out, int64_t value)
 {
     char digits[NUMBER_ROOM];
-    const char* start = SignedDigits(digits + sizeof digits, value);
-    return Copy(out, std::string_view(start, static_cast<size_t>(digits + sizeof digits - start)));
+    return CopyShort(out, SignedDigits(digits + sizeof digits, value), digits + sizeof digits);
 }
 
 char* WriteRightOffset(char* out, uint64_t value, size_t width)
@@ -204,8 +219,7 @@ char* WriteRightDecimal(char* out, int64_t value, size_t width)
 char* WriteDisplayText(char* out, std::string_view ansi)
 {
     // Plain ASCII, which nearly every label is, goes out as it is; the rest as the window shows it.
-    const size_t plain = PlainAscii(ansi, false);
-    out = Copy(out, ansi.substr(0, plain));
+    const size_t plain = CopyPlain(out, ansi, g_plain.text);
     if (plain < ansi.size()) {
         std::string display;
         AppendDisplayText(display, ansi.substr(plain));
@@ -217,8 +231,7 @@ char* WriteDisplayText(char* out, std::string_view ansi)
 char* WriteJsonAnsi(char* out, std::string_view ansi)
 {
     *out++ = '"';
-    const size_t plain = PlainAscii(ansi, true);
-    out = Copy(out, ansi.substr(0, plain));
+    const size_t plain = CopyPlain(out, ansi, g_plain.json);
     if (plain < ansi.size()) {
         std::string utf8, json;
         AppendUtf8Text(utf8, ansi.substr(plain));
