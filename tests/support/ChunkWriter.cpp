@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -66,10 +67,36 @@ Bytes Array(uint16_t count, int elementSize)
     return U16(count) + Bytes(static_cast<size_t>(count) * static_cast<size_t>(elementSize), '\0');
 }
 
+namespace {
+
+// Each test process keeps its files in a folder of its own, removed at exit when empty: what a
+// killed run leaves behind cannot crowd the temporary folder that a later run's file dialog lists
+// and completes names from.
+std::string g_tempFolder;
+
+void RemoveTempFolder()
+{
+    rmdir(g_tempFolder.c_str());
+}
+
+const std::string& TempFolder()
+{
+    if (g_tempFolder.empty()) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/kivrel-tests-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        g_tempFolder = pattern;
+        std::atexit(RemoveTempFolder);
+    }
+    return g_tempFolder;
+}
+
+} // namespace
+
 TempFile::TempFile(std::string_view bytes, std::string_view suffix)
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/kivrel-XXXXXX" + std::string(suffix);
+    std::string pattern = TempFolder() + "/kivrel-XXXXXX" + std::string(suffix);
     int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
     if (fd < 0)
         throw std::runtime_error("cannot create a temporary file");
