@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +40,13 @@ bool CFileStream::Open(LPCTSTR path)
         errno = S_ISDIR(st.st_mode) ? EISDIR : 0;
         return false;
     }
+    // The window is taken here, so that a stream that is open can always read.
+    m_window = static_cast<BYTE*>(std::malloc(LARGEST_WINDOW));
+    if (!m_window) {
+        close(fd);
+        errno = ENOMEM;
+        return false;
+    }
     m_fd = fd;
     m_position = 0;
     m_eof = false;
@@ -70,11 +76,6 @@ bool CFileStream::MoveWindow(LONGLONG position)
 {
     if (m_fd < 0)
         return false;
-    if (!m_window) {
-        m_window = static_cast<BYTE*>(std::malloc(LARGEST_WINDOW));
-        if (!m_window)
-            throw std::bad_alloc();
-    }
     const LONGLONG start = position & ~(PAGE - 1);
     const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
     const bool goesOn = m_windowLength != 0 && start >= m_windowStart && start <= end;
