@@ -11,13 +11,12 @@
 
 namespace {
 
-// After a jump only the next few headers are wanted, so the window read there is one page; each
-// window that carries on from the last is read twice as long, up to the largest. A walk
+// After a jump only the next few headers are wanted, so the window read there is a kilobyte;
+// each window that carries on from the last is read twice as long, up to the largest. A walk
 // through many small chunks thus reads the file in large blocks, and a walk that seeks over
-// large bodies reads a page per jump.
-constexpr size_t SMALLEST_WINDOW = size_t{4} << 10;
+// large bodies reads a kilobyte per jump: copying more costs more than the call.
+constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
-constexpr LONGLONG PAGE = 4096;
 
 } // namespace
 
@@ -76,7 +75,8 @@ bool CFileStream::MoveWindow(LONGLONG position)
 {
     if (m_fd < 0)
         return false;
-    const LONGLONG start = position & ~(PAGE - 1);
+    // The window starts where the reading is: what lies before it has been read already.
+    const LONGLONG start = position;
     const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
     const bool goesOn = m_windowLength != 0 && start >= m_windowStart && start <= end;
     const size_t want = goesOn ? std::min(LARGEST_WINDOW, std::max(SMALLEST_WINDOW, 2 * m_windowLength)) : SMALLEST_WINDOW;
