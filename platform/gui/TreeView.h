@@ -35,6 +35,13 @@ public:
     }
     void Reload();
 
+    // Keypad *: expands the item and every item under it that has children, down to the
+    // deepest level the view can lay out.
+    void ExpandSubtree(const QModelIndex& top);
+    // Items at this depth or deeper (the top level is 0) are not expanded by ExpandSubtree: an
+    // expanded chain costs stack for every level when the view lays it out.
+    static int DeepestExpansion();
+
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
