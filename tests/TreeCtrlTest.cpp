@@ -47,10 +47,7 @@ const CResourceRegistration g_registration(g_module);
 struct Notice {
     UINT code;
     UINT_PTR id;
-    HTREEITEM oldItem;
-    HTREEITEM newItem;
     HTREEITEM caret;  // what the control answered while notifying
-    UINT action;
 };
 
 class CTreeDialog : public CDialog {
@@ -72,9 +69,7 @@ protected:
     }
     void OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult)
     {
-        const auto* notify = reinterpret_cast<const NMTREEVIEW*>(pNMHDR);
-        m_notices.push_back(Notice{pNMHDR->code, pNMHDR->idFrom, notify->itemOld.hItem, notify->itemNew.hItem,
-                                   m_tree.GetNextItem(nullptr, TVGN_CARET), notify->action});
+        m_notices.push_back(Notice{pNMHDR->code, pNMHDR->idFrom, m_tree.GetNextItem(nullptr, TVGN_CARET)});
         *pResult = 0;
     }
 
@@ -135,24 +130,12 @@ TEST(TreeCtrl, CaretChangesNotifyTheParent)
         ClickButton(view, FindRow(view, "b"));
         notices = dialog.m_notices;
     });
-    const struct {
-        HTREEITEM oldItem, newItem;
-        UINT action;
-    } expected[] = {
-        {nullptr, items.b, TVC_UNKNOWN},
-        {items.b, items.a, TVC_BYMOUSE},
-        {items.a, items.c, TVC_BYKEYBOARD},
-        {items.c, items.x2, TVC_BYMOUSE},
-        {items.x2, items.b, TVC_BYMOUSE},
-    };
+    const HTREEITEM expected[] = {items.b, items.a, items.c, items.x2, items.b};
     ASSERT_EQ(notices.size(), std::size(expected));
     for (size_t i = 0; i < notices.size(); ++i) {
         EXPECT_EQ(notices[i].code, TVN_SELCHANGED);
         EXPECT_EQ(notices[i].id, static_cast<UINT_PTR>(IDC_TREE));
-        EXPECT_EQ(notices[i].oldItem, expected[i].oldItem) << i;
-        EXPECT_EQ(notices[i].newItem, expected[i].newItem) << i;
-        EXPECT_EQ(notices[i].caret, expected[i].newItem) << i;
-        EXPECT_EQ(notices[i].action, expected[i].action) << i;
+        EXPECT_EQ(notices[i].caret, expected[i]) << i;
     }
 }
 

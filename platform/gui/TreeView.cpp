@@ -7,7 +7,6 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -151,24 +150,17 @@ void CTreeView::UpdateCaret()
     }
     if (caret == m_caret)
         return;
-    HTREEITEM old = m_caret;
     m_caret = caret;
-    Notify(old, caret);
+    Notify();
 }
 
-void CTreeView::Notify(HTREEITEM oldItem, HTREEITEM newItem)
+void CTreeView::Notify()
 {
     CWnd* parent = CWnd::FromHandlePermanent(parentWidget());
     if (!parent)
         return;
-    NMTREEVIEW notify{};
-    notify.hdr.hwndFrom = this;
-    notify.hdr.idFrom = static_cast<UINT_PTR>(CWndLink::ControlId(this));
-    notify.hdr.code = TVN_SELCHANGED;
-    notify.action = m_cause;
-    notify.itemOld.hItem = oldItem;
-    notify.itemNew.hItem = newItem;
-    parent->SendMessage(WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify));
+    NMHDR notify{this, static_cast<UINT_PTR>(CWndLink::ControlId(this)), TVN_SELCHANGED};
+    parent->SendMessage(WM_NOTIFY, notify.idFrom, reinterpret_cast<LPARAM>(&notify));
 }
 
 void CTreeView::OnCollapsed(const QModelIndex& index)
@@ -184,14 +176,6 @@ void CTreeView::OnCollapsed(const QModelIndex& index)
     }
 }
 
-void CTreeView::mousePressEvent(QMouseEvent* event)
-{
-    const UINT outer = m_cause;
-    m_cause = TVC_BYMOUSE;
-    QTreeView::mousePressEvent(event);
-    m_cause = outer;
-}
-
 void CTreeView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Asterisk && m_model && currentIndex().isValid()) {
@@ -199,10 +183,7 @@ void CTreeView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const UINT outer = m_cause;
-    m_cause = TVC_BYKEYBOARD;
     QTreeView::keyPressEvent(event);
-    m_cause = outer;
 }
 
 void CTreeView::ExpandSubtree(const QModelIndex& top)

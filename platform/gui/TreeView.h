@@ -48,7 +48,6 @@ protected:
                                                          const QEvent* event = nullptr) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -56,7 +55,7 @@ protected:
 private:
     void PostReload();
     void UpdateCaret();
-    void Notify(HTREEITEM oldItem, HTREEITEM newItem);
+    void Notify();
     void OnCollapsed(const QModelIndex& index);
     void WidenToRows();
     void DrawButton(QPainter* painter, QPoint centre, bool expanded) const;
@@ -65,7 +64,6 @@ private:
     CTreeModel* m_model = nullptr;
     DWORD m_style;
     HTREEITEM m_caret = nullptr;
-    UINT m_cause = 0;             // TVC_: what is changing the selection now
     int m_contentWidth = 0;       // of the widest row shown so far
     QSet<UINT> m_expanded;        // the items expanded, by number
     bool m_reloadPending = false;
