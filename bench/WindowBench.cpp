@@ -7,7 +7,7 @@
 // bench/README.md.
 #include "bench/BenchFiles.h"
 #include "bench/Measure.h"
-#include "platform/gui/TreeView.h"
+#include "platform/gui/qt/TreeView.h"
 #include "tests/support/DialogDriver.h"
 #include "viewer/ChunkViewDlg.h"
 

@@ -5,9 +5,9 @@
 
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Dialog.h"
-#include "platform/gui/DialogFont.h"
 #include "platform/gui/Rect.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/qt/DialogFont.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/TreeCtrl.h"
-#include "platform/gui/TreeModel.h"
-#include "platform/gui/TreeView.h"
+#include "platform/gui/qt/TreeModel.h"
+#include "platform/gui/qt/TreeView.h"
 
 #include <gtest/gtest.h>
 

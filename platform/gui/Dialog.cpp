@@ -2,13 +2,13 @@
 
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/DataExchange.h"
-#include "platform/gui/DialogFont.h"
-#include "platform/gui/DialogWindow.h"
 #include "platform/gui/Resources.h"
-#include "platform/gui/TextConversion.h"
-#include "platform/gui/TreeView.h"
 #include "platform/gui/WinApp.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/DialogFont.h"
+#include "platform/gui/qt/DialogWindow.h"
+#include "platform/gui/qt/TextConversion.h"
+#include "platform/gui/qt/TreeView.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #include "platform/gui/FileDialog.h"
 
-#include "platform/gui/TextConversion.h"
 #include "platform/gui/WinApp.h"
+#include "platform/gui/qt/TextConversion.h"
 
 #include <QDir>
 #include <QFile>

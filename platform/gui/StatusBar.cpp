@@ -1,9 +1,9 @@
 #include "platform/gui/StatusBar.h"
 
 #include "platform/gui/Resources.h"
-#include "platform/gui/StatusBarWidget.h"
-#include "platform/gui/TextConversion.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/StatusBarWidget.h"
+#include "platform/gui/qt/TextConversion.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QList>
 

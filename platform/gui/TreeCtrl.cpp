@@ -1,6 +1,6 @@
 #include "platform/gui/TreeCtrl.h"
 
-#include "platform/gui/TreeView.h"
+#include "platform/gui/qt/TreeView.h"
 
 CTreeCtrl::~CTreeCtrl()
 {

@@ -3,8 +3,8 @@
 #include "platform/gui/AfxRes.h"
 #include "platform/gui/Rect.h"
 #include "platform/gui/WinApp.h"
-#include "platform/gui/WindowHost.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/WindowHost.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "platform/gui/TreeModel.h"
+#include "platform/gui/qt/TreeModel.h"
 
 #include "platform/core/ItemTree.h"
-#include "platform/gui/TextConversion.h"
+#include "platform/gui/qt/TextConversion.h"
 
 #include <vector>
 

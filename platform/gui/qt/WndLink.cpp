@@ -1,4 +1,4 @@
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include "platform/gui/Wnd.h"
 

@@ -1,9 +1,9 @@
-#include "platform/gui/TreeView.h"
+#include "platform/gui/qt/TreeView.h"
 
 #include "platform/gui/CommCtrl.h"
-#include "platform/gui/TreeModel.h"
 #include "platform/gui/Wnd.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/TreeModel.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

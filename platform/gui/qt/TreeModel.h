@@ -5,7 +5,7 @@
 // whole text. Qt side only.
 #pragma once
 
-#include "platform/gui/ChildRows.h"
+#include "platform/gui/qt/ChildRows.h"
 
 #include <QAbstractItemModel>
 
