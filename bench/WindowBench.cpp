@@ -1,9 +1,13 @@
-// The window with the dense file, offscreen: the time from the end of the load to the first
+// The window offscreen. With the dense file: the time from the end of the load to the first
 // painted frame, to expanding the root (10,000,000 children) and to scrolling to its last row
-// with the End key, and the memory the expansion adds per child. Prints Google Benchmark's
-// table, then a summary in Markdown for bench/README.md.
+// with the End key, and the memory the expansion adds per child; keypad * on the root. With the
+// deep file (1,000,000 nested containers): keypad * on the root, how deep it expands and what
+// each level costs. With a material name of 10,000,000 bytes: painting its row, and moving the
+// selection onto it and off it. Prints Google Benchmark's table, then a summary in Markdown for
+// bench/README.md.
 #include "bench/BenchFiles.h"
 #include "bench/Measure.h"
+#include "platform/gui/qt/TreeView.h"
 #include "tests/support/DialogDriver.h"
 #include "viewer/ChunkViewDlg.h"
 
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -25,11 +30,64 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr uint32_t g_children = 10000000;
+constexpr uint32_t g_levels = 1000000;
+constexpr size_t g_nameBytes = 10000000;
+
+std::string DataPath(const char* name)
+{
+    const char* dir = std::getenv("KIVREL_BENCH_DATA");
+    return std::string(dir && *dir ? dir : "build/bench-data") + "/" + name;
+}
 
 std::string DensePath()
 {
-    const char* dir = std::getenv("KIVREL_BENCH_DATA");
-    return std::string(dir && *dir ? dir : "build/bench-data") + "/dense.3ds";
+    return DataPath("dense.3ds");
+}
+
+std::string DeepPath()
+{
+    return DataPath("deep.3ds");
+}
+
+std::string LongNamePath()
+{
+    return DataPath("long-name.3ds");
+}
+
+// A chunk: id and length (header included), little-endian, then the body.
+std::string Chunk(uint16_t id, const std::string& body)
+{
+    const auto length = static_cast<uint32_t>(6 + body.size());
+    std::string chunk{static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)};
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(static_cast<char>(length >> (8 * i)));
+    return chunk + body;
+}
+
+// The root, the editor, one material and its name: g_nameBytes letters and the terminator.
+void WriteLongName(const std::string& path)
+{
+    std::string name(g_nameBytes + 1, '\0');
+    for (size_t i = 0; i < g_nameBytes; ++i)
+        name[i] = static_cast<char>('a' + i % 26);
+    const std::string file = Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, name))));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (out)
+        written = std::fclose(out) == 0 && written;
+    if (!written) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+void WriteMissing(const std::string& path, const std::function<void(const std::string&)>& write)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        std::fprintf(stderr, "writing %s\n", path.c_str());
+        write(path);
+    }
 }
 
 // The dialog, noting when its initialisation (the open-file dialog, the load, the first layout)
@@ -135,6 +193,150 @@ void BM_WindowDense(benchmark::State& state)
 
 BENCHMARK(BM_WindowDense)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Opens path in the dialog and runs inspect(window, view, clock) once the tree has painted.
+bool RunOn(const std::string& path, const std::function<void(QWidget*, QTreeView*, CPaintClock&)>& inspect)
+{
+    CPaintClock clock;
+    qApp->installEventFilter(&clock);
+    CChunkViewDlg dialog;
+    const DialogRun run = RunDialog(dialog, OpenFileAnswer::Type(QString::fromStdString(path)), [&](QWidget* window) {
+        if (clock.paints == 0)
+            NextPaint(clock);
+        inspect(window, TreeViewOf(window), clock);
+    }, 600000);
+    qApp->removeEventFilter(&clock);
+    return run.shown;
+}
+
+// Keypad * with the root selected, until painted; the peak memory it adds.
+struct StarFigures {
+    double seconds = 1e9;
+    int64_t bytes = 0;
+};
+
+StarFigures Star(QWidget* window, QTreeView* view, CPaintClock& clock)
+{
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QApplication::processEvents();
+    bench::ResetPeakMemory();
+    const int64_t before = bench::StatusField("VmHWM");
+    const auto start = Clock::now();
+    PressKey(window, Qt::Key_Asterisk, Qt::KeypadModifier);
+    StarFigures f;
+    f.seconds = std::chrono::duration<double>(NextPaint(clock) - start).count();
+    f.bytes = bench::StatusField("VmHWM") - before;
+    return f;
+}
+
+struct StarBest {
+    double seconds = 1e9;
+    double bytesPer = 0;  // the worst run
+    int levels = 0;       // deep file: items expanded down the chain
+};
+
+StarBest g_starDense, g_starDeep;
+
+void BM_StarDense(benchmark::State& state)
+{
+    for (auto _ : state) {
+        StarFigures f;
+        if (!RunOn(DensePath(), [&](QWidget* window, QTreeView* view, CPaintClock& clock) { f = Star(window, view, clock); })) {
+            state.SkipWithError("the window never came up");
+            return;
+        }
+        state.SetIterationTime(f.seconds);
+        g_starDense.seconds = std::min(g_starDense.seconds, f.seconds);
+        g_starDense.bytesPer = std::max(g_starDense.bytesPer, static_cast<double>(f.bytes) / g_children);
+    }
+    state.counters["star_ms"] = 1e3 * g_starDense.seconds;
+    state.counters["bytes/child"] = g_starDense.bytesPer;
+}
+
+BENCHMARK(BM_StarDense)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StarDeep(benchmark::State& state)
+{
+    for (auto _ : state) {
+        StarFigures f;
+        int levels = 0;
+        if (!RunOn(DeepPath(), [&](QWidget* window, QTreeView* view, CPaintClock& clock) {
+                f = Star(window, view, clock);
+                for (QModelIndex at = view->model()->index(0, 0); view->isExpanded(at); at = view->model()->index(0, 0, at))
+                    ++levels;
+            })) {
+            state.SkipWithError("the window never came up");
+            return;
+        }
+        state.SetIterationTime(f.seconds);
+        g_starDeep.seconds = std::min(g_starDeep.seconds, f.seconds);
+        g_starDeep.bytesPer = std::max(g_starDeep.bytesPer, static_cast<double>(f.bytes) / std::max(levels, 1));
+        g_starDeep.levels = levels;
+    }
+    state.counters["star_ms"] = 1e3 * g_starDeep.seconds;
+    state.counters["levels"] = g_starDeep.levels;
+    state.counters["bytes/level"] = g_starDeep.bytesPer;
+}
+
+BENCHMARK(BM_StarDeep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+struct LongNameFigures {
+    double shown = 1e9;    // expanding the material, until its name's row is painted
+    double repaint = 1e9;  // one paint of the view with the row in it
+    double onto = 1e9;     // Down onto the row, until painted
+    double off = 1e9;      // Up off it, until painted
+    qsizetype shownChars = 0;
+};
+
+LongNameFigures g_longName;
+
+void BM_LongName(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LongNameFigures f;
+        const bool shown = RunOn(LongNamePath(), [&](QWidget* window, QTreeView* view, CPaintClock& clock) {
+            QAbstractItemModel* model = view->model();
+            const QModelIndex root = model->index(0, 0);
+            const QModelIndex editor = model->index(0, 0, root);
+            const QModelIndex material = model->index(0, 0, editor);
+            view->expand(root);
+            view->expand(editor);
+            NextPaint(clock);
+            view->setCurrentIndex(material);
+            NextPaint(clock);
+            auto start = Clock::now();
+            view->expand(material);
+            f.shown = std::chrono::duration<double>(NextPaint(clock) - start).count();
+            start = Clock::now();
+            view->viewport()->repaint();
+            f.repaint = std::chrono::duration<double>(Clock::now() - start).count();
+            start = Clock::now();
+            PressKey(window, Qt::Key_Down);
+            f.onto = std::chrono::duration<double>(NextPaint(clock) - start).count();
+            const QModelIndex name = view->currentIndex();
+            f.shownChars = name.data().toString().size();
+            start = Clock::now();
+            PressKey(window, Qt::Key_Up);
+            f.off = std::chrono::duration<double>(NextPaint(clock) - start).count();
+        });
+        if (!shown) {
+            state.SkipWithError("the window never came up");
+            return;
+        }
+        state.SetIterationTime(f.shown + f.onto + f.off);
+        g_longName.shown = std::min(g_longName.shown, f.shown);
+        g_longName.repaint = std::min(g_longName.repaint, f.repaint);
+        g_longName.onto = std::min(g_longName.onto, f.onto);
+        g_longName.off = std::min(g_longName.off, f.off);
+        g_longName.shownChars = f.shownChars;
+    }
+    state.counters["shown_ms"] = 1e3 * g_longName.shown;
+    state.counters["repaint_ms"] = 1e3 * g_longName.repaint;
+    state.counters["onto_ms"] = 1e3 * g_longName.onto;
+    state.counters["off_ms"] = 1e3 * g_longName.off;
+}
+
+BENCHMARK(BM_LongName)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,11 +345,9 @@ int main(int argc, char** argv)
     QuietOffscreenNotes();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    struct stat st;
-    if (stat(DensePath().c_str(), &st) != 0) {
-        std::fprintf(stderr, "writing %s\n", DensePath().c_str());
-        bench::WriteDense(DensePath(), g_children);
-    }
+    WriteMissing(DensePath(), [](const std::string& path) { bench::WriteDense(path, g_children); });
+    WriteMissing(DeepPath(), [](const std::string& path) { bench::WriteDeep(path, g_levels); });
+    WriteMissing(LongNamePath(), WriteLongName);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n| window, dense file (offscreen) | best of 3 |\n|---|---:|\n");
@@ -156,6 +356,19 @@ int main(int argc, char** argv)
     std::printf("| End key to the last row, until painted | %.0f ms |\n", 1e3 * g_best.scroll);
     std::printf("| expanding and scrolling, both | %.0f ms |\n", 1e3 * (g_best.expand + g_best.scroll));
     std::printf("| peak memory added per child (the worst run) | %.1f bytes |\n", g_best.bytesPerChild);
+    std::printf("| keypad * on the root (10,000,000 children), until painted | %.0f ms |\n", 1e3 * g_starDense.seconds);
+    std::printf("| peak memory keypad * adds per child (the worst run) | %.1f bytes |\n", g_starDense.bytesPer);
+    std::printf("\n| window, deep file (1,000,000 levels) | best of 3 |\n|---|---:|\n");
+    std::printf("| keypad * on the root, until painted | %.0f ms |\n", 1e3 * g_starDeep.seconds);
+    std::printf("| levels it expands (the deepest the view allows: %d) | %d |\n", CTreeView::DeepestExpansion(),
+                g_starDeep.levels);
+    std::printf("| peak memory it adds per level (the worst run) | %.0f bytes |\n", g_starDeep.bytesPer);
+    std::printf("\n| window, a material name of %zu bytes | best of 3 |\n|---|---:|\n", g_nameBytes);
+    std::printf("| expanding its material, until painted | %.1f ms |\n", 1e3 * g_longName.shown);
+    std::printf("| one paint of the view with its row | %.1f ms |\n", 1e3 * g_longName.repaint);
+    std::printf("| Down onto the row, until painted | %.1f ms |\n", 1e3 * g_longName.onto);
+    std::printf("| Up off the row, until painted | %.1f ms |\n", 1e3 * g_longName.off);
+    std::printf("| characters the row shows | %lld |\n", static_cast<long long>(g_longName.shownChars));
     std::printf("\nthe panes after End: \"%s\", \"%s\"\n", qPrintable(g_best.size), qPrintable(g_best.offset));
     benchmark::Shutdown();
     return 0;

@@ -6,7 +6,7 @@
 #include "viewer/ChunkViewDlg.h"
 
 #include "platform/gui/Rect.h"
-#include "platform/gui/StatusBarWidget.h"
+#include "platform/gui/qt/StatusBarWidget.h"
 
 #include <gtest/gtest.h>
 

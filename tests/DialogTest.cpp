@@ -5,9 +5,9 @@
 
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Dialog.h"
-#include "platform/gui/DialogFont.h"
 #include "platform/gui/Rect.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/qt/DialogFont.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using namespace fixture;
 namespace {
 
 constexpr UINT IDD_CLASSIC = 9001;
-constexpr UINT IDD_FIXED = 9002;
+constexpr UINT IDD_FACE = 9002;
 
 const DialogItemResource g_items[] = {
     {0, 0, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS, 10, 20, 100, 50, 500, "SysTreeView32", ""},
@@ -32,7 +32,7 @@ const DialogItemResource g_items[] = {
 const DialogResource g_dialogs[] = {
     {IDD_CLASSIC, 0, WS_EX_APPWINDOW, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT, 0, 0, 160, 90,
      nullptr, nullptr, "Classic", 8, FW_NORMAL, 0, DEFAULT_CHARSET, "MS Sans Serif", g_items, 1},
-    {IDD_FIXED, 0, 0, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 100, 40, nullptr, nullptr, "Fixed", 10, 700, 0,
+    {IDD_FACE, 0, 0, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 100, 40, nullptr, nullptr, "Face", 10, 700, 0,
      DEFAULT_CHARSET, "DejaVu Sans", nullptr, 0},
 };
 
@@ -105,14 +105,15 @@ TEST(Dialog, BuiltFromItsTemplate)
     EXPECT_EQ(run.result, IDCANCEL);
 }
 
-TEST(Dialog, FixedFrameAndAFaceTheSystemHas)
+// A face the system has is taken as it is, at the template's size and weight; a template that is
+// no application window and has no system menu gives a dialog window without a close box.
+TEST(Dialog, AFaceTheSystemHasAndNoSystemMenu)
 {
-    CTestDialog dialog(IDD_FIXED);
+    CTestDialog dialog(IDD_FACE);
     RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
         EXPECT_EQ(QFontInfo(window->font()).family(), "DejaVu Sans");
         EXPECT_EQ(window->font().pointSize(), 10);
         EXPECT_EQ(window->font().weight(), QFont::Bold);
-        EXPECT_EQ(window->minimumSize(), window->maximumSize());
         EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
         EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     });

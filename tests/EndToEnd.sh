@@ -16,35 +16,41 @@ fail() {
   exit 1
 }
 
-# Prints the id of the program's visible window whose name matches, once there is one.
+# Prints the id of this program's window captioned exactly $1, once it is mapped and viewable.
+# xdotool's search joins its conditions with "or" unless told --all, and matches names ignoring
+# case; Qt captions an untitled popup (the file name completer of the open-file dialog, which
+# stays mapped until that dialog is destroyed) with the program's name, "kivrel". So the search
+# asks for both conditions, and the caption is then compared exactly.
 wait_window() {
   local id
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null); do
+      if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
     kill -0 "$pid" 2>/dev/null || fail "kivrel ended before a window named $1 came up"
     sleep 0.1
   done
   fail "no window named $1 came up"
 }
 
-# Gives a window the keyboard (there is no window manager to do it) and presses keys in it.
+# Gives a window the keyboard (there is no window manager to do it) and presses keys in it. The
+# focus is set and confirmed before the keys go out, and the X server delivers the focus change
+# to the program ahead of the keys.
 keys() {
   local window=$1
   shift
   timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
-  sleep 0.3
   "$@" || fail "xdotool $* failed"
 }
 
-open=$(wait_window '^Open$') || exit 1
+open=$(wait_window Open) || exit 1
 keys "$open" xdotool type --delay 30 box.3ds
 keys "$open" xdotool key Return
 
-main=$(wait_window '^Kivrel$') || exit 1
+main=$(wait_window Kivrel) || exit 1
 keys "$main" xdotool key Escape
 
 for _ in $(seq 100); do

@@ -75,12 +75,15 @@ TEST(Resources, VersionIsTheProjectsVersion)
                                "." + std::to_string(version->fileVersion[2]) + "." +
                                std::to_string(version->fileVersion[3]);
     EXPECT_EQ(dotted, KIVREL_VERSION);
-    EXPECT_EQ(dotted, "1.0.0.1");
     EXPECT_TRUE(std::equal(version->fileVersion, version->fileVersion + 4, version->productVersion));
+    // The text form lists the same four numbers, a comma and a space between them.
+    std::string listed;
+    for (char c : std::string(KIVREL_VERSION))
+        listed += c == '.' ? std::string(", ") : std::string(1, c);
     bool fileVersion = false;
     for (UINT i = 0; i < version->stringCount; ++i) {
         if (std::strcmp(version->strings[i].name, "FileVersion") == 0) {
-            EXPECT_STREQ(version->strings[i].value, "1, 0, 0, 1");
+            EXPECT_EQ(version->strings[i].value, listed);
             fileVersion = true;
         }
     }

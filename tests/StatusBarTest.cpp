@@ -4,7 +4,7 @@
 
 #include "platform/gui/Resources.h"
 #include "platform/gui/StatusBar.h"
-#include "platform/gui/StatusBarWidget.h"
+#include "platform/gui/qt/StatusBarWidget.h"
 
 #include <gtest/gtest.h>
 

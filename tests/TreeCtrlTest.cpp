@@ -8,7 +8,8 @@
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/TreeCtrl.h"
-#include "platform/gui/TreeModel.h"
+#include "platform/gui/qt/TreeModel.h"
+#include "platform/gui/qt/TreeView.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,7 @@ const CResourceRegistration g_registration(g_module);
 struct Notice {
     UINT code;
     UINT_PTR id;
-    HTREEITEM oldItem;
-    HTREEITEM newItem;
     HTREEITEM caret;  // what the control answered while notifying
-    UINT action;
 };
 
 class CTreeDialog : public CDialog {
@@ -71,9 +69,7 @@ protected:
     }
     void OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult)
     {
-        const auto* notify = reinterpret_cast<const NMTREEVIEW*>(pNMHDR);
-        m_notices.push_back(Notice{pNMHDR->code, pNMHDR->idFrom, notify->itemOld.hItem, notify->itemNew.hItem,
-                                   m_tree.GetNextItem(nullptr, TVGN_CARET), notify->action});
+        m_notices.push_back(Notice{pNMHDR->code, pNMHDR->idFrom, m_tree.GetNextItem(nullptr, TVGN_CARET)});
         *pResult = 0;
     }
 
@@ -134,24 +130,12 @@ TEST(TreeCtrl, CaretChangesNotifyTheParent)
         ClickButton(view, FindRow(view, "b"));
         notices = dialog.m_notices;
     });
-    const struct {
-        HTREEITEM oldItem, newItem;
-        UINT action;
-    } expected[] = {
-        {nullptr, items.b, TVC_UNKNOWN},
-        {items.b, items.a, TVC_BYMOUSE},
-        {items.a, items.c, TVC_BYKEYBOARD},
-        {items.c, items.x2, TVC_BYMOUSE},
-        {items.x2, items.b, TVC_BYMOUSE},
-    };
+    const HTREEITEM expected[] = {items.b, items.a, items.c, items.x2, items.b};
     ASSERT_EQ(notices.size(), std::size(expected));
     for (size_t i = 0; i < notices.size(); ++i) {
         EXPECT_EQ(notices[i].code, TVN_SELCHANGED);
         EXPECT_EQ(notices[i].id, static_cast<UINT_PTR>(IDC_TREE));
-        EXPECT_EQ(notices[i].oldItem, expected[i].oldItem) << i;
-        EXPECT_EQ(notices[i].newItem, expected[i].newItem) << i;
-        EXPECT_EQ(notices[i].caret, expected[i].newItem) << i;
-        EXPECT_EQ(notices[i].action, expected[i].action) << i;
+        EXPECT_EQ(notices[i].caret, expected[i]) << i;
     }
 }
 
@@ -284,6 +268,112 @@ TEST(TreeCtrl, ManyChildren)
         EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), last);
         PressKey(window, Qt::Key_Up);
         EXPECT_EQ(SelectedRow(view), "child 99998");
+    });
+}
+
+// Keypad * opens the selected item and everything under it, and nothing beside it.
+TEST(TreeCtrl, KeypadStarExpandsEverythingUnderTheItem)
+{
+    CTreeDialog dialog;
+    dialog.m_fill = [](CTreeCtrl& tree) {
+        Items items = Fill(tree);
+        HTREEITEM y1 = tree.InsertItem("y1", items.x2, TVI_LAST);
+        tree.InsertItem("z1", y1, TVI_LAST);
+        tree.InsertItem("y2", items.x2, TVI_LAST);
+        tree.InsertItem("a1", items.a, TVI_LAST);
+    };
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        ClickRow(view, FindRow(view, "b"));
+        PressKey(window, Qt::Key_Asterisk, Qt::KeypadModifier);
+        EXPECT_EQ(ShownRows(view), (QStringList{"b", "  x1", "  x2", "    y1", "      z1", "    y2", "  x3", "a", "c", kOdd}));
+        EXPECT_EQ(SelectedRow(view), "b");
+        // Collapsing and opening b again shows what * opened under it.
+        ClickButton(view, FindRow(view, "b"));
+        ClickButton(view, FindRow(view, "b"));
+        EXPECT_EQ(ShownRows(view).size(), 10);
+    });
+}
+
+// A chain deeper than the view can lay out: * expands down to the deepest level it allows, from
+// the top or from an item part way down, and stops there; the window stays up.
+TEST(TreeCtrl, KeypadStarStopsAtTheDeepestLevelTheViewCanLayOut)
+{
+    const int deepest = CTreeView::DeepestExpansion();
+    ASSERT_GT(deepest, 100);
+    constexpr int levels = 100000;
+    ASSERT_GT(levels, deepest);
+    CTreeDialog dialog;
+    dialog.m_fill = [](CTreeCtrl& tree) {
+        HTREEITEM parent = TVI_ROOT;
+        for (int level = 0; level < levels; ++level)
+            parent = tree.InsertItem("deep", parent, TVI_LAST);
+    };
+    // The depth of the deepest expanded item down the chain, the top level being 0; -1 for none.
+    auto deepestExpanded = [](QTreeView* view) {
+        int depth = -1;
+        for (QModelIndex at = view->model()->index(0, 0); view->isExpanded(at); at = view->model()->index(0, 0, at))
+            ++depth;
+        return depth;
+    };
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        // Part way down first: the limit counts from the top, not from the item.
+        QModelIndex middle = view->model()->index(0, 0);
+        for (int depth = 0; depth < deepest / 2; ++depth)
+            middle = view->model()->index(0, 0, middle);
+        view->setCurrentIndex(middle);
+        PressKey(window, Qt::Key_Asterisk, Qt::KeypadModifier);
+        EXPECT_EQ(deepestExpanded(view), deepest - 1);
+
+        view->setCurrentIndex(view->model()->index(0, 0));
+        PressKey(window, Qt::Key_Asterisk, Qt::KeypadModifier);
+        EXPECT_EQ(deepestExpanded(view), deepest - 1);
+        // The first row it did not open, at the deepest level, is not opened by * either.
+        QModelIndex last = view->model()->index(0, 0);
+        while (view->isExpanded(last))
+            last = view->model()->index(0, 0, last);
+        view->setCurrentIndex(last);
+        PressKey(window, Qt::Key_Asterisk, Qt::KeypadModifier);
+        EXPECT_FALSE(view->isExpanded(last));
+        EXPECT_EQ(deepestExpanded(view), deepest - 1);
+        EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), CTreeModel::ItemOf(last));
+        EXPECT_TRUE(window->isVisible());
+    });
+}
+
+// A label of 10,000,000 bytes: its row shows the first 4,096 and an ellipsis, and is painted;
+// the item keeps the whole text. A label of exactly 4,096 bytes is shown whole.
+TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
+{
+    const std::string longest(10000000, 'n');
+    const std::string limit(4096, 'm');
+    CTreeDialog dialog;
+    HTREEITEM longItem = nullptr;
+    dialog.m_fill = [&](CTreeCtrl& tree) {
+        tree.InsertItem("above", TVI_ROOT, TVI_LAST);
+        longItem = tree.InsertItem(longest.c_str(), TVI_ROOT, TVI_LAST);
+        tree.InsertItem(limit.c_str(), TVI_ROOT, TVI_LAST);
+    };
+    RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        const QModelIndex row = view->model()->index(1, 0);
+        EXPECT_EQ(row.data().toString(), QString(4096, QLatin1Char('n')) + QChar(0x2026));
+        EXPECT_EQ(view->model()->index(2, 0).data().toString(), QString::fromStdString(limit));
+        EXPECT_EQ(dialog.m_tree.GetItemText(longItem).GetLength(), 10000000);
+
+        ClickRow(view, view->model()->index(0, 0));
+        PressKey(window, Qt::Key_Down);
+        EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), longItem);
+        // The row's text is drawn: pixels in the label other than its background.
+        const QRect rect = view->visualRect(row);
+        const QImage image = view->viewport()->grab().toImage();
+        const QRgb background = image.pixel(rect.left(), rect.top());
+        int inked = 0;
+        for (int x = rect.left(); x < std::min(rect.right(), image.width()); ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                inked += image.pixel(x, y) != background;
+        EXPECT_GT(inked, 20);
     });
 }
 

@@ -1,5 +1,5 @@
-// CControlBar: a bar docked along an edge of its parent's client area, laid out there by the
-// parent's RepositionBars.
+// CControlBar: a bar docked along the bottom edge of its parent's client area, laid out there by
+// the parent's RepositionBars (WM_SIZEPARENT).
 #pragma once
 
 #include "platform/gui/Rect.h"
@@ -10,9 +10,10 @@ public:
     // The bar's size when docked: its own thickness across, the whole edge along.
     virtual SIZE CalcFixedLayout(BOOL bStretch, BOOL bHorz) = 0;
 
-    // Takes the bar's place from the edge of remaining that the bar is aligned to.
-    void OnSizeParent(CRect& remaining);
-
 protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Takes the bar's place from the bottom of remaining, if it is aligned there.
+    BOOL OnSizeParent(CRect& remaining);
+
     DWORD m_dwStyle = 0;  // the CBRS_ styles
 };

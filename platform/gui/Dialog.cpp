@@ -2,13 +2,13 @@
 
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/DataExchange.h"
-#include "platform/gui/DialogFont.h"
-#include "platform/gui/DialogWindow.h"
 #include "platform/gui/Resources.h"
-#include "platform/gui/TextConversion.h"
-#include "platform/gui/TreeView.h"
 #include "platform/gui/WinApp.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/DialogFont.h"
+#include "platform/gui/qt/DialogWindow.h"
+#include "platform/gui/qt/TextConversion.h"
+#include "platform/gui/qt/TreeView.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -23,19 +23,16 @@ END_MESSAGE_MAP()
 
 namespace {
 
+// The window's kind, caption and close box from the template. Every dialog's frame is resizable
+// and has no minimise or maximise box, as the program's template asks.
 Qt::WindowFlags WindowFlags(const DialogResource& resource)
 {
     Qt::WindowFlags flags = (resource.exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
     flags |= Qt::CustomizeWindowHint;
     if ((resource.style & WS_CAPTION) == WS_CAPTION)
         flags |= Qt::WindowTitleHint;
-    if (resource.style & WS_SYSMENU) {
+    if (resource.style & WS_SYSMENU)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (resource.style & WS_MINIMIZEBOX)
-            flags |= Qt::WindowMinimizeButtonHint;
-        if (resource.style & WS_MAXIMIZEBOX)
-            flags |= Qt::WindowMaximizeButtonHint;
-    }
     return flags;
 }
 
@@ -74,10 +71,7 @@ BOOL CDialog::CreateFromTemplate(const DialogResource& resource)
     m_baseX = font.baseX;
     m_baseY = font.baseY;
 
-    const QSize client(MulDiv(resource.cx, m_baseX, 4), MulDiv(resource.cy, m_baseY, 8));
-    window->resize(client);
-    if (!(resource.style & WS_THICKFRAME))
-        window->setFixedSize(client);
+    window->resize(MulDiv(resource.cx, m_baseX, 4), MulDiv(resource.cy, m_baseY, 8));
     // A template at (0, 0) leaves the place to the platform, which centres the dialog in the
     // work area when it is first shown; any other position counts from the work area's corner.
     if (resource.x || resource.y) {

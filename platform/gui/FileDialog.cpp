@@ -1,7 +1,7 @@
 #include "platform/gui/FileDialog.h"
 
-#include "platform/gui/TextConversion.h"
 #include "platform/gui/WinApp.h"
+#include "platform/gui/qt/TextConversion.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,10 +33,8 @@ QStringList NameFilters(const CString& filter)
 
 } // namespace
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
-                         LPCTSTR lpszFilter, CWnd* pParentWnd)
-    : CDialog(0, pParentWnd), m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(lpszDefExt),
-      m_strInitialName(lpszFileName), m_dwFlags(dwFlags), m_strFilter(lpszFilter)
+CFileDialog::CFileDialog(BOOL, LPCTSTR, LPCTSTR, DWORD, LPCTSTR lpszFilter, CWnd* pParentWnd)
+    : CDialog(0, pParentWnd), m_strFilter(lpszFilter)
 {
 }
 
@@ -52,18 +50,14 @@ INT_PTR CFileDialog::DoModal()
     // behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode((m_dwFlags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDirectory(QDir::currentPath());
     const QStringList filters = NameFilters(m_strFilter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.front());
     }
-    if (!m_strDefExt.IsEmpty())
-        dialog.setDefaultSuffix(AfxDisplayString(m_strDefExt.View()));
-    if (!m_strInitialName.IsEmpty())
-        dialog.selectFile(AfxDisplayString(m_strInitialName.View()));
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;

@@ -1,13 +1,13 @@
-// CFileDialog: the platform's Open (or Save As) dialog. The filter is in the class library's
-// form, pairs of description and patterns: "3DS file|*.3ds|All|*.*||". The dialog opens in the
-// current folder with the first file type selected; with no option flags a typed name of a file
-// that does not exist is accepted.
+// CFileDialog: the platform's Open dialog, as the program asks for it: no default extension, no
+// initial name and no option flags, so a typed name of a file that does not exist is accepted.
+// The filter is in the class library's form, pairs of description and patterns:
+// "3DS file|*.3ds|All|*.*||". The dialog opens in the current folder with the first file type
+// selected. The Save As form, a default extension, an initial name and the flags are not
+// provided; their parameters keep the call's shape.
 #pragma once
 
 #include "platform/core/String.h"
 #include "platform/gui/Dialog.h"
-
-constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 class CFileDialog : public CDialog {
 public:
@@ -23,10 +23,6 @@ public:
     CString GetFileName() const { return m_strFileName; }
 
 private:
-    BOOL m_bOpenFileDialog;
-    CString m_strDefExt;
-    CString m_strInitialName;
-    DWORD m_dwFlags;
     CString m_strFilter;
     CString m_strPathName;
     CString m_strFileName;

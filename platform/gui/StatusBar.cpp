@@ -1,9 +1,9 @@
 #include "platform/gui/StatusBar.h"
 
 #include "platform/gui/Resources.h"
-#include "platform/gui/StatusBarWidget.h"
-#include "platform/gui/TextConversion.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/StatusBarWidget.h"
+#include "platform/gui/qt/TextConversion.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QList>
 
@@ -20,8 +20,7 @@ BOOL CStatusBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, UI
 {
     if (m_hWnd || !pParentWnd || !pParentWnd->m_hWnd)
         return FALSE;
-    m_dwStyle = dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_TOP | CBRS_ALIGN_RIGHT | CBRS_ALIGN_BOTTOM |
-                           CBRS_BORDER_LEFT | CBRS_BORDER_TOP | CBRS_BORDER_RIGHT | CBRS_BORDER_BOTTOM);
+    m_dwStyle = dwStyle & (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP);
     auto* bar = new CStatusBarWidget(pParentWnd->m_hWnd, (dwCtrlStyle & SBARS_SIZEGRIP) != 0,
                                      (dwStyle & CBRS_BORDER_TOP) != 0);
     CWndLink::SetControlId(bar, static_cast<int>(nID));

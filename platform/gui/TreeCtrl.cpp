@@ -1,6 +1,6 @@
 #include "platform/gui/TreeCtrl.h"
 
-#include "platform/gui/TreeView.h"
+#include "platform/gui/qt/TreeView.h"
 
 CTreeCtrl::~CTreeCtrl()
 {
@@ -8,22 +8,9 @@ CTreeCtrl::~CTreeCtrl()
     DestroyWindow();
 }
 
-HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM, UINT nCode) const
 {
-    switch (nCode) {
-    case TVGN_CARET:
-        return m_pView ? m_pView->Caret() : nullptr;
-    case TVGN_ROOT:
-        return GetRootItem();
-    case TVGN_CHILD:
-        return GetChildItem(hItem);
-    case TVGN_NEXT:
-        return hItem ? GetNextSiblingItem(hItem) : nullptr;
-    case TVGN_PARENT:
-        return hItem ? GetParentItem(hItem) : nullptr;
-    default:
-        return nullptr;
-    }
+    return nCode == TVGN_CARET && m_pView ? m_pView->Caret() : nullptr;
 }
 
 void CTreeCtrl::PreSubclassWindow()

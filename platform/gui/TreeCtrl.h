@@ -14,10 +14,9 @@ public:
     CTreeCtrl() = default;
     ~CTreeCtrl() override;
 
-    // The item related to hItem by nCode: TVGN_CARET (hItem unused) is the selected item or
-    // nullptr; TVGN_ROOT, TVGN_CHILD, TVGN_NEXT and TVGN_PARENT walk the items.
+    // The item related to hItem by nCode. The one relation asked for is TVGN_CARET (hItem
+    // unused): the selected item, or nullptr; any other gives nullptr.
     HTREEITEM GetNextItem(HTREEITEM hItem, UINT nCode) const;
-    HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
 
 protected:
     void PreSubclassWindow() override;

@@ -1,9 +1,5 @@
 #include "platform/gui/WinApp.h"
 
-#include "platform/gui/Wnd.h"
-
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +9,7 @@ CWinApp* g_pApp = nullptr;
 
 } // namespace
 
-CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName)
+CWinApp::CWinApp()
 {
     if (g_pApp) {
         std::fputs("a program has one application object only\n", stderr);
@@ -30,14 +26,6 @@ CWinApp::~CWinApp()
 BOOL CWinApp::InitInstance()
 {
     return FALSE;
-}
-
-int CWinApp::Run()
-{
-    // The loop lasts as long as the main window does.
-    while (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return ExitInstance();
 }
 
 int CWinApp::ExitInstance()

@@ -1,5 +1,6 @@
 // CWinApp: the application object. The program defines exactly one, as a global; the program
-// entry of this layer finds it, calls InitInstance and ends the process when it returns.
+// entry of this layer finds it, calls InitInstance, which runs the program's dialog, and then
+// ExitInstance, and ends the process. There is no message loop of the application's own.
 #pragma once
 
 #include "platform/gui/CmdTarget.h"
@@ -8,20 +9,18 @@ class CWnd;
 
 class CWinApp : public CCmdTarget {
 public:
-    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    CWinApp();
     ~CWinApp() override;
 
-    // Sets the application up; FALSE ends it at once (after ExitInstance), TRUE runs its loop.
+    // Runs the application; what it returns does not matter here, the program ends after it.
     virtual BOOL InitInstance();
-    // The application's event loop, while its main window lasts; returns ExitInstance's code.
-    virtual int Run();
+    // The program's exit status.
     virtual int ExitInstance();
 
     // The default help command (ID_HELP, F1). No help file comes with this system, so there is
     // nothing to open and nothing to report.
     void OnHelp();
 
-    LPCTSTR m_pszAppName;
     CWnd* m_pMainWnd = nullptr;
 };
 

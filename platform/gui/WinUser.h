@@ -38,9 +38,7 @@ constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // top-level windows
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // top-level windows
-constexpr DWORD WS_TABSTOP = 0x00010000;      // controls
+constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 
 // Dialog template styles.

@@ -1,10 +1,10 @@
 #include "platform/gui/Wnd.h"
 
-#include "platform/gui/ControlBar.h"
+#include "platform/gui/AfxRes.h"
 #include "platform/gui/Rect.h"
 #include "platform/gui/WinApp.h"
-#include "platform/gui/WindowHost.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/WindowHost.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QList>
 #include <QWidget>
@@ -35,31 +35,12 @@ BOOL CWnd::Attach(HWND hWndNew)
     return TRUE;
 }
 
-HWND CWnd::Detach()
-{
-    HWND hWnd = m_hWnd;
-    if (m_pLink) {
-        m_pLink->Release();
-        delete m_pLink;
-        m_pLink = nullptr;
-    }
-    m_hWnd = nullptr;
-    return hWnd;
-}
-
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
     if (!Attach(hWnd))
         return FALSE;
     PreSubclassWindow();
     return TRUE;
-}
-
-BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
-{
-    HWND hWnd = nullptr;
-    pParent->GetDlgItem(static_cast<int>(nID), &hWnd);
-    return hWnd ? SubclassWindow(hWnd) : FALSE;
 }
 
 BOOL CWnd::DestroyWindow()
@@ -77,11 +58,6 @@ void CWnd::OnWindowGone()
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
         app->m_pMainWnd = nullptr;
     PostNcDestroy();
-}
-
-int CWnd::GetDlgCtrlID() const
-{
-    return m_hWnd ? CWndLink::ControlId(m_hWnd) : 0;
 }
 
 void CWnd::GetDlgItem(int nID, HWND* phWnd) const
@@ -123,7 +99,7 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     return TRUE;
 }
 
-void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver)
+void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT)
 {
     if (!m_hWnd)
         return;
@@ -136,17 +112,9 @@ void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver)
         const UINT id = static_cast<UINT>(CWndLink::ControlId(child));
         if (id < nIDFirst || id > nIDLast || child->isHidden())
             continue;
-        if (auto* bar = dynamic_cast<CControlBar*>(FromHandlePermanent(child))) {
-            bar->OnSizeParent(remaining);
+        CWnd* bar = FromHandlePermanent(child);
+        if (bar && bar->SendMessage(WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&remaining)))
             child->raise();
-        }
-    }
-    if (nIDLeftOver) {
-        HWND leftOver = nullptr;
-        GetDlgItem(static_cast<int>(nIDLeftOver), &leftOver);
-        if (leftOver)
-            leftOver->setGeometry(remaining.left, remaining.top, std::max(remaining.Width(), 0),
-                                  std::max(remaining.Height(), 0));
     }
 }
 

@@ -22,13 +22,10 @@ public:
     static CWnd* FromHandlePermanent(HWND hWnd);
 
     BOOL Attach(HWND hWndNew);
-    HWND Detach();
     // Attaches to an existing window, as DDX_Control does with a dialog's controls.
     BOOL SubclassWindow(HWND hWnd);
-    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     virtual BOOL DestroyWindow();
 
-    int GetDlgCtrlID() const;
     // The child window with control id nID, or nullptr.
     void GetDlgItem(int nID, HWND* phWnd) const;
 
@@ -37,9 +34,10 @@ public:
     // unless SWP_NOZORDER, puts it right behind pWndInsertAfter, or on top for nullptr.
     BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
 
-    // Lays the control bars with ids nIDFirst to nIDLast out along the client area's edges,
-    // in z-order, and gives what is left to the child nIDLeftOver (0: to none). The bars stay
-    // stacked above the other children, so that nothing placed over their edge hides them.
+    // Lays the control bars with ids nIDFirst to nIDLast out along the client area's edges, in
+    // z-order: each child in the range is sent WM_SIZEPARENT. The bars stay stacked above the
+    // other children, so that nothing placed over their edge hides them. What is left goes to
+    // no child: nIDLeftOver is 0 wherever the program calls this.
     void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

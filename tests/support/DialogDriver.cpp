@@ -1,7 +1,7 @@
 #include "tests/support/DialogDriver.h"
 
 #include "platform/gui/Dialog.h"
-#include "platform/gui/StatusBarWidget.h"
+#include "platform/gui/qt/StatusBarWidget.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,9 +1,17 @@
-#include "platform/gui/TreeModel.h"
+#include "platform/gui/qt/TreeModel.h"
 
 #include "platform/core/ItemTree.h"
-#include "platform/gui/TextConversion.h"
+#include "platform/gui/qt/TextConversion.h"
 
 #include <vector>
+
+namespace {
+
+// A row shows its label's first 4,096 bytes and an ellipsis: the view lays a row's whole text
+// out each time it measures or paints it, and a name in a file can be millions of bytes long.
+constexpr size_t g_shownBytes = 4096;
+
+} // namespace
 
 CTreeModel::CTreeModel(const CItemTree& tree, QObject* parent) : QAbstractItemModel(parent), m_tree(tree), m_rows(tree)
 {
@@ -58,7 +66,10 @@ QVariant CTreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return QVariant();
-    return AfxDisplayString(m_tree.GetItemTextView(ItemOf(index)));
+    const std::string_view text = m_tree.GetItemTextView(ItemOf(index));
+    if (text.size() <= g_shownBytes)
+        return AfxDisplayString(text);
+    return AfxDisplayString(text.substr(0, g_shownBytes)) + QChar(0x2026);
 }
 
 Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const

@@ -1,4 +1,4 @@
-#include "platform/gui/ChildRows.h"
+#include "platform/gui/qt/ChildRows.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "platform/gui/DialogFont.h"
+#include "platform/gui/qt/DialogFont.h"
 
 #include "platform/gui/Resources.h"
-#include "platform/gui/TextConversion.h"
+#include "platform/gui/qt/TextConversion.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

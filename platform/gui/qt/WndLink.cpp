@@ -1,4 +1,4 @@
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include "platform/gui/Wnd.h"
 
@@ -12,7 +12,7 @@ constexpr char g_idProperty[] = "kivrelControlId";
 
 } // namespace
 
-CWndLink::CWndLink(QWidget* widget, CWnd* wnd) : QObject(widget), m_widget(widget), m_wnd(wnd)
+CWndLink::CWndLink(QWidget* widget, CWnd* wnd) : QObject(widget), m_wnd(wnd)
 {
     widget->setProperty(g_wndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(wnd)));
 }
@@ -21,12 +21,6 @@ CWndLink::~CWndLink()
 {
     if (m_wnd)
         m_wnd->OnWindowGone();
-}
-
-void CWndLink::Release()
-{
-    m_widget->setProperty(g_wndProperty, QVariant());
-    m_wnd = nullptr;
 }
 
 CWnd* CWndLink::WndOf(const QWidget* widget)

@@ -1,4 +1,4 @@
-#include "platform/gui/TextConversion.h"
+#include "platform/gui/qt/TextConversion.h"
 
 #include "platform/core/AnsiText.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gui/StatusBarWidget.h"
+#include "platform/gui/qt/StatusBarWidget.h"
 
 #include <QPainter>
 #include <QSizeGrip>

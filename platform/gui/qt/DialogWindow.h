@@ -4,7 +4,7 @@
 // only.
 #pragma once
 
-#include "platform/gui/WindowHost.h"
+#include "platform/gui/qt/WindowHost.h"
 
 #include <QDialog>
 #include <QSize>

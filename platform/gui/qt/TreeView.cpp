@@ -1,19 +1,21 @@
-#include "platform/gui/TreeView.h"
+#include "platform/gui/qt/TreeView.h"
 
 #include "platform/gui/CommCtrl.h"
-#include "platform/gui/TreeModel.h"
 #include "platform/gui/Wnd.h"
-#include "platform/gui/WndLink.h"
+#include "platform/gui/qt/TreeModel.h"
+#include "platform/gui/qt/WndLink.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,21 @@ void DottedLine(QPainter* painter, int x1, int y1, int x2, int y2, int phase)
 }
 
 } // namespace
+
+int CTreeView::DeepestExpansion()
+{
+    // Qt lays an expanded item's rows out by recursing into every expanded child, about 320
+    // bytes of stack a level (Qt 6.4). Allowed: a quarter of the main thread's stack at 512
+    // bytes a level, 4,096 levels under the usual 8 MB.
+    static const int levels = [] {
+        rlim_t bytes = 8 << 20;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            bytes = limit.rlim_cur;
+        return static_cast<int>(std::min<rlim_t>(bytes / 4 / 512, 1 << 20));
+    }();
+    return levels;
+}
 
 CTreeView::CTreeView(QWidget* parent, DWORD style) : QTreeView(parent), m_style(style)
 {
@@ -133,24 +150,17 @@ void CTreeView::UpdateCaret()
     }
     if (caret == m_caret)
         return;
-    HTREEITEM old = m_caret;
     m_caret = caret;
-    Notify(old, caret);
+    Notify();
 }
 
-void CTreeView::Notify(HTREEITEM oldItem, HTREEITEM newItem)
+void CTreeView::Notify()
 {
     CWnd* parent = CWnd::FromHandlePermanent(parentWidget());
     if (!parent)
         return;
-    NMTREEVIEW notify{};
-    notify.hdr.hwndFrom = this;
-    notify.hdr.idFrom = static_cast<UINT_PTR>(CWndLink::ControlId(this));
-    notify.hdr.code = TVN_SELCHANGED;
-    notify.action = m_cause;
-    notify.itemOld.hItem = oldItem;
-    notify.itemNew.hItem = newItem;
-    parent->SendMessage(WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify));
+    NMHDR notify{this, static_cast<UINT_PTR>(CWndLink::ControlId(this)), TVN_SELCHANGED};
+    parent->SendMessage(WM_NOTIFY, notify.idFrom, reinterpret_cast<LPARAM>(&notify));
 }
 
 void CTreeView::OnCollapsed(const QModelIndex& index)
@@ -166,20 +176,49 @@ void CTreeView::OnCollapsed(const QModelIndex& index)
     }
 }
 
-void CTreeView::mousePressEvent(QMouseEvent* event)
-{
-    const UINT outer = m_cause;
-    m_cause = TVC_BYMOUSE;
-    QTreeView::mousePressEvent(event);
-    m_cause = outer;
-}
-
 void CTreeView::keyPressEvent(QKeyEvent* event)
 {
-    const UINT outer = m_cause;
-    m_cause = TVC_BYKEYBOARD;
+    if (event->key() == Qt::Key_Asterisk && m_model && currentIndex().isValid()) {
+        ExpandSubtree(currentIndex());
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
-    m_cause = outer;
+}
+
+void CTreeView::ExpandSubtree(const QModelIndex& top)
+{
+    int depth = 0;  // of top: the top level is 0
+    for (HTREEITEM up = m_tree->GetParentItem(CTreeModel::ItemOf(top)); up; up = m_tree->GetParentItem(up))
+        ++depth;
+    const int deepest = DeepestExpansion();
+    if (depth >= deepest)
+        return;
+    // With a layout pending, expanding only marks an item; the rows are laid out once, after.
+    scheduleDelayedItemsLayout();
+    expand(top);
+    // Depth first over the items that have children, with the path from top as the only state;
+    // leaves are passed over, and nothing below the deepest level allowed is visited.
+    struct Level {
+        QModelIndex parent;
+        int row;
+        int rows;
+    };
+    std::vector<Level> path{{top, 0, m_model->rowCount(top)}};
+    while (!path.empty()) {
+        Level& level = path.back();
+        const int childDepth = depth + static_cast<int>(path.size());
+        if (level.row == level.rows || childDepth >= deepest) {
+            path.pop_back();
+            continue;
+        }
+        const QModelIndex child = m_model->index(level.row++, 0, level.parent);
+        if (!m_tree->ItemHasChildren(CTreeModel::ItemOf(child)))
+            continue;
+        expand(child);
+        path.push_back(Level{child, 0, m_model->rowCount(child)});
+    }
+    executeDelayedItemsLayout();
 }
 
 void CTreeView::DrawButton(QPainter* painter, QPoint centre, bool expanded) const

@@ -72,8 +72,7 @@ int main(int argc, char** argv)
     for (const QByteArray& held : g_heldMessages)
         std::fprintf(stderr, "%s\n", held.constData());
     g_heldMessages.clear();
-    // The application's life is InitInstance and, if it asks for one, its Run loop; windows
-    // closing do not end it.
+    // The application's life is InitInstance; windows closing do not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     CWinApp* app = AfxGetApp();
@@ -81,7 +80,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: the program has no application object\n", g_programName);
         return 1;
     }
-    if (!app->InitInstance())
-        return app->ExitInstance();
-    return app->Run();
+    // The program's InitInstance runs its dialog and returns FALSE: the application ends.
+    app->InitInstance();
+    return app->ExitInstance();
 }

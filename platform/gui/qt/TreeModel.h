@@ -1,10 +1,11 @@
 // The item tree as a Qt model: a thin adapter that answers index, parent, rowCount and data
 // from the tree itself in constant time. An index's internal id is the item's number; nothing
 // exists per item on the Qt side, and a parent's rows are laid out only when a view asks for
-// them (when it is expanded). Qt side only.
+// them (when it is expanded). A very long label is shown cut, with an ellipsis; the item keeps its
+// whole text. Qt side only.
 #pragma once
 
-#include "platform/gui/ChildRows.h"
+#include "platform/gui/qt/ChildRows.h"
 
 #include <QAbstractItemModel>
 

@@ -35,13 +35,19 @@ public:
     }
     void Reload();
 
+    // Keypad *: expands the item and every item under it that has children, down to the
+    // deepest level the view can lay out.
+    void ExpandSubtree(const QModelIndex& top);
+    // Items at this depth or deeper (the top level is 0) are not expanded by ExpandSubtree: an
+    // expanded chain costs stack for every level when the view lays it out.
+    static int DeepestExpansion();
+
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -49,7 +55,7 @@ protected:
 private:
     void PostReload();
     void UpdateCaret();
-    void Notify(HTREEITEM oldItem, HTREEITEM newItem);
+    void Notify();
     void OnCollapsed(const QModelIndex& index);
     void WidenToRows();
     void DrawButton(QPainter* painter, QPoint centre, bool expanded) const;
@@ -58,7 +64,6 @@ private:
     CTreeModel* m_model = nullptr;
     DWORD m_style;
     HTREEITEM m_caret = nullptr;
-    UINT m_cause = 0;             // TVC_: what is changing the selection now
     int m_contentWidth = 0;       // of the widest row shown so far
     QSet<UINT> m_expanded;        // the items expanded, by number
     bool m_reloadPending = false;

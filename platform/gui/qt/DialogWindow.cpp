@@ -1,4 +1,4 @@
-#include "platform/gui/DialogWindow.h"
+#include "platform/gui/qt/DialogWindow.h"
 
 #include "platform/gui/AfxRes.h"
 #include "platform/gui/Wnd.h"

@@ -13,15 +13,11 @@ public:
     CWndLink(QWidget* widget, CWnd* wnd);
     ~CWndLink() override;
 
-    // Cuts the tie without telling the object (it is detaching itself).
-    void Release();
-
     static CWnd* WndOf(const QWidget* widget);
 
     static void SetControlId(QWidget* widget, int id);
     static int ControlId(const QWidget* widget);
 
 private:
-    QWidget* m_widget;
     CWnd* m_wnd;
 };
