@@ -2,6 +2,7 @@
 // typing, rows clicked and keys pressed in the tree, the panes read off the status bar.
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/Samples.h"
 #include "viewer/ChunkViewApp.h"
 #include "viewer/ChunkViewDlg.h"
 
@@ -22,13 +23,6 @@ using namespace fixture;
 namespace {
 
 const QStringList kInitialPanes{"--- ----- undef ----- ---", "Size: --- undef ---", "Offset: --- undef ---"};
-
-// The 58-byte file: a version, and an editor holding the object "Box" at byte 22, 36 bytes long.
-Bytes WorkedExample()
-{
-    Bytes mesh = Chunk(0x4100, Chunk(0x4110, Array(1, 12)));
-    return Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x4000, Name("Box") + mesh)));
-}
 
 // A root whose header says 58 bytes over a file of 16: the version, then slack.
 Bytes ShortRoot()
