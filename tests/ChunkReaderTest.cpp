@@ -376,15 +376,8 @@ std::string Facts(const Bytes& bytes)
     return sink.lines;
 }
 
-struct FactCase {
-    const char* name;
-    Bytes bytes;
-    const char* expected;
-};
-
-void PrintTo(const FactCase& c, std::ostream* os) { *os << c.name; }
-
-class ReaderFacts : public testing::TestWithParam<FactCase> {};
+// The same table rows as ReaderTree's, with the lines the sink wrote down as what is expected.
+class ReaderFacts : public testing::TestWithParam<TreeCase> {};
 
 TEST_P(ReaderFacts, SayWhatAndWhere)
 {
@@ -394,62 +387,62 @@ TEST_P(ReaderFacts, SayWhatAndWhere)
 // Every diagnostic says where its fault lies (the offending header, where a header was
 // expected, the array's count) and why, with the numbers.
 INSTANTIATE_TEST_SUITE_P(Diagnostics, ReaderFacts, testing::Values(
-    FactCase{"Chunks", Chunk(0x4D4D, Chunk(0x4000, Name("Box")) + Chunk(0xB00A)),
+    TreeCase{"Chunks", Chunk(0x4D4D, Chunk(0x4000, Name("Box")) + Chunk(0xB00A)),
              "[4d4d]:16 root = 19789 MAIN3DS\n"
              "[4000]:4 - EDIT_OBJECT - \"Box\" = 16384 EDIT_OBJECT 'Box'\n"
              "[b00a]:0 - <unknown> = 45066 <unknown>\n"},
-    FactCase{"Slack", ChunkWithLength(0x4D4D, 20, Chunk(0xB000) + Bytes("\x02\x00\x0A", 3)),
+    TreeCase{"Slack", ChunkWithLength(0x4D4D, 20, Chunk(0xB000) + Bytes("\x02\x00\x0A", 3)),
              "[4d4d]:14 root = 19789 MAIN3DS\n"
              "[b000]:0 - KEY_FRAMER = 45056 KEY_FRAMER\n"
              "# slack @12: 3 bytes left where a 6-byte header is expected\n"},
-    FactCase{"SlackPastTheEnd", ChunkWithLength(0x4D4D, 40, Header(0x4110, 20) + U16(0)),
+    TreeCase{"SlackPastTheEnd", ChunkWithLength(0x4D4D, 40, Header(0x4110, 20) + U16(0)),
              "[4d4d]:34 root = 19789 MAIN3DS\n"
              "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
              "--vertex[0]\n"
              "# slack @26: 0 bytes left where a 6-byte header is expected\n"},
-    FactCase{"RootPastTheEnd", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
+    TreeCase{"RootPastTheEnd", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
              "[4d4d]:20 root = 19789 MAIN3DS\n"
              "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
              "--vertex[1]\n"
              "# slack @14: the file ends 12 bytes before the end of the root\n"},
-    FactCase{"TooLong", Chunk(0x4D4D, Chunk(0x3D3D, Header(0x4000, 100) + Bytes(10, 'x'))),
+    TreeCase{"TooLong", Chunk(0x4D4D, Chunk(0x3D3D, Header(0x4000, 100) + Bytes(10, 'x'))),
              "[4d4d]:22 root = 19789 MAIN3DS\n"
              "[3d3d]:16 - EDIT3DS = 15677 EDIT3DS\n"
              "#[4000]: out of bound! @12: length 100 exceeds the 16 bytes left in its parent\n"},
-    FactCase{"TooShort", Chunk(0x4D4D, Header(0x0010, 4) + Bytes(6, 'x')),
+    TreeCase{"TooShort", Chunk(0x4D4D, Header(0x0010, 4) + Bytes(6, 'x')),
              "[4d4d]:12 root = 19789 MAIN3DS\n"
              "#[10]: out of bound! @6: length 4 is shorter than the 6-byte header\n"},
-    FactCase{"VersionTooShort", Chunk(0x4D4D, Chunk(0x0002, U16(5))),
+    TreeCase{"VersionTooShort", Chunk(0x4D4D, Chunk(0x0002, U16(5))),
              "[4d4d]:8 root = 19789 MAIN3DS\n"
              "#[2]: out of bound! @6: a body of 2 bytes cannot hold the 4-byte version\n"},
-    FactCase{"VersionCutOff", ChunkWithLength(0x4D4D, 16, Header(0x0002, 10) + "\x03"),
+    TreeCase{"VersionCutOff", ChunkWithLength(0x4D4D, 16, Header(0x0002, 10) + "\x03"),
              "[4d4d]:10 root = 19789 MAIN3DS\n"
              "#[2]: out of bound! @6: the file ends inside the 4-byte version\n"
              "# slack @13: the file ends 3 bytes before the end of the root\n"},
-    FactCase{"ArrayCountOutsideTheBody", Chunk(0x4D4D, Chunk(0x4110, "\x01")),
+    TreeCase{"ArrayCountOutsideTheBody", Chunk(0x4D4D, Chunk(0x4110, "\x01")),
              "[4d4d]:7 root = 19789 MAIN3DS\n"
              "#[4110]: out of bound! @6: a body of 1 byte cannot hold the 2-byte array count\n"},
-    FactCase{"ArrayCountCutOff", ChunkWithLength(0x4D4D, 16, Header(0x4110, 10) + "\x01"),
+    TreeCase{"ArrayCountCutOff", ChunkWithLength(0x4D4D, 16, Header(0x4110, 10) + "\x01"),
              "[4d4d]:10 root = 19789 MAIN3DS\n"
              "#[4110]: out of bound! @6: the file ends inside the 2-byte array count\n"
              "# slack @13: the file ends 3 bytes before the end of the root\n"},
-    FactCase{"OutOfBandArray", Chunk(0x4D4D, Chunk(0x4110, U16(5) + Bytes(12, '\0'))),
+    TreeCase{"OutOfBandArray", Chunk(0x4D4D, Chunk(0x4110, U16(5) + Bytes(12, '\0'))),
              "[4d4d]:20 root = 19789 MAIN3DS\n"
              "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
              "#out of band array @12: 5 elements of 12 bytes do not fit in the 12 bytes after the count\n"},
-    FactCase{"NameWithoutZero", Chunk(0x4D4D, Chunk(0xA000, "ABCD")),
+    TreeCase{"NameWithoutZero", Chunk(0x4D4D, Chunk(0xA000, "ABCD")),
              "[4d4d]:10 root = 19789 MAIN3DS\n"
              "#[a000]: out of bound! @6: the name has no 0 before the end of its body\n"},
-    FactCase{"NameCutOff", ChunkWithLength(0x4D4D, 20, Header(0x4000, 14) + "Bo"),
+    TreeCase{"NameCutOff", ChunkWithLength(0x4D4D, 20, Header(0x4000, 14) + "Bo"),
              "[4d4d]:14 root = 19789 MAIN3DS\n"
              "#[4000]: out of bound! @6: the file ends inside the name\n"
              "# slack @14: the file ends 6 bytes before the end of the root\n"},
-    FactCase{"LightTooShort", Chunk(0x4D4D, Chunk(0x4600, Floats({1, 2}))),
+    TreeCase{"LightTooShort", Chunk(0x4D4D, Chunk(0x4600, Floats({1, 2}))),
              "[4d4d]:14 root = 19789 MAIN3DS\n"
              "#[4600]: out of bound! @6: a body of 8 bytes cannot hold the 12-byte position\n"},
-    FactCase{"EmptyFile", "", "unknown format: [0] @0: the file is empty\n"},
-    FactCase{"ShortFile", "\x4D\x4D\x06", "unknown format: [4d4d] @0: the file holds 3 bytes, fewer than a 6-byte header\n"},
-    FactCase{"NotA3dsFile", Bytes("PK\x03\x04\x14\x00\x00\x00", 8),
+    TreeCase{"EmptyFile", "", "unknown format: [0] @0: the file is empty\n"},
+    TreeCase{"ShortFile", "\x4D\x4D\x06", "unknown format: [4d4d] @0: the file holds 3 bytes, fewer than a 6-byte header\n"},
+    TreeCase{"NotA3dsFile", Bytes("PK\x03\x04\x14\x00\x00\x00", 8),
              "unknown format: [4b50] @0: the first chunk's id is 4b50, not the 4d4d of a 3DS file\n"}
 ));
 
