@@ -197,20 +197,20 @@ CChunkReader::Step CChunkReader::ReadChild(Sink& sink, Level& level)
     }
     level.header.length = left - length;
     LPCTSTR name = GetChunkName(id);
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, name) : std::string_view();
+    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, name) : std::string_view(m_head, 0);
     // k, the chunk's own count: its unread body is k - 6.
     LONG k = ReadPayload(id, length);
     const bool named = IsNamedChunk(id);
-    std::string_view storedName;
     if (k >= 0 && named) {
         // A name makes the label as long as the file allows; it grows in m_label.
         m_label.SetString(label.data(), static_cast<int>(label.size()));
         k = ReadName(k);
         label = m_label.View();
-        storedName = label.substr(m_nameStart, label.size() - m_nameStart - 1);
     }
     if (k < 0)
         return OutOfBound(sink, id, p, p + left, level.item);
+    // The name stands between the label's opening quote and its closing one.
+    const std::string_view storedName = named ? label.substr(m_nameStart, label.size() - m_nameStart - 1) : std::string_view();
 
     HTREEITEM item = sink.AddChunk(label, level.item, ChunkFacts{id, name, p, length, named, storedName});
     if (!item)
