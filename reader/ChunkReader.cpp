@@ -210,7 +210,8 @@ CChunkReader::Step CChunkReader::ReadChild(Sink& sink, Level& level)
     if (k < 0)
         return OutOfBound(sink, id, p, p + left, level.item);
     // The name stands between the label's opening quote and its closing one.
-    const std::string_view storedName = named ? label.substr(m_nameStart, label.size() - m_nameStart - 1) : std::string_view();
+    const std::string_view storedName =
+        named ? label.substr(m_nameStart, label.size() - m_nameStart - 1) : std::string_view();
 
     HTREEITEM item = sink.AddChunk(label, level.item, ChunkFacts{id, name, p, length, named, storedName});
     if (!item)
