@@ -1,5 +1,7 @@
 #include "bench/FloorPrint.h"
 
+#include "bench/FloorWalk.h"
+
 #include "reader/ChunkVocabulary.h"
 
 #include <algorithm>
@@ -7,9 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bench {
@@ -287,12 +286,9 @@ private:
 uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::function<void(std::string_view)>& out)
 {
     static const IdTable table;
-    int fd = open(path.c_str(), O_RDONLY);
-    struct stat st;
-    fstat(fd, &st);
-    const size_t size = static_cast<size_t>(st.st_size);
-    auto* data = static_cast<const uint8_t*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0));
-    close(fd);
+    const MappedFile file(path);
+    const uint8_t* data = file.Data();
+    const size_t size = file.Size();
     auto u16 = [&](size_t at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); };
     auto s32 = [&](size_t at) {
         int32_t v;
@@ -362,7 +358,6 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
     }
     printer.End();
     output.Flush();
-    munmap(const_cast<uint8_t*>(data), size);
     return printer.Lines();
 }
 

@@ -27,15 +27,35 @@ struct IdTable {
 
 } // namespace
 
+MappedFile::MappedFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size == 0) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return;
+    m_data = static_cast<const uint8_t*>(map);
+    m_size = static_cast<size_t>(st.st_size);
+}
+
+MappedFile::~MappedFile()
+{
+    if (m_data)
+        munmap(const_cast<uint8_t*>(m_data), m_size);
+}
+
 uint64_t FloorWalk(const std::string& path)
 {
     static const IdTable ids;
-    int fd = open(path.c_str(), O_RDONLY);
-    struct stat st;
-    fstat(fd, &st);
-    const size_t size = static_cast<size_t>(st.st_size);
-    auto* data = static_cast<const uint8_t*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0));
-    close(fd);
+    const MappedFile file(path);
+    const uint8_t* data = file.Data();
+    const size_t size = file.Size();
 
     auto length = [&](size_t at) {
         int32_t l;
@@ -73,7 +93,6 @@ uint64_t FloorWalk(const std::string& path)
             pos += 12;
         ends.push_back(end);
     }
-    munmap(const_cast<uint8_t*>(data), size);
     return chunks;
 }
 
