@@ -18,6 +18,11 @@ namespace {
 constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
 
+LONGLONG TimeOf(const struct timespec& time)
+{
+    return static_cast<LONGLONG>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 } // namespace
 
 bool CFileStream::Open(LPCTSTR path)
@@ -49,7 +54,22 @@ bool CFileStream::Open(LPCTSTR path)
     m_fd = fd;
     m_position = 0;
     m_eof = false;
+    m_error = 0;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_openSize = st.st_size;
+    m_modified = TimeOf(st.st_mtim);
+    m_changed = TimeOf(st.st_ctim);
     return true;
+}
+
+bool CFileStream::HasChanged() const
+{
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        return false;
+    return st.st_dev != m_device || st.st_ino != m_inode || st.st_size != m_openSize ||
+           TimeOf(st.st_mtim) != m_modified || TimeOf(st.st_ctim) != m_changed;
 }
 
 LONGLONG CFileStream::GetLength() const
@@ -69,6 +89,7 @@ void CFileStream::Close()
     m_fd = -1;
     m_position = 0;
     m_eof = false;
+    m_error = 0;
 }
 
 bool CFileStream::MoveWindow(LONGLONG position)
@@ -83,6 +104,10 @@ bool CFileStream::MoveWindow(LONGLONG position)
     size_t length = 0;
     while (length < want) {
         ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(start) + static_cast<off_t>(length));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && m_error == 0)
+            m_error = errno;
         if (got <= 0)
             break;  // the end, or an error: either way there is nothing more to read
         length += static_cast<size_t>(got);

@@ -22,6 +22,7 @@
 #include "platform/core/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 class CFileStream {
@@ -39,6 +40,13 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // The file's size now; -1 when the system cannot tell.
     LONGLONG GetLength() const;
+    // The system's error (EIO ...) of the first read that failed, 0 while none has. A read that
+    // fails gets nothing, as at the end of the file; this tells the two apart.
+    int GetError() const { return m_error; }
+    // Whether the file is no longer as it was opened: its device, inode, size, modification or
+    // change time differ from what fstat said then (another program wrote to it, cut it short
+    // or added to it).
+    bool HasChanged() const;
 
     size_t Read(void* buffer, size_t count)
     {
@@ -92,6 +100,10 @@ private:
     int m_fd = -1;
     LONGLONG m_position = 0;
     bool m_eof = false;
+    int m_error = 0;
+    // What fstat said at the open.
+    uint64_t m_device = 0, m_inode = 0;
+    LONGLONG m_openSize = 0, m_modified = 0, m_changed = 0;
 
     BYTE* m_window = nullptr;  // the bytes of the file from m_windowStart on, as last read
     LONGLONG m_windowStart = 0;
