@@ -28,39 +28,43 @@ LONGLONG TimeOf(const struct timespec& time)
 bool CFileStream::Open(LPCTSTR path)
 {
     Close();
+    m_error = OpenFile(path);
+    errno = m_error == NOT_A_FILE ? 0 : m_error;
+    return m_error == 0;
+}
+
+// 0 when open, else why not.
+int CFileStream::OpenFile(LPCTSTR path)
+{
     // O_NONBLOCK so that opening a FIFO cannot wait for a writer; it is refused below anyway.
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return errno;
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
-        errno = error;
-        return false;
+        return error;
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : 0;
-        return false;
+        return S_ISDIR(st.st_mode) ? EISDIR : NOT_A_FILE;
     }
     // The window is taken here, so that a stream that is open can always read.
     m_window = static_cast<BYTE*>(std::malloc(LARGEST_WINDOW));
     if (!m_window) {
         close(fd);
-        errno = ENOMEM;
-        return false;
+        return ENOMEM;
     }
     m_fd = fd;
     m_position = 0;
     m_eof = false;
-    m_error = 0;
     m_device = st.st_dev;
     m_inode = st.st_ino;
     m_openSize = st.st_size;
     m_modified = TimeOf(st.st_mtim);
     m_changed = TimeOf(st.st_ctim);
-    return true;
+    return 0;
 }
 
 bool CFileStream::HasChanged() const

@@ -34,14 +34,19 @@ public:
 
     // Opens a regular file for binary reading. Anything else (a directory, a device, a pipe)
     // fails, like a missing file: none of them can be read front to back as a file. On failure
-    // errno tells why: the system's reason, EISDIR for a directory, 0 for another kind of file.
+    // errno and GetError tell why: the system's reason, EISDIR for a directory, 0 for another
+    // kind of file.
     bool Open(LPCTSTR path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     // The file's size now; -1 when the system cannot tell.
     LONGLONG GetLength() const;
+    // The whole size of what is read; unlike GetLength, for a stream that cannot seek this reads
+    // (and drops) what is left of it first.
+    LONGLONG GetSize() { return GetLength(); }
     // The system's error (EIO ...) of the first read that failed, 0 while none has. A read that
-    // fails gets nothing, as at the end of the file; this tells the two apart.
+    // fails gets nothing, as at the end of the file; this tells the two apart. After a failed
+    // Open, why it failed.
     int GetError() const { return m_error; }
     // Whether the file is no longer as it was opened: its device, inode, size, modification or
     // change time differ from what fstat said then (another program wrote to it, cut it short
@@ -90,8 +95,12 @@ public:
     bool IsEof() const { return m_eof; }
 
     static constexpr int EOF_BYTE = -1;
+    // GetError's answer after an Open refused something that is not a regular file (a FIFO, a
+    // device), for which the system has no error of its own.
+    static constexpr int NOT_A_FILE = -1;
 
 private:
+    int OpenFile(LPCTSTR path);
     size_t ReadSlow(void* buffer, size_t count);
     // Reads the window again so that it starts at or before position and reaches past it;
     // false where the file now ends at or before position.
