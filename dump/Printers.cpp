@@ -4,47 +4,22 @@
 
 #include <cstring>
 
-namespace {
-
-HTREEITEM HandleOf(int depth)
+void CDumpSink::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
 {
-    return CItemTree::Handle(static_cast<UINT>(depth + 1));
-}
-
-} // namespace
-
-int CDumpSink::DepthUnder(HTREEITEM parent)
-{
-    return parent == TVI_ROOT || !parent ? 0 : static_cast<int>(CItemTree::Index(parent));
-}
-
-HTREEITEM CDumpSink::AddChunk(std::string_view label, HTREEITEM parent, const ChunkFacts& chunk)
-{
-    const int depth = DepthUnder(parent);
     Print(KIND_CHUNK, depth, label, &chunk, nullptr);
-    return HandleOf(depth);
 }
 
-bool CDumpSink::AddDetail(std::string_view text, HTREEITEM parent)
+void CDumpSink::AddDetail(int depth, std::string_view text, const PayloadFacts&)
 {
-    Print(KIND_DETAIL, DepthUnder(parent), text, nullptr, nullptr);
-    return true;
+    Print(KIND_DETAIL, depth, text, nullptr, nullptr);
 }
 
-bool CDumpSink::AddDiagnostic(std::string_view text, HTREEITEM parent, const DiagnosticFacts& facts)
+void CDumpSink::AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts)
 {
     m_damaged = true;
-    if (facts.offset == DiagnosticFacts::NO_OFFSET)
+    if (facts.cause == CAUSE_OPEN)
         m_openError = facts.reason;
-    Print(KIND_DIAGNOSTIC, DepthUnder(parent), text, nullptr, &facts);
-    return true;
-}
-
-void CDumpSink::AddOutOfMemory(std::string_view text, HTREEITEM parent)
-{
-    m_damaged = true;
-    const DiagnosticFacts facts{DiagnosticFacts::NO_OFFSET, "the walk ran out of memory"};
-    Print(KIND_DIAGNOSTIC, DepthUnder(parent), text, nullptr, &facts);
+    Print(KIND_DIAGNOSTIC, depth, text, nullptr, &facts);
 }
 
 namespace {

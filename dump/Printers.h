@@ -1,6 +1,5 @@
 // kivrel-dump's sinks for the chunk walk: each line is printed as the reader finds it, and
-// nothing is kept per item, so memory does not grow with the file. A line's handle is its
-// depth (plus one, so that no handle is null): that is all a printer needs to know of a parent.
+// nothing is kept per item, so memory does not grow with the file.
 #pragma once
 
 #include "dump/OutputBuffer.h"
@@ -11,10 +10,9 @@
 
 class CDumpSink : public CChunkSink {
 public:
-    HTREEITEM AddChunk(std::string_view label, HTREEITEM parent, const ChunkFacts& chunk) override;
-    bool AddDetail(std::string_view text, HTREEITEM parent) override;
-    bool AddDiagnostic(std::string_view text, HTREEITEM parent, const DiagnosticFacts& facts) override;
-    void AddOutOfMemory(std::string_view text, HTREEITEM parent) override;
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
 
     // Whether any diagnostic line came, and the reason when the file could not be opened.
     bool IsDamaged() const { return m_damaged; }
@@ -27,8 +25,6 @@ protected:
                        const DiagnosticFacts* facts) = 0;
 
 private:
-    static int DepthUnder(HTREEITEM parent);
-
     bool m_damaged = false;
     std::string m_openError;
 };

@@ -93,7 +93,7 @@ bool DumpFile(const std::string& file, CDumpSink& sink)
     std::string error;
     const std::string path = file == "-" ? StandardInputPath(error) : file;
     if (path.empty())
-        sink.AddDiagnostic("file not found!", TVI_ROOT, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, error});
+        sink.AddDiagnostic(0, "file not found!", DiagnosticFacts{DiagnosticFacts::NO_OFFSET, error, CAUSE_OPEN});
     else
         CChunkReader().Load(path.c_str(), sink);
     if (!sink.GetOpenError().empty())

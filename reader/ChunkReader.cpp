@@ -1,6 +1,5 @@
 #include "reader/ChunkReader.h"
 
-#include "reader/ChunkSink.h"
 #include "reader/ChunkVocabulary.h"
 #include "reader/LabelFormat.h"
 #include "reader/TreeSink.h"
@@ -27,99 +26,98 @@ LONG ReadLong(const BYTE* bytes)
                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
 
+WORD ReadWord(const BYTE* bytes)
+{
+    return static_cast<WORD>(bytes[0] | bytes[1] << 8);
+}
+
 // The ending of "byte" for a count of them in a reason.
 LPCTSTR Plural(LONGLONG count)
 {
     return count == 1 ? "" : "s";
 }
 
-WORD ReadWord(const BYTE* bytes)
-{
-    return static_cast<WORD>(bytes[0] | bytes[1] << 8);
-}
-
 } // namespace
 
-LPCTSTR CChunkReader::GetChunkName(WORD id) const
-{
-    if (id == 0)
-        return "NULL_CHUNK";
-    LPCTSTR name = FindChunkName(id);
-    return name ? name : "<unknown>";
-}
-
-// The window's sink is known here, so its calls are direct and what it does not use of the
-// facts is never built; any other sink is called through CChunkSink.
 void CChunkReader::Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records)
 {
     CTreeSink sink(tree, records);
-    LoadInto(path, sink);
+    Load(path, sink);
 }
 
 void CChunkReader::Load(LPCTSTR path, CChunkSink& sink)
 {
-    LoadInto(path, sink);
+    m_stream.Open(path);
+    Load(m_stream, sink);
 }
 
-template <class Sink>
-void CChunkReader::LoadInto(LPCTSTR path, Sink& sink)
+void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
 {
+    m_file = &file;
     m_labels = sink.WantsLabels();
-    m_slack = false;
-    m_full = false;
-    HTREEITEM rootItem = nullptr;
-    if (!m_file.Open(path)) {
-        // The stream refuses what is not a regular file without a system error of its own.
-        const int error = errno;
-        m_full = !sink.AddDiagnostic("file not found!", TVI_ROOT,
-                                        DiagnosticFacts{DiagnosticFacts::NO_OFFSET,
-                                                        error ? std::strerror(error) : "Not a regular file"});
+    m_ended = false;
+    m_fileEnd = false;
+    m_outOfMemory = false;
+    int outOfMemoryDepth = 0;
+    if (!m_file->IsOpen()) {
+        const int error = m_file->GetError();
+        m_reason = error == CFileStream::NOT_A_FILE || error == 0 ? "Not a regular file" : std::strerror(error);
+        AddDiagnostic(sink, 0, "file not found!", DiagnosticFacts::NO_OFFSET, CAUSE_OPEN);
+        sink.End(-1);
+        return;
+    }
+    // Bytes the file does not have count as 0, so a file of one byte 0x50 shows [50].
+    BYTE bytes[HEADER_SIZE] = {};
+    const size_t got = m_file->Read(bytes, HEADER_SIZE);
+    const WORD id = ReadWord(bytes);
+    const LONG length = ReadLong(bytes + 2);
+    if (got < HEADER_SIZE || id != MAIN3DS) {
+        if (got == 0)
+            m_reason = "the file is empty";
+        else if (got < HEADER_SIZE)
+            m_reason.Format("the file holds %d bytes, fewer than a 6-byte header", static_cast<int>(got));
+        else
+            m_reason.Format("the first chunk's id is %x, not the 4d4d of a 3DS file", id);
+        m_label.Format("unknown format: [%x]", id);
+        AddDiagnostic(sink, 0, m_label.View(), 0, CAUSE_FORMAT);
     } else {
-        // Bytes the file does not have count as 0, so a file of one byte 0x50 shows [50].
-        BYTE bytes[HEADER_SIZE] = {};
-        const size_t got = m_file.Read(bytes, HEADER_SIZE);
-        ChunkHeader root{ReadWord(bytes), ReadLong(bytes + 2)};
-        if (got < HEADER_SIZE || root.id != MAIN3DS) {
-            if (got == 0)
-                m_reason = "the file is empty";
-            else if (got < HEADER_SIZE)
-                m_reason.Format("the file holds %d bytes, fewer than a 6-byte header", static_cast<int>(got));
-            else
-                m_reason.Format("the first chunk's id is %x, not the 4d4d of a 3DS file", root.id);
-            m_label.Format("unknown format: [%x]", root.id);
-            AddDiagnostic(sink, m_label.View(), TVI_ROOT, 0);
-        } else {
-            // The root's length is taken as it stands: its children are tested against it.
-            const LONG length = root.length;
-            const LONG body = Minus(length, HEADER_SIZE);
-            m_label.Format("[%x]:%d root", root.id, body);
-            rootItem = sink.AddChunk(m_label.View(), TVI_ROOT,
-                                        ChunkFacts{root.id, GetChunkName(root.id), 0, length, false, {}});
-            if (!rootItem) {
-                m_full = true;
-            } else {
-                root.length = body;
-                WalkChunks(sink, root, rootItem);
-                // A file cut short inside its last chunk's body: every chunk fitted its parent,
-                // but the root reaches past the end of the file.
-                const LONGLONG size = m_file.GetLength();
-                if (!m_slack && !m_full && size >= 0 && length > size) {
-                    m_reason.Format("the file ends %lld bytes before the end of the root",
-                                    static_cast<long long>(length - size));
-                    AddDiagnostic(sink, "# slack", rootItem, size);
-                }
+        // The root's length is taken as it stands: its children are tested against it.
+        const LONG body = Minus(length, HEADER_SIZE);
+        m_label.Format("[%x]:%d root", id, body);
+        ChunkFacts root{id, GetChunkName(id), 0, length, false, {}, HEADER_SIZE, {}};
+        sink.AddChunk(0, m_labels ? m_label.View() : std::string_view(), root);
+        outOfMemoryDepth = 1;
+        if (!sink.IsFull()) {
+            Walk(sink, Level{body, id, 0, length});
+            // A file cut short inside its last chunk's body: every chunk fitted its parent,
+            // but the root reaches past the end of the file.
+            const LONGLONG size = m_file->GetLength();
+            if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory && size >= 0 && length > size) {
+                m_reason.Format("the file ends %lld bytes before the end of the root",
+                                static_cast<long long>(length - size));
+                AddDiagnostic(sink, 1, "# slack", size, CAUSE_FILE_END);
             }
         }
-        m_file.Close();
     }
-    if (m_full)
-        sink.AddOutOfMemory("# out of memory", rootItem ? rootItem : TVI_ROOT);
+    if (sink.IsFull() || m_outOfMemory) {
+        m_reason = "the walk ran out of memory";
+        AddDiagnostic(sink, outOfMemoryDepth, "# out of memory", DiagnosticFacts::NO_OFFSET, CAUSE_MEMORY);
+    }
+    const LONGLONG size = m_file->GetSize();
+    m_file->Close();
+    sink.End(size);
+}
+
+void CChunkReader::AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, LONGLONG offset,
+                                 DiagnosticCause cause)
+{
+    sink.AddDiagnostic(depth, text, DiagnosticFacts{offset, m_reason.View(), cause});
 }
 
 bool CChunkReader::ReadHeader(WORD& id, LONG& length)
 {
     BYTE spare[HEADER_SIZE];
-    const BYTE* bytes = m_file.ReadInPlace(HEADER_SIZE, spare);
+    const BYTE* bytes = m_file->ReadInPlace(HEADER_SIZE, spare);
     if (!bytes)
         return false;
     id = ReadWord(bytes);
@@ -127,108 +125,113 @@ bool CChunkReader::ReadHeader(WORD& id, LONG& length)
     return true;
 }
 
-template <class Sink>
-bool CChunkReader::AddDiagnostic(Sink& sink, std::string_view text, HTREEITEM parent, LONGLONG offset)
-{
-    if (sink.AddDiagnostic(text, parent, DiagnosticFacts{offset, m_reason.View()}))
-        return true;
-    m_full = true;
-    return false;
-}
-
-// Walks a container's body, and every container inside it, on m_levels instead of the thread's
-// stack. A level returns by being popped; its parents then return too while the end of the file
-// has been met, so "# slack" ends the walk at every level.
-template <class Sink>
-void CChunkReader::WalkChunks(Sink& sink, const ChunkHeader& parent, HTREEITEM parentItem)
+// Walks the root's body, and every container inside it, on m_levels instead of the thread's
+// stack: a container read pushes its level, a level whose body is used up or cut short is
+// popped, and a line that ends the walk ("# slack", a full sink) ends every level.
+void CChunkReader::Walk(CChunkSink& sink, Level root)
 {
     m_levels.RemoveAll();
-    if (!m_levels.TryAdd(Level{parent, parentItem})) {
-        m_full = true;
+    if (!m_levels.TryAdd(root)) {
+        m_outOfMemory = true;
         return;
     }
-    while (!m_levels.IsEmpty()) {
-        Level& level = m_levels[m_levels.GetSize() - 1];
-        switch (level.header.length == 0 ? STEP_LEVEL_DONE : ReadChild(sink, level)) {
-        case STEP_NEXT:
-            break;
-        case STEP_DESCEND:
-            if (!m_levels.TryAdd(m_child)) {
-                m_full = true;
-                return;
-            }
-            break;
-        case STEP_LEVEL_DONE:
-            do
-                m_levels.RemoveLast();
-            while (!m_levels.IsEmpty() && m_file.IsEof());
-            break;
-        case STEP_FULL:
-            m_full = true;
-            return;
-        }
+    while (!m_levels.IsEmpty() && !m_ended) {
+        const int depth = static_cast<int>(m_levels.GetSize());
+        Level& level = m_levels[depth - 1];
+        if (level.left == 0 || !ReadChild(sink, level, depth))
+            m_levels.RemoveLast();
     }
 }
 
-// Reads the next child of a level: its header, its fit, its payload and name, its line, its
-// detail line; then either descends into it or passes over the rest of its body.
-template <class Sink>
-CChunkReader::Step CChunkReader::ReadChild(Sink& sink, Level& level)
+// Reads the next child of a level: its header, its fit, its payload and name, its line and
+// detail line; then pushes its level when it is a container, or passes over the rest of its
+// body. The child's lines are at depth, one below the level's container.
+bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
 {
-    const LONGLONG p = m_file.Tell();
-    const LONG left = level.header.length;
+    const LONGLONG p = m_file->Tell();
+    const LONG left = level.left;
     WORD id;
     LONG length;
     if (!ReadHeader(id, length)) {
-        m_slack = true;
-        const LONGLONG got = m_file.Tell() - p;
+        const LONGLONG got = m_file->Tell() - p;
         m_reason.Format("%lld byte%s left where a 6-byte header is expected", static_cast<long long>(got),
                         Plural(got));
-        return AddDiagnostic(sink, "# slack", level.item, p) ? STEP_LEVEL_DONE : STEP_FULL;
+        AddDiagnostic(sink, depth, "# slack", p, CAUSE_FILE_END);
+        m_fileEnd = true;
+        m_ended = true;
+        return false;
     }
     // A chunk never ends past its parent's body and is never shorter than its header.
     if (length < HEADER_SIZE) {
         m_reason.Format("length %d is shorter than the 6-byte header", length);
-        return OutOfBound(sink, id, p, p + left, level.item);
+        OutOfBound(sink, depth, id, p, p + left);
+        return false;
     }
     if (length > left) {
         m_reason.Format("length %d exceeds the %d bytes left in its parent", length, left);
-        return OutOfBound(sink, id, p, p + left, level.item);
+        OutOfBound(sink, depth, id, p, p + left);
+        return false;
     }
-    level.header.length = left - length;
-    LPCTSTR name = GetChunkName(id);
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, name) : std::string_view(m_head, 0);
-    // k, the chunk's own count: its unread body is k - 6.
-    LONG k = ReadPayload(id, length);
-    const bool named = IsNamedChunk(id);
-    if (k >= 0 && named) {
+    level.left = left - length;
+
+    ChunkFacts chunk{id, GetChunkName(id), p, length, IsNamedChunk(id), {}, 0, {}};
+    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
+    Taken taken = ReadPayload(id, length, chunk.payload);
+    if (!taken.fault && chunk.named) {
         // A name makes the label as long as the file allows; it grows in m_label.
         m_label.SetString(label.data(), static_cast<int>(label.size()));
-        k = ReadName(k);
-        label = m_label.View();
+        const int nameStart = m_label.GetLength() + 4;
+        taken = ReadName(taken.count);
+        if (m_labels) {
+            label = m_label.View();
+            // The name stands between the label's opening quote and its closing one.
+            chunk.storedName = label.substr(static_cast<size_t>(nameStart), label.size() - nameStart - 1);
+        }
     }
-    if (k < 0)
-        return OutOfBound(sink, id, p, p + left, level.item);
-    // The name stands between the label's opening quote and its closing one.
-    const std::string_view storedName =
-        named ? label.substr(m_nameStart, label.size() - m_nameStart - 1) : std::string_view();
+    if (taken.fault) {
+        OutOfBound(sink, depth, id, p, p + left);
+        return false;
+    }
+    LONG k = taken.count;
+    chunk.rest = m_file->Tell();
 
-    HTREEITEM item = sink.AddChunk(label, level.item, ChunkFacts{id, name, p, length, named, storedName});
-    if (!item)
-        return STEP_FULL;
-    if (!m_extra.IsEmpty()) {
-        const bool added = m_extraIsDiagnostic ? AddDiagnostic(sink, m_extra.View(), item, p + HEADER_SIZE)
-                                               : sink.AddDetail(m_extra.View(), item);
-        m_extra.Empty();
-        if (!added)
-            return STEP_FULL;
+    sink.AddChunk(depth, label, chunk);
+    switch (chunk.payload.kind) {
+    case PayloadFacts::NONE:
+        break;
+    case PayloadFacts::VERSION: {
+        char text[LABEL_NUMBERS_SIZE];
+        char* end = PutDecimal(PutText(text, "--version="), chunk.payload.version);
+        sink.AddDetail(depth + 1, std::string_view(text, static_cast<size_t>(end - text)), chunk.payload);
+        break;
+    }
+    case PayloadFacts::ARRAY:
+        if (chunk.payload.fits) {
+            char text[LABEL_NUMBERS_SIZE];
+            char* end = PutText(PutText(text, "--"), chunk.payload.word);
+            *end++ = '[';
+            end = PutDecimal(end, chunk.payload.count);
+            *end++ = ']';
+            sink.AddDetail(depth + 1, std::string_view(text, static_cast<size_t>(end - text)), chunk.payload);
+        } else {
+            AddDiagnostic(sink, depth + 1, "#out of band array", chunk.payload.offset, CAUSE_STRUCTURE);
+        }
+        break;
+    }
+    if (sink.IsFull()) {
+        m_ended = true;
+        return false;
     }
     if (IsContainerChunk(id)) {
-        m_child = Level{ChunkHeader{id, k - HEADER_SIZE}, item};
-        return STEP_DESCEND;
+        if (!m_levels.TryAdd(Level{k - HEADER_SIZE, id, p, length})) {
+            m_outOfMemory = true;
+            m_ended = true;
+            return false;
+        }
+        return true;
     }
-    m_file.Seek(k - HEADER_SIZE);
-    return STEP_NEXT;
+    m_file->Seek(k - HEADER_SIZE);
+    return true;
 }
 
 // "[id]:body - NAME", as "[%x]:%d - %s" prints it, in m_head.
@@ -244,119 +247,115 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
     return std::string_view(text, static_cast<size_t>(end - text));
 }
 
-// Reads what the id's body starts with. Every read stays inside the body.
-LONG CChunkReader::ReadPayload(WORD id, LONG count)
+// Reads what the id's body starts with, into payload. Every read stays inside the body.
+CChunkReader::Taken CChunkReader::ReadPayload(WORD id, LONG count, PayloadFacts& payload)
 {
     const ChunkPayloadKind* kind = FindPayloadKind(id);
     if (!kind)
-        return count;
+        return Taken{count, false};
     switch (kind->payload) {
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
-        if (count - HEADER_SIZE < 4) {
-            m_reason.Format("a body of %d byte%s cannot hold the 4-byte version", count - HEADER_SIZE,
-                            Plural(count - HEADER_SIZE));
-            return -1;
+        payload.offset = m_file->Tell();
+        const Taken taken = ReadField(count, bytes, 4, "version");
+        if (!taken.fault) {
+            payload.kind = PayloadFacts::VERSION;
+            payload.version = ReadLong(bytes);
         }
-        if (m_file.Read(bytes, 4) < 4) {
-            m_reason = "the file ends inside the 4-byte version";
-            return -1;
-        }
-        char text[LABEL_NUMBERS_SIZE];
-        char* end = PutDecimal(PutText(text, "--version="), ReadLong(bytes));
-        m_extra.SetString(text, static_cast<int>(end - text));
-        m_extraIsDiagnostic = false;
-        return count - 4;
+        return taken;
     }
     case PAYLOAD_ARRAY:
-        return ReadArrayCount(count, kind->word, kind->size);
+        return ReadArrayCount(count, *kind, payload);
     case PAYLOAD_POSITION:
-        if (count - HEADER_SIZE < kind->size) {
-            m_reason.Format("a body of %d byte%s cannot hold the %d-byte position", count - HEADER_SIZE,
-                            Plural(count - HEADER_SIZE), kind->size);
-            return -1;
-        }
-        m_file.Seek(kind->size);
-        return count - kind->size;
+        return ReadField(count, nullptr, kind->size, "position");
     case PAYLOAD_NONE:
         break;
     }
-    return count;
+    return Taken{count, false};
 }
 
-// Appends the NUL-terminated name that opens the body to the label, byte for byte. The name and
-// its terminator must lie within the body.
-LONG CChunkReader::ReadName(LONG count)
+// Takes a field of size bytes from the start of what is left of the body: reads it into bytes,
+// or passes over it when bytes is null. A fault when the body cannot hold it or the file ends
+// inside it.
+CChunkReader::Taken CChunkReader::ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what)
 {
-    m_label += " - \"";
-    m_nameStart = m_label.GetLength();
+    const LONG body = count - HEADER_SIZE;
+    if (body < size) {
+        m_reason.Format("a body of %d byte%s cannot hold the %d-byte %s", body, Plural(body), size, what);
+        return Taken{count, true};
+    }
+    if (!bytes) {
+        m_file->Seek(size);
+    } else if (m_file->Read(bytes, static_cast<size_t>(size)) < static_cast<size_t>(size)) {
+        m_reason.Format("the file ends inside the %d-byte %s", size, what);
+        return Taken{count, true};
+    }
+    return Taken{count - size, false};
+}
+
+// Appends the NUL-terminated name that opens the body to m_label, byte for byte, when labels
+// are wanted. The name and its terminator must lie within the body.
+CChunkReader::Taken CChunkReader::ReadName(LONG count)
+{
+    if (m_labels)
+        m_label += " - \"";
     for (;;) {
         if (count - HEADER_SIZE < 1) {
             m_reason = "the name has no 0 before the end of its body";
-            return -1;
+            return Taken{count, true};
         }
         --count;
-        const int c = m_file.ReadByte();
+        const int c = m_file->ReadByte();
         if (c == CFileStream::EOF_BYTE) {
             m_reason = "the file ends inside the name";
-            return -1;
+            return Taken{count, true};
         }
         if (c == 0)
             break;
-        m_label += static_cast<char>(c);
+        if (m_labels)
+            m_label += static_cast<char>(c);
     }
-    m_label += '"';
-    return count;
+    if (m_labels)
+        m_label += '"';
+    return Taken{count, false};
 }
 
-// Summarises a counted array and returns what is left of the chunk's count, or -1 when its
-// 2-byte count is not in the body or the file. An array larger than its body gets "#out of band
-// array", and the rest of the body is passed over: nothing is left of the count but the header.
-LONG CChunkReader::ReadArrayCount(LONG count, LPCTSTR word, int elementSize)
+// Summarises a counted array: its 2-byte count must be in the body and the file. Elements that
+// do not fit in the body leave nothing of the count but the header, and the rest of the body
+// is passed over.
+CChunkReader::Taken CChunkReader::ReadArrayCount(LONG count, const ChunkPayloadKind& kind, PayloadFacts& payload)
 {
     BYTE bytes[2];
-    if (count - HEADER_SIZE < 2) {
-        m_reason.Format("a body of %d byte%s cannot hold the 2-byte array count", count - HEADER_SIZE,
-                        Plural(count - HEADER_SIZE));
-        return -1;
+    payload.offset = m_file->Tell();
+    const Taken taken = ReadField(count, bytes, 2, "array count");
+    if (taken.fault)
+        return taken;
+    payload.kind = PayloadFacts::ARRAY;
+    payload.word = kind.word;
+    payload.elementSize = kind.size;
+    payload.count = ReadWord(bytes);
+    const LONG elements = payload.count * kind.size;
+    const LONG after = taken.count - HEADER_SIZE;
+    if (after < elements) {
+        m_reason.Format("%d elements of %d bytes do not fit in the %d bytes after the count", payload.count,
+                        kind.size, after);
+        payload.fits = false;
+        m_file->Seek(after);
+        return Taken{HEADER_SIZE, false};
     }
-    if (m_file.Read(bytes, 2) < 2) {
-        m_reason = "the file ends inside the 2-byte array count";
-        return -1;
-    }
-    const int n = ReadWord(bytes);
-    const LONG elements = n * elementSize;
-    if (count - HEADER_SIZE - 2 < elements) {
-        m_reason.Format("%d elements of %d bytes do not fit in the %d bytes after the count", n, elementSize,
-                        count - HEADER_SIZE - 2);
-        m_extra = "#out of band array";
-        m_extraIsDiagnostic = true;
-        m_file.Seek(count - HEADER_SIZE - 2);
-        return HEADER_SIZE;
-    }
-    char text[LABEL_NUMBERS_SIZE];
-    char* end = PutText(PutText(text, "--"), word);
-    *end++ = '[';
-    end = PutDecimal(end, n);
-    *end++ = ']';
-    m_extra.SetString(text, static_cast<int>(end - text));
-    m_extraIsDiagnostic = false;
-    m_file.Seek(elements);
-    return count - elements - 2;
+    m_file->Seek(elements);
+    return Taken{taken.count - elements, false};
 }
 
 // A chunk that does not fit stands as one line in its place, and the walk of its parent's body
 // ends: the position moves to the end of that body as the parent counted it, where the
 // enclosing level reads its next header.
-template <class Sink>
-CChunkReader::Step CChunkReader::OutOfBound(Sink& sink, WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem)
+void CChunkReader::OutOfBound(CChunkSink& sink, int depth, WORD id, LONGLONG offset, LONGLONG bodyEnd)
 {
     char text[LABEL_NUMBERS_SIZE];
     char* end = PutText(PutHex(PutText(text, "#["), id), "]: out of bound!");
-    m_label.SetString(text, static_cast<int>(end - text));
-    m_extra.Empty();
-    if (!AddDiagnostic(sink, m_label.View(), parentItem, offset))
-        return STEP_FULL;
-    m_file.Seek(bodyEnd - m_file.Tell());
-    return STEP_LEVEL_DONE;
+    AddDiagnostic(sink, depth, std::string_view(text, static_cast<size_t>(end - text)), offset, CAUSE_STRUCTURE);
+    if (sink.IsFull())
+        m_ended = true;
+    m_file->Seek(bodyEnd - m_file->Tell());
 }

@@ -1,6 +1,6 @@
-// CChunkReader walks one 3DS file front to back into labelled items of an item tree and one
-// ChunkRecord per chunk item. Every fault of the file becomes a line in the tree; Load returns
-// nothing and raises nothing.
+// CChunkReader walks one 3DS file front to back and hands each line it finds to a sink: the
+// window's item tree and records, kivrel-dump's printers, kivrel-repair. Every fault of the file
+// becomes a line; Load returns nothing and raises nothing.
 #pragma once
 
 #include "platform/core/Array.h"
@@ -8,21 +8,11 @@
 #include "platform/core/ItemTree.h"
 #include "platform/core/String.h"
 #include "platform/core/WinTypes.h"
+#include "reader/ChunkSink.h"
+#include "reader/ChunkTables.h"
 #include "reader/LabelFormat.h"
 
 #include <string_view>
-
-// A chunk header as stored: little-endian id and length, the length counting these 6 bytes.
-// While a chunk is being read its length field doubles as a running count: for the chunk itself
-// it drops as payload is consumed (and keeps counting the header), and while a container's body
-// is walked it holds what is left of the body.
-#pragma pack(push, 1)
-struct ChunkHeader {
-    WORD id;
-    LONG length;
-};
-#pragma pack(pop)
-static_assert(sizeof(ChunkHeader) == 6);
 
 // One per chunk item: its handle, where its header starts and its length field as read.
 struct ChunkRecord {
@@ -33,63 +23,52 @@ struct ChunkRecord {
 
 typedef CArray<ChunkRecord, const ChunkRecord&> ChunkRecordArray;
 
-class CChunkSink;
-
 class CChunkReader {
 public:
     // Fills the window's item tree and its records.
     void Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records);
     // Hands each line to the sink as it is found.
     void Load(LPCTSTR path, CChunkSink& sink);
-
-    // The display name of an id: "NULL_CHUNK" for 0, the table's name, or "<unknown>".
-    LPCTSTR GetChunkName(WORD id) const;
+    // The same for a stream the caller opened (standard input); one that is not open gets the
+    // line of a file that cannot be opened, with the stream's reason. The stream is closed.
+    void Load(CFileStream& file, CChunkSink& sink);
 
 private:
-    // A container being walked: its header (length field = what is left of its body) and item.
+    // A container being walked: what is left of its body from the next header on, and the
+    // chunk itself, for a reason that names it.
     struct Level {
-        ChunkHeader header;
-        HTREEITEM item;
+        LONG left;
+        WORD id;
+        LONGLONG offset;
+        LONG length;
+    };
+    // A chunk's count k, the bytes of its length not yet taken by its payload (the header's 6
+    // included), or the fault that ends it.
+    struct Taken {
+        LONG count;
+        bool fault;
     };
 
-    // What reading one child of a level leads to.
-    enum Step {
-        STEP_NEXT,        // read the level's next child
-        STEP_DESCEND,     // walk the container just read (m_child) first
-        STEP_LEVEL_DONE,  // this level returns
-        STEP_FULL,        // the sink took no more: the walk stops
-    };
-
-    // The walk, for the window's sink and for any other.
-    template <class Sink>
-    void LoadInto(LPCTSTR path, Sink& sink);
-    template <class Sink>
-    void WalkChunks(Sink& sink, const ChunkHeader& parent, HTREEITEM parentItem);
-    template <class Sink>
-    Step ReadChild(Sink& sink, Level& level);
+    void Walk(CChunkSink& sink, Level root);
+    // Reads the next child of the level at depth; false when the level is done.
+    bool ReadChild(CChunkSink& sink, Level& level, int depth);
     bool ReadHeader(WORD& id, LONG& length);
     std::string_view SetChunkLabel(WORD id, LONG body, LPCTSTR name);
-    // Each takes a chunk's count k and returns what is left of it, or -1 (with m_reason set)
-    // where the payload or name does not fit. The count goes by value so that it stays in a
-    // register.
-    LONG ReadPayload(WORD id, LONG count);
-    LONG ReadName(LONG count);
-    LONG ReadArrayCount(LONG count, LPCTSTR word, int elementSize);
-    template <class Sink>
-    Step OutOfBound(Sink& sink, WORD id, LONGLONG offset, LONGLONG bodyEnd, HTREEITEM parentItem);
-    template <class Sink>
-    bool AddDiagnostic(Sink& sink, std::string_view text, HTREEITEM parent, LONGLONG offset);
+    Taken ReadPayload(WORD id, LONG count, PayloadFacts& payload);
+    Taken ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what);
+    Taken ReadArrayCount(LONG count, const ChunkPayloadKind& kind, PayloadFacts& payload);
+    Taken ReadName(LONG count);
+    void OutOfBound(CChunkSink& sink, int depth, WORD id, LONGLONG offset, LONGLONG bodyEnd);
+    void AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, LONGLONG offset, DiagnosticCause cause);
 
-    CString m_label;  // a label with a name, or a diagnostic line
-    char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
-    CString m_extra;   // the current chunk's detail line, or its "#out of band array"
-    bool m_extraIsDiagnostic = false;
-    CString m_reason;  // why the current line is a diagnostic
-    int m_nameStart = 0;  // where the stored name starts in m_label
-    CFileStream m_file;
+    CFileStream m_stream;             // the file Load opens by its path
+    CFileStream* m_file = &m_stream;  // the stream being walked
     CArray<Level> m_levels;  // the walk's own stack, so that depth is bounded by the file alone
-    Level m_child{};         // the container to descend into after STEP_DESCEND
+    CString m_label;   // a label with a name
+    char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
+    CString m_reason;  // why the current line is a diagnostic
     bool m_labels = true;    // the sink shows chunk labels
-    bool m_slack = false;    // a "# slack" line was added
-    bool m_full = false;     // the sink refused a line
+    bool m_ended = false;    // a line ended the walk: "# slack", or the sink or the walk is full
+    bool m_fileEnd = false;  // a line said that the file ends
+    bool m_outOfMemory = false;  // the walk's own stack could not grow
 };

@@ -55,6 +55,14 @@ const ChunkIdIndex g_index;
 
 LPCTSTR FindChunkName(WORD id) { return g_index.Name(id); }
 
+LPCTSTR GetChunkName(WORD id)
+{
+    if (id == 0)
+        return "NULL_CHUNK";
+    LPCTSTR name = g_index.Name(id);
+    return name ? name : "<unknown>";
+}
+
 bool IsContainerChunk(WORD id) { return g_index.IsContainer(id); }
 
 bool IsNamedChunk(WORD id) { return g_index.IsNamed(id); }

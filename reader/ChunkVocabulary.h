@@ -5,6 +5,8 @@
 
 // The table name of an id, or nullptr when the id has none.
 LPCTSTR FindChunkName(WORD id);
+// The display name of an id: "NULL_CHUNK" for 0, the table's name, or "<unknown>".
+LPCTSTR GetChunkName(WORD id);
 bool IsContainerChunk(WORD id);
 bool IsNamedChunk(WORD id);
 // The payload row of an id, or nullptr when its body starts with nothing to summarise.

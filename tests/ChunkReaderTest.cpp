@@ -294,16 +294,6 @@ TEST(Reader, RecordsFollowTheOrderOfChunkItems)
         EXPECT_LT(CItemTree::Index(records[i - 1].item), CItemTree::Index(records[i].item));
 }
 
-TEST(Reader, ChunkNames)
-{
-    CChunkReader reader;
-    EXPECT_STREQ(reader.GetChunkName(0x0000), "NULL_CHUNK");
-    EXPECT_STREQ(reader.GetChunkName(0xB005), "INFO_BLOCK");
-    EXPECT_STREQ(reader.GetChunkName(0x4D4D), "MAIN3DS");
-    EXPECT_STREQ(reader.GetChunkName(0xA230), "MAP_BUMP");
-    EXPECT_STREQ(reader.GetChunkName(0xB00A), "<unknown>");
-}
-
 // A million containers, each holding the next: the walk needs no stack of its own depth and
 // gives one item per level, each the only child of the one before.
 TEST(Reader, DeepNesting)
@@ -339,33 +329,27 @@ TEST(Reader, DeepNesting)
 }
 
 // Writes down what the walk hands on, one line each: a chunk's facts, a diagnostic's offset
-// and reason. Handles are line numbers.
+// and reason.
 class CFactSink : public CChunkSink {
 public:
-    HTREEITEM AddChunk(std::string_view label, HTREEITEM, const ChunkFacts& chunk) override
+    void AddChunk(int, std::string_view label, const ChunkFacts& chunk) override
     {
         std::string line = std::string(label) + " = " + std::to_string(chunk.id) + " " + chunk.name;
         if (chunk.named)
             line += " '" + std::string(chunk.storedName) + "'";
-        return Add(line);
+        Add(line);
     }
-    bool AddDetail(std::string_view text, HTREEITEM) override { return Add(std::string(text)) != nullptr; }
-    bool AddDiagnostic(std::string_view text, HTREEITEM, const DiagnosticFacts& facts) override
+    void AddDetail(int, std::string_view text, const PayloadFacts&) override { Add(std::string(text)); }
+    void AddDiagnostic(int, std::string_view text, const DiagnosticFacts& facts) override
     {
         const std::string at = facts.offset == DiagnosticFacts::NO_OFFSET ? "" : " @" + std::to_string(facts.offset);
-        return Add(std::string(text) + at + ": " + std::string(facts.reason)) != nullptr;
+        Add(std::string(text) + at + ": " + std::string(facts.reason));
     }
-    void AddOutOfMemory(std::string_view text, HTREEITEM) override { Add(std::string(text)); }
 
     std::string lines;
 
 private:
-    HTREEITEM Add(const std::string& line)
-    {
-        lines += line + "\n";
-        return CItemTree::Handle(++m_count);
-    }
-    UINT m_count = 0;
+    void Add(const std::string& line) { lines += line + "\n"; }
 };
 
 std::string Facts(const Bytes& bytes)

@@ -66,6 +66,15 @@ TEST(ChunkVocabulary, LookupsAgreeWithTheTablesForEveryId)
     }
 }
 
+TEST(ChunkVocabulary, ChunkNames)
+{
+    EXPECT_STREQ(GetChunkName(0x0000), "NULL_CHUNK");
+    EXPECT_STREQ(GetChunkName(0xB005), "INFO_BLOCK");
+    EXPECT_STREQ(GetChunkName(0x4D4D), "MAIN3DS");
+    EXPECT_STREQ(GetChunkName(0xA230), "MAP_BUMP");
+    EXPECT_STREQ(GetChunkName(0xB00A), "<unknown>");
+}
+
 TEST(ChunkVocabulary, PayloadKinds)
 {
     EXPECT_EQ(FindPayloadKind(0x0002)->payload, PAYLOAD_VERSION);
