@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr char g_hexUpper[] = "0123456789ABCDEF";
 constexpr char g_hexLower[] = "0123456789abcdef";
 
 // The length of the valid UTF-8 sequence at the start of text, or 0 where it is not one
@@ -100,48 +99,6 @@ void AppendJsonOfUtf8(std::string& out, std::string_view utf8)
 
 namespace {
 
-// The digits of value, written backwards so that they end at end; returns their start.
-char* DecimalDigits(char* end, uint64_t value)
-{
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    while (value >= 100) {
-        const unsigned pair = static_cast<unsigned>(value % 100) * 2;
-        value /= 100;
-        *--end = pairs[pair + 1];
-        *--end = pairs[pair];
-    }
-    if (value >= 10) {
-        const unsigned pair = static_cast<unsigned>(value) * 2;
-        *--end = pairs[pair + 1];
-        *--end = pairs[pair];
-    } else {
-        *--end = static_cast<char>('0' + value);
-    }
-    return end;
-}
-
-char* SignedDigits(char* end, int64_t value)
-{
-    // Negated in unsigned arithmetic, so that the most negative value has its magnitude.
-    char* start = DecimalDigits(end, value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
-    if (value < 0)
-        *--start = '-';
-    return start;
-}
-
-char* OffsetDigits(char* end, uint64_t value)
-{
-    do {
-        *--end = g_hexUpper[value & 15];
-        value >>= 4;
-    } while (value);
-    *--end = '#';
-    return end;
-}
-
 // Copies a few bytes: numbers and padding are shorter than a call of memcpy costs.
 char* CopyShort(char* out, const char* start, const char* end)
 {
@@ -192,28 +149,17 @@ char* Copy(char* out, std::string_view text)
 
 } // namespace
 
-char* WriteOffset(char* out, uint64_t value)
-{
-    char digits[NUMBER_ROOM];
-    return CopyShort(out, OffsetDigits(digits + sizeof digits, value), digits + sizeof digits);
-}
-
-char* WriteDecimal(char* out, int64_t value)
-{
-    char digits[NUMBER_ROOM];
-    return CopyShort(out, SignedDigits(digits + sizeof digits, value), digits + sizeof digits);
-}
-
 char* WriteRightOffset(char* out, uint64_t value, size_t width)
 {
     char digits[NUMBER_ROOM];
-    return WriteRight(out, OffsetDigits(digits + sizeof digits, value), digits + sizeof digits, width);
+    digits[0] = '#';
+    return WriteRight(out, digits, PutHexUpper(digits + 1, value), width);
 }
 
 char* WriteRightDecimal(char* out, int64_t value, size_t width)
 {
     char digits[NUMBER_ROOM];
-    return WriteRight(out, SignedDigits(digits + sizeof digits, value), digits + sizeof digits, width);
+    return WriteRight(out, digits, PutDecimal(digits, value), width);
 }
 
 char* WriteDisplayText(char* out, std::string_view ansi)
@@ -260,8 +206,9 @@ void AppendJsonUtf8(std::string& out, std::string_view utf8)
     out.push_back('"');
 }
 
-void AppendPrintableName(std::string& out, std::string_view name)
+std::string PrintableName(std::string_view name)
 {
+    std::string out;
     for (size_t i = 0; i < name.size();) {
         size_t length = Utf8Length(name.substr(i));
         const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -280,11 +227,5 @@ void AppendPrintableName(std::string& out, std::string_view name)
         out.append(name.data() + i, length);
         i += length;
     }
-}
-
-std::string PrintableName(std::string_view name)
-{
-    std::string out;
-    AppendPrintableName(out, name);
     return out;
 }

@@ -1,19 +1,16 @@
 // The pieces of kivrel-dump's lines, written by hand: every item of a file passes through here,
-// so they have to be cheap. Each appends to a string.
+// so they have to be cheap. Each Write puts its text at out, which must have the room said, and
+// returns its end; the numbers are reader/LabelFormat's.
 #pragma once
+
+#include "reader/LabelFormat.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// Each Write puts its text at out, which must have the room said, and returns its end.
-
-// The most a number takes: "#" and 16 hexadecimal digits, or a sign and 19 digits.
-constexpr size_t NUMBER_ROOM = 20;
-// "#" and uppercase hexadecimal, as "#%X" prints an offset.
-char* WriteOffset(char* out, uint64_t value);
-char* WriteDecimal(char* out, int64_t value);
-// A number as the two above write it, right-aligned in width columns (width + NUMBER_ROOM).
+// "#" and uppercase hexadecimal, as "#%X" prints an offset, or a signed decimal number,
+// right-aligned in width columns (width + NUMBER_ROOM).
 char* WriteRightOffset(char* out, uint64_t value, size_t width);
 char* WriteRightDecimal(char* out, int64_t value, size_t width);
 
@@ -31,5 +28,4 @@ char* WriteJsonAnsi(char* out, std::string_view ansi);
 void AppendJsonUtf8(std::string& out, std::string_view utf8);
 // A file name for a terminal: valid UTF-8 stays, and every byte that is not valid UTF-8 or that
 // belongs to a control character (C0, DEL, C1) is shown as \xNN, as labels show theirs.
-void AppendPrintableName(std::string& out, std::string_view name);
 std::string PrintableName(std::string_view name);

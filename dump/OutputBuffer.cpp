@@ -6,7 +6,7 @@
 
 bool COutputBuffer::Flush()
 {
-    if (m_quiet || m_failed) {
+    if (m_failed) {
         m_size = 0;
         return !m_failed;
     }

@@ -1,6 +1,6 @@
 // One buffered writer for all of kivrel-dump's output, flushed in large blocks to a file
-// descriptor. A quiet buffer drops everything. Lines are written in place: Reserve gives room
-// at the end of the buffer, Commit takes what was written there.
+// descriptor. Lines are written in place: Reserve gives room at the end of the buffer, Commit
+// takes what was written there. Once a write fails, nothing more is written.
 #pragma once
 
 #include <cstring>
@@ -9,15 +9,11 @@
 
 class COutputBuffer {
 public:
-    explicit COutputBuffer(int fd, bool quiet = false)
-        : m_data(new char[INITIAL_CAPACITY]), m_capacity(INITIAL_CAPACITY), m_fd(fd), m_quiet(quiet)
-    {
-    }
+    explicit COutputBuffer(int fd) : m_data(new char[INITIAL_CAPACITY]), m_capacity(INITIAL_CAPACITY), m_fd(fd) {}
     COutputBuffer(const COutputBuffer&) = delete;
     COutputBuffer& operator=(const COutputBuffer&) = delete;
     ~COutputBuffer() { Flush(); }
 
-    bool IsQuiet() const { return m_quiet; }
     // Room for n more bytes; valid until the next Reserve or Commit.
     char* Reserve(size_t n)
     {
@@ -47,7 +43,6 @@ public:
     }
     // False when the output could not be written (the reader of a pipe went away, a full disk).
     bool Flush();
-    bool Failed() const { return m_failed; }
 
 private:
     static constexpr size_t FLUSH_AT = 1 << 16;
@@ -60,6 +55,5 @@ private:
     size_t m_capacity;
     size_t m_size = 0;
     int m_fd;
-    bool m_quiet;
     bool m_failed = false;
 };

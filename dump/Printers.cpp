@@ -61,7 +61,7 @@ void CTextPrinter::Print(Kind, int depth, std::string_view text, const ChunkFact
     p += indent;
     if (depth > MAX_INDENT) {
         p = Literal(p, "(depth ");
-        p = WriteDecimal(p, depth);
+        p = PutDecimal(p, depth);
         p = Literal(p, ") ");
     }
     p = WriteDisplayText(p, text);
@@ -91,7 +91,7 @@ void CJsonPrinter::Print(Kind kind, int depth, std::string_view text, const Chun
     char* p = m_out.Reserve(fixed + JsonRoom(text.size()));
     p = m_first ? Literal(p, "{\"depth\": ") : Literal(p, ", {\"depth\": ");
     m_first = false;
-    p = WriteDecimal(p, depth);
+    p = PutDecimal(p, depth);
     switch (kind) {
     case KIND_CHUNK: p = Literal(p, ", \"kind\": \"chunk\", \"text\": "); break;
     case KIND_DETAIL: p = Literal(p, ", \"kind\": \"detail\", \"text\": "); break;
@@ -100,11 +100,11 @@ void CJsonPrinter::Print(Kind kind, int depth, std::string_view text, const Chun
     p = WriteJsonAnsi(p, text);
     if (chunk) {
         p = Literal(p, ", \"offset\": ");
-        p = WriteDecimal(p, chunk->offset);
+        p = PutDecimal(p, chunk->offset);
         p = Literal(p, ", \"size\": ");
-        p = WriteDecimal(p, chunk->size);
+        p = PutDecimal(p, chunk->size);
         p = Literal(p, ", \"id\": ");
-        p = WriteDecimal(p, chunk->id);
+        p = PutDecimal(p, chunk->id);
         m_out.Commit(p);
         const std::string_view name = chunk->name;
         p = m_out.Reserve(16 + JsonRoom(name.size()) + 20 + JsonRoom(chunk->storedName.size()));
@@ -120,7 +120,7 @@ void CJsonPrinter::Print(Kind kind, int depth, std::string_view text, const Chun
         p = m_out.Reserve(16 + NUMBER_ROOM + 16 + JsonRoom(facts->reason.size()));
         if (facts->offset != DiagnosticFacts::NO_OFFSET) {
             p = Literal(p, ", \"offset\": ");
-            p = WriteDecimal(p, facts->offset);
+            p = PutDecimal(p, facts->offset);
         }
         p = Literal(p, ", \"reason\": ");
         p = WriteJsonAnsi(p, facts->reason);

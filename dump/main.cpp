@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     // Writing to a pipe whose reader has gone (| head) ends the process quietly.
     std::signal(SIGPIPE, SIG_DFL);
 
-    COutputBuffer out(STDOUT_FILENO, options.quiet);
+    COutputBuffer out(STDOUT_FILENO);
     bool damaged = false;
     const bool headers = files.size() > 1 && !options.withFilename;
     for (const std::string& file : files) {
