@@ -4,22 +4,12 @@
 
 #include <cstring>
 
-void CDumpSink::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
-{
-    Print(KIND_CHUNK, depth, label, &chunk, nullptr);
-}
-
-void CDumpSink::AddDetail(int depth, std::string_view text, const PayloadFacts&)
-{
-    Print(KIND_DETAIL, depth, text, nullptr, nullptr);
-}
-
 void CDumpSink::AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts)
 {
     m_damaged = true;
     if (facts.cause == CAUSE_OPEN)
         m_openError = facts.reason;
-    Print(KIND_DIAGNOSTIC, depth, text, nullptr, &facts);
+    PrintDiagnostic(depth, text, facts);
 }
 
 namespace {
@@ -31,27 +21,36 @@ char* Literal(char* out, const char (&text)[N])
     return out + N - 1;
 }
 
+char* Copy(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// A chunk's label is "[id]:body - NAME" from the vocabulary, plain ASCII with neither quote nor
+// backslash, unless the chunk is one of the named kinds, whose label ends with the name as
+// stored: only that one needs escaping, in a terminal or in JSON.
+bool IsPlainLabel(const ChunkFacts& chunk)
+{
+    return !chunk.named;
+}
+
 } // namespace
 
-void CTextPrinter::Print(Kind, int depth, std::string_view text, const ChunkFacts* chunk,
-                         const DiagnosticFacts* facts)
+char* CTextPrinter::Columns(char* p, const LONGLONG* offset, const LONG* size, int depth)
 {
-    // The columns, the indentation and "(depth N) ", then the text.
-    constexpr size_t fixed = 10 + 1 + 11 + 2 + 2 * MAX_INDENT + 8 + NUMBER_ROOM + 2;
-    char* p = m_out.Reserve(m_prefix.size() + fixed + DisplayRoom(text.size()) + 1);
     std::memcpy(p, m_prefix.data(), m_prefix.size());
     p += m_prefix.size();
     // "%10s %11d" of the offset as "#%X" and of the size; blank where a line has neither.
-    const bool hasOffset = chunk || (facts && facts->offset != DiagnosticFacts::NO_OFFSET);
-    if (hasOffset) {
-        p = WriteRightOffset(p, static_cast<uint64_t>(chunk ? chunk->offset : facts->offset), 10);
+    if (offset) {
+        p = WriteRightOffset(p, static_cast<uint64_t>(*offset), 10);
     } else {
         std::memset(p, ' ', 10);
         p += 10;
     }
     *p++ = ' ';
-    if (chunk) {
-        p = WriteRightDecimal(p, chunk->size, 11);
+    if (size) {
+        p = WriteRightDecimal(p, *size, 11);
     } else {
         std::memset(p, ' ', 11);
         p += 11;
@@ -64,67 +63,187 @@ void CTextPrinter::Print(Kind, int depth, std::string_view text, const ChunkFact
         p = PutDecimal(p, depth);
         p = Literal(p, ") ");
     }
+    return p;
+}
+
+namespace {
+
+// The columns, the indentation and "(depth N) ", before the text.
+constexpr size_t TEXT_FIXED = 10 + 1 + 11 + 2 + 2 * CTextPrinter::MAX_INDENT + 8 + NUMBER_ROOM + 2 + 1;
+
+} // namespace
+
+void CTextPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
+{
+    char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + DisplayRoom(label.size()));
+    p = Columns(p, &chunk.offset, &chunk.size, depth);
+    p = IsPlainLabel(chunk) ? Copy(p, label) : WriteDisplayText(p, label);
+    *p++ = '\n';
+    m_out.Commit(p);
+}
+
+void CTextPrinter::AddDetail(int depth, std::string_view text, const PayloadFacts&)
+{
+    char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + DisplayRoom(text.size()));
+    p = Columns(p, nullptr, nullptr, depth);
     p = WriteDisplayText(p, text);
     *p++ = '\n';
     m_out.Commit(p);
 }
 
-CJsonPrinter::CJsonPrinter(COutputBuffer& out, std::string_view file) : m_out(out)
+void CTextPrinter::PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts)
 {
-    std::string line = "{\"file\": ";
-    AppendJsonUtf8(line, file);
-    line += ", \"items\": [";
-    m_out.Append(line);
+    char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + DisplayRoom(text.size()) + 3 +
+                            DisplayRoom(facts.reason.size()));
+    const bool located = facts.offset != DiagnosticFacts::NO_OFFSET;
+    p = Columns(p, located ? &facts.offset : nullptr, nullptr, depth);
+    p = WriteDisplayText(p, text);
+    // "# slack (the file ends at ...)": why, after what.
+    if (!facts.reason.empty()) {
+        p = Literal(p, " (");
+        p = WriteDisplayText(p, facts.reason);
+        *p++ = ')';
+    }
+    *p++ = '\n';
+    m_out.Commit(p);
 }
 
-void CJsonPrinter::End()
+CJsonPrinter::CJsonPrinter(COutputBuffer& out, std::string_view file, Form form) : m_out(out), m_form(form)
 {
-    m_out.Append("]}");
-    m_out.EndLine();
+    m_head = "{\"format_version\": " + std::to_string(JSON_FORMAT_VERSION) + ", \"file\": ";
+    AppendJsonUtf8(m_head, file);
+    if (m_form == OBJECT_PER_FILE)
+        m_out.Append(m_head + ", \"items\": [");
 }
 
-void CJsonPrinter::Print(Kind kind, int depth, std::string_view text, const ChunkFacts* chunk,
-                         const DiagnosticFacts* facts)
+char* CJsonPrinter::Open(char* p, int depth, std::string_view kind)
 {
-    // Each text is given room of its own, so that a long one needs no more than it takes.
-    constexpr size_t fixed = 128 + 4 * NUMBER_ROOM;
-    char* p = m_out.Reserve(fixed + JsonRoom(text.size()));
-    p = m_first ? Literal(p, "{\"depth\": ") : Literal(p, ", {\"depth\": ");
-    m_first = false;
+    if (m_form == OBJECT_PER_FILE) {
+        p = m_items ? Literal(p, ", {\"depth\": ") : Literal(p, "{\"depth\": ");
+    } else {
+        p = Copy(p, m_head);
+        p = Literal(p, ", \"index\": ");
+        p = PutDecimal(p, static_cast<int64_t>(m_items));
+        // A line's parent is the last line one level up; the walk never skips a level.
+        const size_t level = static_cast<size_t>(depth);
+        if (level > 0 && level <= m_levels.size()) {
+            p = Literal(p, ", \"parent\": ");
+            p = PutDecimal(p, static_cast<int64_t>(m_levels[level - 1]));
+        }
+        if (level < m_levels.size())
+            m_levels[level] = m_items;
+        else
+            m_levels.push_back(m_items);
+        p = Literal(p, ", \"depth\": ");
+    }
+    ++m_items;
     p = PutDecimal(p, depth);
-    switch (kind) {
-    case KIND_CHUNK: p = Literal(p, ", \"kind\": \"chunk\", \"text\": "); break;
-    case KIND_DETAIL: p = Literal(p, ", \"kind\": \"detail\", \"text\": "); break;
-    case KIND_DIAGNOSTIC: p = Literal(p, ", \"kind\": \"diagnostic\", \"text\": "); break;
-    }
-    p = WriteJsonAnsi(p, text);
-    if (chunk) {
-        p = Literal(p, ", \"offset\": ");
-        p = PutDecimal(p, chunk->offset);
-        p = Literal(p, ", \"size\": ");
-        p = PutDecimal(p, chunk->size);
-        p = Literal(p, ", \"id\": ");
-        p = PutDecimal(p, chunk->id);
-        m_out.Commit(p);
-        const std::string_view name = chunk->name;
-        p = m_out.Reserve(16 + JsonRoom(name.size()) + 20 + JsonRoom(chunk->storedName.size()));
-        p = Literal(p, ", \"name\": ");
-        p = WriteJsonAnsi(p, name);
-        if (chunk->named) {
-            p = Literal(p, ", \"stored_name\": ");
-            p = WriteJsonAnsi(p, chunk->storedName);
-        }
-    }
-    if (facts) {
-        m_out.Commit(p);
-        p = m_out.Reserve(16 + NUMBER_ROOM + 16 + JsonRoom(facts->reason.size()));
-        if (facts->offset != DiagnosticFacts::NO_OFFSET) {
-            p = Literal(p, ", \"offset\": ");
-            p = PutDecimal(p, facts->offset);
-        }
-        p = Literal(p, ", \"reason\": ");
-        p = WriteJsonAnsi(p, facts->reason);
-    }
+    p = Literal(p, ", \"kind\": \"");
+    p = Copy(p, kind);
+    return Literal(p, "\", \"text\": ");
+}
+
+namespace {
+
+// What opens an item, before its text: the place in JSON Lines, the depth and the kind.
+constexpr size_t JSON_OPEN = 96 + 3 * NUMBER_ROOM;
+
+char* EndItem(char* p, CJsonPrinter::Form form)
+{
     *p++ = '}';
+    if (form == CJsonPrinter::LINE_PER_ITEM)
+        *p++ = '\n';
+    return p;
+}
+
+} // namespace
+
+void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
+{
+    const std::string_view name = chunk.name;
+    // Each text is given room of its own, so that a long one needs no more than it takes.
+    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(label.size()) + 128 + 3 * NUMBER_ROOM +
+                            name.size());
+    p = Open(p, depth, "chunk");
+    if (IsPlainLabel(chunk)) {
+        *p++ = '"';
+        p = Copy(p, label);
+        *p++ = '"';
+    } else {
+        p = WriteJsonAnsi(p, label);
+    }
+    p = Literal(p, ", \"offset\": ");
+    p = PutDecimal(p, chunk.offset);
+    p = Literal(p, ", \"size\": ");
+    p = PutDecimal(p, chunk.size);
+    p = Literal(p, ", \"id\": ");
+    p = PutDecimal(p, chunk.id);
+    p = Literal(p, ", \"id_hex\": \"");
+    p = PutHex4(p, chunk.id);
+    // The vocabulary's names are plain ASCII.
+    p = Literal(p, "\", \"name\": \"");
+    p = Copy(p, name);
+    *p++ = '"';
+    if (chunk.named) {
+        m_out.Commit(p);
+        p = m_out.Reserve(24 + JsonRoom(chunk.storedName.size()));
+        p = Literal(p, ", \"stored_name\": ");
+        p = WriteJsonAnsi(p, chunk.storedName);
+    }
+    m_out.Commit(EndItem(p, m_form));
+}
+
+void CJsonPrinter::AddDetail(int depth, std::string_view text, const PayloadFacts& payload)
+{
+    const std::string_view word = payload.word ? payload.word : "";
+    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 64 + NUMBER_ROOM +
+                            JsonRoom(word.size()));
+    p = Open(p, depth, "detail");
+    p = WriteJsonAnsi(p, text);
+    if (payload.kind == PayloadFacts::VERSION) {
+        p = Literal(p, ", \"version\": ");
+        p = PutDecimal(p, payload.version);
+    } else if (payload.kind == PayloadFacts::ARRAY) {
+        p = Literal(p, ", \"array\": ");
+        p = WriteJsonAnsi(p, word);
+        p = Literal(p, ", \"count\": ");
+        p = PutDecimal(p, payload.count);
+    }
+    m_out.Commit(EndItem(p, m_form));
+}
+
+void CJsonPrinter::PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts)
+{
+    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 32 + NUMBER_ROOM +
+                            JsonRoom(facts.reason.size()));
+    p = Open(p, depth, "diagnostic");
+    p = WriteJsonAnsi(p, text);
+    if (facts.offset != DiagnosticFacts::NO_OFFSET) {
+        p = Literal(p, ", \"offset\": ");
+        p = PutDecimal(p, facts.offset);
+    }
+    p = Literal(p, ", \"reason\": ");
+    p = WriteJsonAnsi(p, facts.reason);
+    m_out.Commit(EndItem(p, m_form));
+}
+
+void CJsonPrinter::End(LONGLONG size)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    char* p = m_out.Reserve(m_head.size() + 64 + 2 * NUMBER_ROOM);
+    if (m_form == OBJECT_PER_FILE) {
+        *p++ = ']';
+    } else {
+        p = Copy(p, m_head);
+        p = Literal(p, ", \"kind\": \"end\", \"item_count\": ");
+        p = PutDecimal(p, static_cast<int64_t>(m_items));
+    }
+    if (size >= 0) {
+        p = Literal(p, ", \"file_size\": ");
+        p = PutDecimal(p, size);
+    }
+    p = Literal(p, "}\n");
     m_out.Commit(p);
 }

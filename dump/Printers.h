@@ -1,28 +1,30 @@
 // kivrel-dump's sinks for the chunk walk: each line is printed as the reader finds it, and
-// nothing is kept per item, so memory does not grow with the file.
+// nothing is kept per item, so memory does not grow with the file (JSON Lines keeps one index
+// per level of nesting, for the parent of each line).
 #pragma once
 
 #include "dump/OutputBuffer.h"
 #include "reader/ChunkSink.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// The version of the JSON forms: it changes only when a key changes its meaning or goes away,
+// never for a key added (dist/kivrel-dump.schema.json describes them).
+constexpr int JSON_FORMAT_VERSION = 1;
 
 class CDumpSink : public CChunkSink {
 public:
-    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
-    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
-    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) final;
 
     // Whether any diagnostic line came, and the reason when the file could not be opened.
     bool IsDamaged() const { return m_damaged; }
     const std::string& GetOpenError() const { return m_openError; }
 
 protected:
-    enum Kind { KIND_CHUNK, KIND_DETAIL, KIND_DIAGNOSTIC };
-    // One line: chunk is set for a chunk, facts for a diagnostic.
-    virtual void Print(Kind kind, int depth, std::string_view text, const ChunkFacts* chunk,
-                       const DiagnosticFacts* facts) = 0;
+    virtual void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) = 0;
 
 private:
     bool m_damaged = false;
@@ -31,36 +33,57 @@ private:
 
 // Prints nothing; the exit status answers.
 class CQuietSink final : public CDumpSink {
+public:
     bool WantsLabels() const override { return false; }
-    void Print(Kind, int, std::string_view, const ChunkFacts*, const DiagnosticFacts*) override {}
+    void AddChunk(int, std::string_view, const ChunkFacts&) override {}
+    void AddDetail(int, std::string_view, const PayloadFacts&) override {}
+
+private:
+    void PrintDiagnostic(int, std::string_view, const DiagnosticFacts&) override {}
 };
 
 // One line per item: the offset and size columns, the label indented by depth (up to
-// MAX_INDENT levels; deeper lines say their depth), each line after an optional prefix.
+// MAX_INDENT levels; deeper lines say their depth), each line after an optional prefix. A
+// diagnostic line ends with its reason in parentheses.
 class CTextPrinter final : public CDumpSink {
 public:
     static constexpr int MAX_INDENT = 50;
     CTextPrinter(COutputBuffer& out, std::string prefix) : m_out(out), m_prefix(std::move(prefix)) {}
 
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
+
 private:
-    void Print(Kind kind, int depth, std::string_view text, const ChunkFacts* chunk,
-               const DiagnosticFacts* facts) override;
+    void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
+    // The prefix, the two columns (blank where the line has none) and the indentation.
+    char* Columns(char* p, const LONGLONG* offset, const LONG* size, int depth);
 
     COutputBuffer& m_out;
     std::string m_prefix;
 };
 
-// One JSON object per file on one line: {"file": ..., "items": [...]}. Begins in the
-// constructor; End closes it.
+// The JSON forms: one object per file on one line, {"format_version": 1, "file": ...,
+// "items": [...], "file_size": ...}; or JSON Lines, one object per item with its file, its
+// index among the file's items and its parent's index, and after the last a line of kind "end"
+// with the file's size. Each file's output begins in the constructor and ends in End.
 class CJsonPrinter final : public CDumpSink {
 public:
-    CJsonPrinter(COutputBuffer& out, std::string_view file);
-    void End();
+    enum Form { OBJECT_PER_FILE, LINE_PER_ITEM };
+    CJsonPrinter(COutputBuffer& out, std::string_view file, Form form = OBJECT_PER_FILE);
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
+    void End(LONGLONG size) override;
 
 private:
-    void Print(Kind kind, int depth, std::string_view text, const ChunkFacts* chunk,
-               const DiagnosticFacts* facts) override;
+    void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
+    // Opens an item's object up to its text: its place (in JSON Lines), depth and kind.
+    char* Open(char* p, int depth, std::string_view kind);
 
     COutputBuffer& m_out;
-    bool m_first = true;
+    Form m_form;
+    std::string m_head;  // what opens each line in JSON Lines: the version and the file
+    uint64_t m_items = 0;
+    std::vector<uint64_t> m_levels;  // JSON Lines: the index of the last item at each depth
+    bool m_ended = false;
 };

@@ -83,6 +83,7 @@ int UsageError(const char* message)
 
 struct Options {
     bool json = false;
+    bool jsonLines = false;
     bool quiet = false;
     bool withFilename = false;
 };
@@ -109,9 +110,15 @@ int main(int argc, char** argv)
                  "kivrel-dump"};
     Options options;
     std::vector<std::string> files;
-    app.add_flag("--json", options.json, "One JSON object per FILE, each on one line");
+    CLI::Option* json = app.add_flag("--json", options.json, "One JSON object per FILE, each on one line");
+    CLI::Option* jsonLines = app.add_flag("--json-lines", options.jsonLines,
+                                          "One JSON object per item, each on one line (JSON Lines)");
     app.add_flag("-q,--quiet", options.quiet, "Print nothing; the exit status alone answers");
-    app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon");
+    // Every JSON object names its file, so -H has nothing to add there: refused, not ignored.
+    app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon")
+        ->excludes(json)
+        ->excludes(jsonLines);
+    json->excludes(jsonLines);
     // FILE is checked after parsing, so that an unknown option is what gets reported first; the
     // help shows it as required all the same.
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to read; - reads standard input")->type_name("");
@@ -142,10 +149,10 @@ int main(int argc, char** argv)
         if (options.quiet) {
             CQuietSink sink;
             damaged |= DumpFile(file, sink);
-        } else if (options.json) {
-            CJsonPrinter printer(out, file);
+        } else if (options.json || options.jsonLines) {
+            CJsonPrinter printer(out, file, options.json ? CJsonPrinter::OBJECT_PER_FILE : CJsonPrinter::LINE_PER_ITEM);
             damaged |= DumpFile(file, printer);
-            printer.End();
+            printer.End(-1);  // closes the output of a file the walk never began; else nothing
         } else {
             if (headers) {
                 out.Append("==> " + shown + " <==");

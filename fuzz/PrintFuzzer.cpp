@@ -1,7 +1,8 @@
 // Arbitrary bytes through the reader into kivrel-dump's text and JSON printers. Beyond crashes,
 // it stops on output that breaks what a reader of it relies on: one text line per item, no raw
-// control byte, valid UTF-8, and JSON that parses into the same items as the text, in the same
-// order, with the same depth, offset, size and text.
+// control byte, valid UTF-8, JSON that parses into the same items as the text, in the same
+// order, with the same depth, offset, size, text and reason and values that agree with the
+// text, and JSON Lines that hold the same items, each with its index and its parent's.
 #include "dump/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "fuzz/ScratchFile.h"
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,8 +38,6 @@ std::string Print(const std::string& path, MakePrinter make)
         COutputBuffer out(fd);
         auto printer = make(out);
         CChunkReader().Load(path.c_str(), printer);
-        if constexpr (requires { printer.End(); })
-            printer.End();
         Check(out.Flush());
     }
     std::string text(static_cast<size_t>(lseek(fd, 0, SEEK_END)), '\0');
@@ -162,8 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& path = WriteScratchFile(data, size);
     const std::string text = Print(path, [](COutputBuffer& out) { return CTextPrinter(out, std::string()); });
     const std::string json = Print(path, [&](COutputBuffer& out) { return CJsonPrinter(out, path); });
+    const std::string jsonLines =
+        Print(path, [&](COutputBuffer& out) { return CJsonPrinter(out, path, CJsonPrinter::LINE_PER_ITEM); });
 
-    Check(IsCleanUtf8(text) && IsCleanUtf8(json));
+    Check(IsCleanUtf8(text) && IsCleanUtf8(json) && IsCleanUtf8(jsonLines));
     Check(!text.empty() && text.back() == '\n');
     Check(!json.empty() && json.back() == '\n' && json.find('\n') == json.size() - 1);
 
@@ -172,14 +174,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lines.push_back(ParseTextLine(text.substr(start, end - start)));
 
     nlohmann::json parsed;
+    std::vector<nlohmann::json> perItem;
     try {
         parsed = nlohmann::json::parse(json);
+        for (size_t start = 0, end; (end = jsonLines.find('\n', start)) != std::string::npos; start = end + 1)
+            perItem.push_back(nlohmann::json::parse(jsonLines.substr(start, end - start)));
     } catch (const nlohmann::json::exception&) {
         std::abort();
     }
-    Check(parsed.is_object() && parsed.size() == 2 && parsed["file"] == path);
+    Check(parsed.is_object() && parsed.size() == 4 && parsed["file"] == path);
+    Check(parsed.at("format_version") == JSON_FORMAT_VERSION);
+    Check(parsed.at("file_size") == size);
     const nlohmann::json& items = parsed["items"];
     Check(items.is_array() && items.size() == lines.size());
+    Check(!perItem.empty() && perItem.size() == items.size() + 1);
+    std::vector<size_t> lastAt;  // the index of the last item at each depth
     int previousDepth = -1;
     for (size_t i = 0; i < lines.size(); ++i) {
         const nlohmann::json& item = items[i];
@@ -189,25 +198,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Each item lies at most one level under the one before it: the tree can be rebuilt.
         Check(depth == line.depth && depth >= 0 && depth <= previousDepth + 1);
         previousDepth = depth;
-        Check(AsDisplayed(item.at("text")) == line.text);
+        std::string shown = AsDisplayed(item.at("text"));
+        if (kind == "diagnostic")
+            shown += " (" + AsDisplayed(item.at("reason")) + ")";
+        Check(shown == line.text);
         const bool located = item.contains("offset");
         Check(line.offset == (located ? OffsetColumn(item["offset"].get<long long>()) : std::string()));
         if (kind == "chunk") {
             Check(item.at("size").is_number_integer() && line.size == std::to_string(item["size"].get<long long>()));
             Check(item.at("id").is_number_unsigned() && item.at("name").is_string() && located);
+            const unsigned id = item["id"].get<unsigned>();
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04x", id);
+            Check(item.at("id_hex") == hex);
             // The four named kinds carry the name as stored, which ends their label.
-            const bool named = depth > 0 && IsNamedChunk(static_cast<WORD>(item["id"].get<unsigned>()));
+            const bool named = depth > 0 && IsNamedChunk(static_cast<WORD>(id));
             Check(item.contains("stored_name") == named);
             if (named) {
-                const std::string shown = " - \"" + AsDisplayed(item["stored_name"]) + "\"";
-                Check(line.text.size() >= shown.size() &&
-                      line.text.compare(line.text.size() - shown.size(), shown.size(), shown) == 0);
+                const std::string stored = " - \"" + AsDisplayed(item["stored_name"]) + "\"";
+                Check(line.text.size() >= stored.size() &&
+                      line.text.compare(line.text.size() - stored.size(), stored.size(), stored) == 0);
             }
         } else {
             Check(kind == "detail" || kind == "diagnostic");
             Check(line.size.empty() && !item.contains("size") && !item.contains("id"));
             Check((kind == "diagnostic") == item.contains("reason"));
         }
+        if (kind == "detail") {
+            // The value as a field says what the text says.
+            if (item.contains("version"))
+                Check(item["text"] == "--version=" + std::to_string(item["version"].get<long long>()));
+            else
+                Check(item.at("text") == "--" + item.at("array").get<std::string>() + "[" +
+                                             std::to_string(item.at("count").get<long long>()) + "]");
+        }
+        // The same item in JSON Lines, with its file, its place and its parent's.
+        nlohmann::json own = perItem[i];
+        Check(own.at("format_version") == JSON_FORMAT_VERSION && own.at("file") == path && own.at("index") == i);
+        lastAt.resize(static_cast<size_t>(depth) + 1);
+        lastAt[static_cast<size_t>(depth)] = i;
+        if (depth > 0)
+            Check(own.at("parent") == lastAt[static_cast<size_t>(depth) - 1]);
+        else
+            Check(!own.contains("parent"));
+        for (const char* key : {"format_version", "file", "index", "parent"})
+            own.erase(key);
+        Check(own == item);
     }
+    const nlohmann::json& end = perItem.back();
+    Check(end.size() == 5 && end.at("kind") == "end" && end.at("file") == path &&
+          end.at("item_count") == items.size() && end.at("file_size") == size &&
+          end.at("format_version") == JSON_FORMAT_VERSION);
     return 0;
 }

@@ -66,6 +66,25 @@ TEST(ChunkVocabulary, LookupsAgreeWithTheTablesForEveryId)
     }
 }
 
+// The dump copies a chunk's label and name into text and JSON without escaping them, unless the
+// chunk is one of the named kinds: every name (and every array's word) must be printable ASCII
+// with neither quote nor backslash.
+TEST(ChunkVocabulary, NamesNeedNoEscaping)
+{
+    const auto plain = [](LPCTSTR text) {
+        for (; *text; ++text)
+            if (*text < 0x20 || *text > 0x7E || *text == '"' || *text == '\\')
+                return false;
+        return true;
+    };
+    for (unsigned id = 0; id <= 0xFFFF; ++id)
+        ASSERT_TRUE(plain(GetChunkName(static_cast<WORD>(id)))) << std::hex << id;
+    for (const ChunkPayloadKind* row = g_payloadChunks; row->id; ++row) {
+        if (row->word)
+            EXPECT_TRUE(plain(row->word)) << std::hex << row->id;
+    }
+}
+
 TEST(ChunkVocabulary, ChunkNames)
 {
     EXPECT_STREQ(GetChunkName(0x0000), "NULL_CHUNK");

@@ -40,26 +40,64 @@ TEST(Dump, TextColumnsAndIndentation)
               "                                  --vertex[1]\n");
 }
 
+// Each item with its facts, values as fields; the file with its size, the form with its version.
 TEST(Dump, JsonOneObjectPerFile)
 {
     TempFile file(WorkedExample());
     RunResult run = RunProgram({kDump, "--json", file.Path(), "/nonexistent/x.3ds"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "{\"file\": \"" + file.Path() + "\", \"items\": ["
-              "{\"depth\": 0, \"kind\": \"chunk\", \"text\": \"[4d4d]:52 root\", \"offset\": 0, \"size\": 58, \"id\": 19789, \"name\": \"MAIN3DS\"}, "
-              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[2]:4 - VERSION\", \"offset\": 6, \"size\": 10, \"id\": 2, \"name\": \"VERSION\"}, "
-              "{\"depth\": 2, \"kind\": \"detail\", \"text\": \"--version=3\"}, "
-              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[3d3d]:36 - EDIT3DS\", \"offset\": 16, \"size\": 42, \"id\": 15677, \"name\": \"EDIT3DS\"}, "
-              "{\"depth\": 2, \"kind\": \"chunk\", \"text\": \"[4000]:30 - EDIT_OBJECT - \\\"Box\\\"\", \"offset\": 22, \"size\": 36, \"id\": 16384, \"name\": \"EDIT_OBJECT\", \"stored_name\": \"Box\"}, "
-              "{\"depth\": 3, \"kind\": \"chunk\", \"text\": \"[4100]:20 - OBJ_TRIMESH\", \"offset\": 32, \"size\": 26, \"id\": 16640, \"name\": \"OBJ_TRIMESH\"}, "
-              "{\"depth\": 4, \"kind\": \"chunk\", \"text\": \"[4110]:14 - TRI_VERTEXLIST\", \"offset\": 38, \"size\": 20, \"id\": 16656, \"name\": \"TRI_VERTEXLIST\"}, "
-              "{\"depth\": 5, \"kind\": \"detail\", \"text\": \"--vertex[1]\"}]}\n"
-              "{\"file\": \"/nonexistent/x.3ds\", \"items\": ["
+              "{\"format_version\": 1, \"file\": \"" + file.Path() + "\", \"items\": ["
+              "{\"depth\": 0, \"kind\": \"chunk\", \"text\": \"[4d4d]:52 root\", \"offset\": 0, \"size\": 58, \"id\": 19789, \"id_hex\": \"4d4d\", \"name\": \"MAIN3DS\"}, "
+              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[2]:4 - VERSION\", \"offset\": 6, \"size\": 10, \"id\": 2, \"id_hex\": \"0002\", \"name\": \"VERSION\"}, "
+              "{\"depth\": 2, \"kind\": \"detail\", \"text\": \"--version=3\", \"version\": 3}, "
+              "{\"depth\": 1, \"kind\": \"chunk\", \"text\": \"[3d3d]:36 - EDIT3DS\", \"offset\": 16, \"size\": 42, \"id\": 15677, \"id_hex\": \"3d3d\", \"name\": \"EDIT3DS\"}, "
+              "{\"depth\": 2, \"kind\": \"chunk\", \"text\": \"[4000]:30 - EDIT_OBJECT - \\\"Box\\\"\", \"offset\": 22, \"size\": 36, \"id\": 16384, \"id_hex\": \"4000\", \"name\": \"EDIT_OBJECT\", \"stored_name\": \"Box\"}, "
+              "{\"depth\": 3, \"kind\": \"chunk\", \"text\": \"[4100]:20 - OBJ_TRIMESH\", \"offset\": 32, \"size\": 26, \"id\": 16640, \"id_hex\": \"4100\", \"name\": \"OBJ_TRIMESH\"}, "
+              "{\"depth\": 4, \"kind\": \"chunk\", \"text\": \"[4110]:14 - TRI_VERTEXLIST\", \"offset\": 38, \"size\": 20, \"id\": 16656, \"id_hex\": \"4110\", \"name\": \"TRI_VERTEXLIST\"}, "
+              "{\"depth\": 5, \"kind\": \"detail\", \"text\": \"--vertex[1]\", \"array\": \"vertex\", \"count\": 1}], \"file_size\": 58}\n"
+              "{\"format_version\": 1, \"file\": \"/nonexistent/x.3ds\", \"items\": ["
               "{\"depth\": 0, \"kind\": \"diagnostic\", \"text\": \"file not found!\", \"reason\": \"No such file or directory\"}]}\n");
 }
 
-// A diagnostic line shows where its fault lies in the offset column, and in JSON with its reason.
+// JSON Lines: the same items, one a line, each with its file, its index and its parent's index,
+// and after a file's last item a line that ends it, with the count and the file's size.
+TEST(Dump, JsonLinesOneLinePerItem)
+{
+    TempFile file(Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("A") + Chunk(0x4100))) + Chunk(0x0002, I32(7))));
+    RunResult run = RunProgram({kDump, "--json-lines", file.Path(), "/nonexistent/x.3ds"});
+    EXPECT_EQ(run.status, 1);
+    const std::string head = "{\"format_version\": 1, \"file\": \"" + file.Path() + "\", ";
+    EXPECT_EQ(run.out,
+              head + "\"index\": 0, \"depth\": 0, \"kind\": \"chunk\", \"text\": \"[4d4d]:30 root\", \"offset\": 0, \"size\": 36, \"id\": 19789, \"id_hex\": \"4d4d\", \"name\": \"MAIN3DS\"}\n" +
+              head + "\"index\": 1, \"parent\": 0, \"depth\": 1, \"kind\": \"chunk\", \"text\": \"[3d3d]:14 - EDIT3DS\", \"offset\": 6, \"size\": 20, \"id\": 15677, \"id_hex\": \"3d3d\", \"name\": \"EDIT3DS\"}\n" +
+              head + "\"index\": 2, \"parent\": 1, \"depth\": 2, \"kind\": \"chunk\", \"text\": \"[4000]:8 - EDIT_OBJECT - \\\"A\\\"\", \"offset\": 12, \"size\": 14, \"id\": 16384, \"id_hex\": \"4000\", \"name\": \"EDIT_OBJECT\", \"stored_name\": \"A\"}\n" +
+              head + "\"index\": 3, \"parent\": 2, \"depth\": 3, \"kind\": \"chunk\", \"text\": \"[4100]:0 - OBJ_TRIMESH\", \"offset\": 20, \"size\": 6, \"id\": 16640, \"id_hex\": \"4100\", \"name\": \"OBJ_TRIMESH\"}\n" +
+              head + "\"index\": 4, \"parent\": 0, \"depth\": 1, \"kind\": \"chunk\", \"text\": \"[2]:4 - VERSION\", \"offset\": 26, \"size\": 10, \"id\": 2, \"id_hex\": \"0002\", \"name\": \"VERSION\"}\n" +
+              head + "\"index\": 5, \"parent\": 4, \"depth\": 2, \"kind\": \"detail\", \"text\": \"--version=7\", \"version\": 7}\n" +
+              head + "\"kind\": \"end\", \"item_count\": 6, \"file_size\": 36}\n"
+              "{\"format_version\": 1, \"file\": \"/nonexistent/x.3ds\", \"index\": 0, \"depth\": 0, \"kind\": \"diagnostic\", \"text\": \"file not found!\", \"reason\": \"No such file or directory\"}\n"
+              "{\"format_version\": 1, \"file\": \"/nonexistent/x.3ds\", \"kind\": \"end\", \"item_count\": 1}\n");
+}
+
+// Every JSON object names its file, so -H has nothing to add to a JSON form: it is refused, as
+// is asking for both forms, rather than silently ignored.
+TEST(Dump, FileNamePrefixIsRefusedWithJson)
+{
+    TempFile file(WorkedExample());
+    for (std::vector<std::string> args : {std::vector<std::string>{"-H", "--json"}, {"--json-lines", "-H"},
+                                          {"--with-filename", "--json"}, {"--json", "--json-lines"}}) {
+        args.insert(args.begin(), kDump);
+        args.push_back(file.Path());
+        RunResult run = RunProgram(args);
+        EXPECT_EQ(run.status, 2) << args[1] << " " << args[2];
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("excludes"), std::string::npos) << run.err;
+    }
+}
+
+// A diagnostic line shows where its fault lies in the offset column, and its reason in
+// parentheses after its text; JSON has both as fields.
 TEST(Dump, DiagnosticsAreLocated)
 {
     TempFile file(Chunk(0x4D4D, Chunk(0x3D3D, Header(0x4000, 99) + "zz") + Chunk(0x4110, U16(9) + Bytes(8, '\0'))));
@@ -68,9 +106,9 @@ TEST(Dump, DiagnosticsAreLocated)
     EXPECT_EQ(text.out,
               "        #0          36  [4d4d]:30 root\n"
               "        #6          14    [3d3d]:8 - EDIT3DS\n"
-              "        #C                  #[4000]: out of bound!\n"
+              "        #C                  #[4000]: out of bound! (length 99 exceeds the 8 bytes left in its parent)\n"
               "       #14          16    [4110]:10 - TRI_VERTEXLIST\n"
-              "       #1A                  #out of band array\n");
+              "       #1A                  #out of band array (9 elements of 12 bytes do not fit in the 8 bytes after the count)\n");
     RunResult json = RunProgram({kDump, "--json", file.Path()});
     EXPECT_NE(json.out.find("{\"depth\": 2, \"kind\": \"diagnostic\", \"text\": \"#[4000]: out of bound!\", "
                             "\"offset\": 12, \"reason\": \"length 99 exceeds the 8 bytes left in its parent\"}"),
@@ -127,12 +165,12 @@ TEST(Dump, SeveralFilesAreHeadedAndSeparated)
                        "        #0           6  [4d4d]:0 root\n"
                        "\n"
                        "==> " + b.Path() + " <==\n"
-                       "        #1              unknown format: [50]\n"
+                       "        #1              unknown format: [50] (the file holds 1 byte, fewer than a 6-byte header)\n"
                        "\n");
     // With the file's name on every line, as grep -H puts it, no headers are needed.
     RunResult named = RunProgram({kDump, "-H", a.Path(), b.Path()});
     EXPECT_EQ(named.out, a.Path() + ":        #0           6  [4d4d]:0 root\n" +
-                         b.Path() + ":        #1              unknown format: [50]\n");
+                         b.Path() + ":        #1              unknown format: [50] (the file holds 1 byte, fewer than a 6-byte header)\n");
 }
 
 // "-" is standard input, a pipe or a file; standard input is named as head names it.
@@ -148,7 +186,7 @@ TEST(Dump, DashReadsStandardInput)
     RunResult headed = Shell("cat \"$1\" | \"$0\" - \"$1\"", {file.Path()});
     EXPECT_EQ(headed.out.substr(0, 23), "==> standard input <==\n");
     RunResult json = Shell("cat \"$1\" | \"$0\" --json -", {file.Path()});
-    EXPECT_EQ(json.out.substr(0, 23), "{\"file\": \"-\", \"items\": ");
+    EXPECT_EQ(json.out.find("{\"format_version\": 1, \"file\": \"-\", \"items\": ["), 0u) << json.out;
 }
 
 // A file that cannot be opened keeps its line, and says why on standard error.
@@ -161,7 +199,7 @@ TEST(Dump, OpenFailuresSayWhy)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kivrel-dump: " + missing + ": No such file or directory\n"
                        "kivrel-dump: " + dir + ": Is a directory\n");
-    EXPECT_NE(run.out.find("                        file not found!\n"), std::string::npos);
+    EXPECT_NE(run.out.find("                        file not found! (No such file or directory)\n"), std::string::npos);
     rmdir(dir);
 }
 

@@ -1,5 +1,9 @@
 // The files in samples/ are what the chunk writer makes, and each one's dump is the one pinned in
 // tests/golden/: a change to the reader or the printer that alters a single line shows here.
+// After a change meant to alter them, write them again from the build, in the source directory:
+//   for f in samples/*.3ds; do b=tests/golden/$(basename "$f" .3ds)
+//     build/release/bin/kivrel-dump "$f" > "$b.txt"; build/release/bin/kivrel-dump --json "$f" > "$b.json"
+//     build/release/bin/kivrel-dump --json-lines "$f" > "$b.jsonl"; done
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/Run.h"
 #include "tests/support/Samples.h"
@@ -27,6 +31,8 @@ TEST(Samples, DumpsMatchTheGoldenOnes)
         EXPECT_EQ(text.out, ReadFile(kSource + "/tests/golden/" + base + ".txt")) << sample.name;
         RunResult json = RunProgram({KIVREL_DUMP_PATH, "--json", "samples/" + sample.name});
         EXPECT_EQ(json.out, ReadFile(kSource + "/tests/golden/" + base + ".json")) << sample.name;
+        RunResult lines = RunProgram({KIVREL_DUMP_PATH, "--json-lines", "samples/" + sample.name});
+        EXPECT_EQ(lines.out, ReadFile(kSource + "/tests/golden/" + base + ".jsonl")) << sample.name;
     }
 }
 
