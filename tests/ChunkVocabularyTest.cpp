@@ -77,8 +77,9 @@ TEST(ChunkVocabulary, NamesNeedNoEscaping)
                 return false;
         return true;
     };
-    for (unsigned id = 0; id <= 0xFFFF; ++id)
+    for (unsigned id = 0; id <= 0xFFFF; ++id) {
         ASSERT_TRUE(plain(GetChunkName(static_cast<WORD>(id)))) << std::hex << id;
+    }
     for (const ChunkPayloadKind* row = g_payloadChunks; row->id; ++row) {
         if (row->word)
             EXPECT_TRUE(plain(row->word)) << std::hex << row->id;
