@@ -80,10 +80,8 @@ TEST(ChunkVocabulary, NamesNeedNoEscaping)
     for (unsigned id = 0; id <= 0xFFFF; ++id) {
         ASSERT_TRUE(plain(GetChunkName(static_cast<WORD>(id)))) << std::hex << id;
     }
-    for (const ChunkPayloadKind* row = g_payloadChunks; row->id; ++row) {
-        if (row->word)
-            EXPECT_TRUE(plain(row->word)) << std::hex << row->id;
-    }
+    for (const ChunkPayloadKind* row = g_payloadChunks; row->id; ++row)
+        EXPECT_TRUE(!row->word || plain(row->word)) << std::hex << row->id;
 }
 
 TEST(ChunkVocabulary, ChunkNames)
