@@ -208,10 +208,12 @@ int main(int argc, char** argv)
             const Samples& dump = g_dump[{file, mode}];
             if (floor.Empty() || dump.Empty())
                 continue;
-            std::printf("| %s | %s | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | ≤ 2 | %.1f MiB | ≤ 16 MiB |\n",
+            // Dense is all lines and no skipped bodies: the dump's cost per line against the floor's.
+            const char* target = file != DENSE ? "" : mode == MODE_TEXT ? "≤ 1.2" : "≤ 1.4";
+            std::printf("| %s | %s | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | %s | %.1f MiB | ≤ 16 MiB |\n",
                         bench::BenchFileName(file), g_modeNames[mode], Ms(floor.Best()), Ms(floor.Median()),
                         Ms(dump.Best()), Ms(dump.Median()), dump.Best() / floor.Best(),
-                        dump.Median() / floor.Median(), MiB(g_peak[{file, mode}]));
+                        dump.Median() / floor.Median(), target, MiB(g_peak[{file, mode}]));
         }
     const Samples& quiet = g_dump[{DENSE, MODE_QUIET}];
     if (!quiet.Empty() && !g_floorWalkDense.Empty())

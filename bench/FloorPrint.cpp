@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct IdEntry {
     const char* name = "<unknown>";
     size_t nameLength = 9;
     const char* word = nullptr;  // an array's word in its detail line
+    size_t wordLength = 0;
     ChunkPayload payload = PAYLOAD_NONE;
     int size = 0;
     bool container = false;
@@ -43,6 +45,7 @@ struct IdTable {
             if (const ChunkPayloadKind* kind = FindPayloadKind(w)) {
                 e.payload = kind->payload;
                 e.word = kind->word;
+                e.wordLength = e.word ? std::strlen(e.word) : 0;
                 e.size = kind->size;
             }
         }
@@ -51,8 +54,14 @@ struct IdTable {
 
 constexpr char g_hex[] = "0123456789abcdef";
 constexpr char g_hexUpper[] = "0123456789ABCDEF";
+constexpr char g_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+constexpr char g_blanks[33] = "                                ";
 
-// Each writes at p and returns the end.
+// Each writes at p and returns the end. A line's room (Output::Reserve) leaves 64 bytes past
+// what it writes, for the blocks copied 32 bytes at a time.
 char* Text(char* p, const char* text, size_t length)
 {
     std::memcpy(p, text, length);
@@ -65,56 +74,57 @@ char* Text(char* p, const char (&text)[N])
     return Text(p, text, N - 1);
 }
 
-char* Spaces(char* p, size_t n)
+char* Blanks(char* p, size_t n)
 {
-    std::memset(p, ' ', n);
+    for (size_t done = 0; done < n; done += 32)
+        std::memcpy(p + done, g_blanks, 32);
     return p + n;
+}
+
+// Decimal digits, two at a time, written back from end; returns their start.
+char* DigitsBefore(char* end, uint64_t value)
+{
+    while (value >= 100) {
+        const size_t pair = (value % 100) * 2;
+        value /= 100;
+        *--end = g_pairs[pair + 1];
+        *--end = g_pairs[pair];
+    }
+    if (value >= 10) {
+        *--end = g_pairs[value * 2 + 1];
+        *--end = g_pairs[value * 2];
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+size_t DecimalLength(uint64_t value)
+{
+    static constexpr uint64_t powers[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+        10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+        10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+        100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+    const size_t guess = static_cast<size_t>(std::bit_width(value | 1)) * 1233 >> 12;
+    return guess + ((value | 1) >= powers[guess]);
 }
 
 char* Decimal(char* p, int64_t value)
 {
-    char digits[24];
-    char* d = digits + sizeof digits;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        *--d = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
     if (value < 0)
-        *--d = '-';
-    return Text(p, d, static_cast<size_t>(digits + sizeof digits - d));
+        *p++ = '-';
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char* end = p + DecimalLength(magnitude);
+    DigitsBefore(end, magnitude);
+    return end;
 }
 
-char* Hex(char* p, uint64_t value, const char* alphabet)
+char* Hex(char* p, uint64_t value)
 {
-    char digits[16];
-    char* d = digits + sizeof digits;
-    do {
-        *--d = alphabet[value & 15];
-        value >>= 4;
-    } while (value);
-    return Text(p, d, static_cast<size_t>(digits + sizeof digits - d));
-}
-
-// A number right-aligned in width columns.
-char* Right(char* p, size_t width, char* (*format)(char*, uint64_t), uint64_t value)
-{
-    char number[24];
-    const size_t n = static_cast<size_t>(format(number, value) - number);
-    if (n < width)
-        p = Spaces(p, width - n);
-    return Text(p, number, n);
-}
-
-char* OffsetColumn(char* p, uint64_t value)
-{
-    *p++ = '#';
-    return Hex(p, value, g_hexUpper);
-}
-
-char* SizeColumn(char* p, uint64_t value)
-{
-    return Decimal(p, static_cast<int32_t>(value));
+    char* end = p + (std::bit_width(value | 1) + 3) / 4;
+    for (char* d = end; d > p; value >>= 4)
+        *--d = g_hex[value & 15];
+    return end;
 }
 
 // A name's bytes: plain ASCII as it is, anything else escaped the way a control is.
@@ -138,16 +148,16 @@ char* Name(char* p, std::string_view name, bool json)
 // One buffer for all output, handed on once it holds a full block.
 class Output {
 public:
-    explicit Output(const std::function<void(std::string_view)>& out) : m_out(out), m_data(BLOCK + 4096) {}
+    explicit Output(const std::function<void(std::string_view)>& out) : m_out(out), m_data(BLOCK + 8192) {}
     ~Output() { Flush(); }
 
-    // Room for n more bytes at the end.
+    // Room for n more bytes at the end, and 64 more for a block's overreach.
     char* Reserve(size_t n)
     {
-        if (m_size + n > m_data.size()) {
+        if (m_size + n + 64 > m_data.size()) {
             Flush();
-            if (n > m_data.size())
-                m_data.resize(n);
+            if (n + 64 > m_data.size())
+                m_data.resize(n + 64);
         }
         return m_data.data() + m_size;
     }
@@ -171,6 +181,7 @@ private:
     size_t m_size = 0;
 };
 
+// What the walk hands the printer: a chunk's line, or its detail line (a version or a count).
 struct Line {
     int64_t depth;
     const IdEntry* chunk;     // null for a detail line
@@ -179,7 +190,14 @@ struct Line {
     int32_t size;
     std::string_view name;    // the stored name of a named chunk
     bool root;
-    std::string_view detail;  // a detail line's text
+};
+
+struct Detail {
+    int64_t depth;
+    ChunkPayload payload;     // PAYLOAD_VERSION or PAYLOAD_ARRAY
+    const char* word;
+    size_t wordLength;
+    int64_t value;            // the version, or the count
 };
 
 class Printer {
@@ -190,21 +208,31 @@ public:
     {
         if (!m_json)
             return;
-        char* p = m_out.Reserve(32 + 6 * path.size());
-        p = Text(p, "{\"file\": \"");
+        char* p = m_out.Reserve(64 + 6 * path.size());
+        p = Text(p, "{\"format_version\": 1, \"file\": \"");
         p = Name(p, path, true);
         m_out.Commit(Text(p, "\", \"items\": ["));
     }
-    void End()
+    void End(size_t fileSize)
     {
-        if (m_json)
-            m_out.Commit(Text(m_out.Reserve(3), "]}\n"));
+        if (!m_json)
+            return;
+        char* p = Text(m_out.Reserve(64), "], \"file_size\": ");
+        p = Decimal(p, static_cast<int64_t>(fileSize));
+        m_out.Commit(Text(p, "}\n"));
     }
 
     void Print(const Line& line)
     {
-        char* p = m_out.Reserve(512 + 12 * line.name.size());
+        char* p = m_out.Reserve(384 + 12 * line.name.size());
         p = m_json ? Json(p, line) : TextLine(p, line);
+        m_out.Commit(p);
+        ++m_lines;
+    }
+    void Print(const Detail& detail)
+    {
+        char* p = m_out.Reserve(384);
+        p = m_json ? Json(p, detail) : TextLine(p, detail);
         m_out.Commit(p);
         ++m_lines;
     }
@@ -215,7 +243,7 @@ private:
     char* Label(char* p, const Line& line)
     {
         *p++ = '[';
-        p = Hex(p, line.id, g_hex);
+        p = Hex(p, line.id);
         p = Text(p, "]:");
         p = Decimal(p, static_cast<int32_t>(static_cast<uint32_t>(line.size) - 6));
         if (line.root)
@@ -230,36 +258,69 @@ private:
         return p;
     }
 
-    char* TextLine(char* p, const Line& line)
+    // "--version=3", "--vertex[8]".
+    static char* DetailText(char* p, const Detail& detail)
     {
-        if (line.chunk) {
-            p = Right(p, 10, OffsetColumn, static_cast<uint64_t>(line.offset));
-            *p++ = ' ';
-            p = Right(p, 11, SizeColumn, static_cast<uint32_t>(line.size));
-        } else {
-            p = Spaces(p, 22);
+        p = Text(p, "--");
+        if (detail.payload == PAYLOAD_VERSION)
+            return Decimal(Text(p, "version="), detail.value);
+        p = Text(p, detail.word, detail.wordLength);
+        *p++ = '[';
+        p = Decimal(p, detail.value);
+        *p++ = ']';
+        return p;
+    }
+
+    // The columns and the indentation, blank first and the numbers then written back from the
+    // ends of their columns.
+    static char* Columns(char* p, int64_t depth, const Line* line)
+    {
+        const size_t indent = 2 + 2 * static_cast<size_t>(std::min<int64_t>(depth, 50));
+        char* columns = p;
+        p = Blanks(p, 22 + indent);
+        if (line) {
+            *(HexUpperBefore(columns + 10, static_cast<uint64_t>(line->offset)) - 1) = '#';
+            DigitsBefore(columns + 22, static_cast<uint32_t>(line->size));
         }
-        p = Spaces(p, 2 + 2 * static_cast<size_t>(std::min<int64_t>(line.depth, 50)));
-        if (line.depth > 50) {
+        if (depth > 50) {
             p = Text(p, "(depth ");
-            p = Decimal(p, line.depth);
+            p = Decimal(p, depth);
             p = Text(p, ") ");
         }
-        p = line.chunk ? Label(p, line) : Text(p, line.detail.data(), line.detail.size());
+        return p;
+    }
+
+    static char* HexUpperBefore(char* end, uint64_t value)
+    {
+        do {
+            *--end = g_hexUpper[value & 15];
+            value >>= 4;
+        } while (value);
+        return end;
+    }
+
+    char* TextLine(char* p, const Line& line)
+    {
+        p = Label(Columns(p, line.depth, &line), line);
+        *p++ = '\n';
+        return p;
+    }
+    char* TextLine(char* p, const Detail& detail)
+    {
+        p = DetailText(Columns(p, detail.depth, nullptr), detail);
         *p++ = '\n';
         return p;
     }
 
-    char* Json(char* p, const Line& line)
+    char* Open(char* p, int64_t depth)
     {
         p = m_lines ? Text(p, ", {\"depth\": ") : Text(p, "{\"depth\": ");
-        p = Decimal(p, line.depth);
-        if (!line.chunk) {
-            p = Text(p, ", \"kind\": \"detail\", \"text\": \"");
-            p = Text(p, line.detail.data(), line.detail.size());
-            return Text(p, "\"}");
-        }
-        p = Text(p, ", \"kind\": \"chunk\", \"text\": \"");
+        return Decimal(p, depth);
+    }
+
+    char* Json(char* p, const Line& line)
+    {
+        p = Text(Open(p, line.depth), ", \"kind\": \"chunk\", \"text\": \"");
         p = Label(p, line);
         p = Text(p, "\", \"offset\": ");
         p = Decimal(p, line.offset);
@@ -267,13 +328,32 @@ private:
         p = Decimal(p, line.size);
         p = Text(p, ", \"id\": ");
         p = Decimal(p, line.id);
-        p = Text(p, ", \"name\": \"");
+        p = Text(p, ", \"id_hex\": \"");
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *p++ = g_hex[(line.id >> shift) & 15];
+        p = Text(p, "\", \"name\": \"");
         p = Text(p, line.chunk->name, line.chunk->nameLength);
         if (line.chunk->named && !line.root) {
             p = Text(p, "\", \"stored_name\": \"");
             p = Name(p, line.name, true);
         }
         return Text(p, "\"}");
+    }
+
+    char* Json(char* p, const Detail& detail)
+    {
+        p = Text(Open(p, detail.depth), ", \"kind\": \"detail\", \"text\": \"");
+        p = DetailText(p, detail);
+        if (detail.payload == PAYLOAD_VERSION) {
+            p = Text(p, "\", \"version\": ");
+        } else {
+            p = Text(p, "\", \"array\": \"");
+            p = Text(p, detail.word, detail.wordLength);
+            p = Text(p, "\", \"count\": ");
+        }
+        p = Decimal(p, detail.value);
+        *p++ = '}';
+        return p;
     }
 
     Output& m_out;
@@ -300,10 +380,9 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
     Printer printer(output, format);
     printer.Begin(path);
     const int32_t rootLength = s32(2);
-    printer.Print(Line{0, &table.ids[u16(0)], u16(0), 0, rootLength, {}, true, {}});
+    printer.Print(Line{0, &table.ids[u16(0)], u16(0), 0, rootLength, {}, true});
     std::vector<size_t> ends{std::min<size_t>(size, static_cast<size_t>(rootLength))};
     size_t pos = 6;
-    char detail[48];
     while (!ends.empty()) {
         if (pos + 6 > ends.back()) {
             pos = ends.back();
@@ -316,21 +395,16 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
         const int64_t depth = static_cast<int64_t>(ends.size());
         const size_t end = pos + static_cast<size_t>(length);
         size_t body = pos + 6;
-        char* d = detail;
+        Detail detail{depth + 1, e.payload, e.word, e.wordLength, 0};
         switch (e.payload) {
         case PAYLOAD_VERSION:
-            d = Decimal(Text(d, "--version="), s32(body));
+            detail.value = s32(body);
             body += 4;
             break;
-        case PAYLOAD_ARRAY: {
-            const uint16_t n = u16(body);
-            d = Text(Text(d, "--"), e.word, std::strlen(e.word));
-            *d++ = '[';
-            d = Decimal(d, n);
-            *d++ = ']';
-            body += 2 + static_cast<size_t>(n) * static_cast<size_t>(e.size);
+        case PAYLOAD_ARRAY:
+            detail.value = u16(body);
+            body += 2 + static_cast<size_t>(detail.value) * static_cast<size_t>(e.size);
             break;
-        }
         case PAYLOAD_POSITION:
             body += static_cast<size_t>(e.size);
             break;
@@ -345,10 +419,9 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
             name = std::string_view(reinterpret_cast<const char*>(data) + start, body - start);
             ++body;
         }
-        printer.Print(Line{depth, &e, id, static_cast<int64_t>(pos), length, name, false, {}});
-        if (d != detail)
-            printer.Print(Line{depth + 1, nullptr, 0, 0, 0, {}, false,
-                               std::string_view(detail, static_cast<size_t>(d - detail))});
+        printer.Print(Line{depth, &e, id, static_cast<int64_t>(pos), length, name, false});
+        if (e.payload == PAYLOAD_VERSION || e.payload == PAYLOAD_ARRAY)
+            printer.Print(detail);
         if (e.container) {
             ends.push_back(end);
             pos = body;
@@ -356,7 +429,7 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
             pos = end;
         }
     }
-    printer.End();
+    printer.End(size);
     output.Flush();
     return printer.Lines();
 }

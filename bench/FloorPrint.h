@@ -1,7 +1,9 @@
 // The floor kivrel-dump's printing is measured against: the plainest streaming walk of a file
 // that prints the same bytes as kivrel-dump, as text or as JSON. It walks the mapped file as
-// FloorWalk does, formats each line with hand-written numbers straight into one output buffer
-// and hands the buffer on in blocks; it keeps nothing but the ends of the open containers.
+// FloorWalk does and writes each line straight into one output buffer, handed on in 64 KiB
+// blocks: blanks 32 bytes at a time, then the columns' numbers written back from their ends,
+// other numbers counted from their bit width and written two digits at a time, names copied
+// with the lengths of a table made once; it keeps nothing but the ends of the open containers.
 //
 // It knows only what the benchmark files hold: chunks that fit their parents and names of
 // plain ASCII. The benchmark compares its bytes with kivrel-dump's on each of those files.

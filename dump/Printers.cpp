@@ -37,27 +37,49 @@ bool IsPlainLabel(const ChunkFacts& chunk)
 
 } // namespace
 
+namespace {
+
+constexpr char g_blanks[33] = "                                ";
+
+// n blanks, 32 at a time: the room reserved for a line holds the last block's overreach.
+char* Blanks(char* p, size_t n)
+{
+    for (size_t done = 0; done < n; done += 32)
+        std::memcpy(p + done, g_blanks, 32);
+    return p + n;
+}
+
+// Offsets below 2^36 take at most "#" and 9 digits, and so fit their 10 columns.
+constexpr uint64_t NARROW_OFFSET = uint64_t{1} << 36;
+
+} // namespace
+
 char* CTextPrinter::Columns(char* p, const LONGLONG* offset, const LONG* size, int depth)
 {
-    std::memcpy(p, m_prefix.data(), m_prefix.size());
-    p += m_prefix.size();
-    // "%10s %11d" of the offset as "#%X" and of the size; blank where a line has neither.
-    if (offset) {
-        p = WriteRightOffset(p, static_cast<uint64_t>(*offset), 10);
-    } else {
-        std::memset(p, ' ', 10);
-        p += 10;
+    if (!m_prefix.empty()) {
+        std::memcpy(p, m_prefix.data(), m_prefix.size());
+        p += m_prefix.size();
     }
-    *p++ = ' ';
-    if (size) {
-        p = WriteRightDecimal(p, *size, 11);
-    } else {
-        std::memset(p, ' ', 11);
-        p += 11;
-    }
+    // "%10s %11d" of the offset as "#%X" and of the size, blank where a line has neither, then
+    // the indentation: the blanks first, then each number written back from its column's end.
     const size_t indent = 2 + 2 * static_cast<size_t>(depth < MAX_INDENT ? depth : MAX_INDENT);
-    std::memset(p, ' ', indent);
-    p += indent;
+    char* column = p;  // where the offset's 10 columns begin
+    if (offset && static_cast<uint64_t>(*offset) >= NARROW_OFFSET) {
+        // Too wide for its column: it pushes the rest of the line on, as %10s does.
+        column = WriteRightOffset(p, static_cast<uint64_t>(*offset), 10) - 10;
+        p = Blanks(column + 10, 12 + indent);
+    } else {
+        p = Blanks(p, 22 + indent);
+        if (offset)
+            *(HexUpperBefore(column + 10, static_cast<uint64_t>(*offset)) - 1) = '#';
+    }
+    if (size) {
+        // A LONG takes at most 11 columns, its sign included.
+        const int64_t value = *size;
+        char* start = DecimalBefore(column + 22, static_cast<uint64_t>(value < 0 ? -value : value));
+        if (value < 0)
+            start[-1] = '-';
+    }
     if (depth > MAX_INDENT) {
         p = Literal(p, "(depth ");
         p = PutDecimal(p, depth);
@@ -116,7 +138,7 @@ CJsonPrinter::CJsonPrinter(COutputBuffer& out, std::string_view file, Form form)
         m_out.Append(m_head + ", \"items\": [");
 }
 
-char* CJsonPrinter::Open(char* p, int depth, std::string_view kind)
+char* CJsonPrinter::Open(char* p, int depth)
 {
     if (m_form == OBJECT_PER_FILE) {
         p = m_items ? Literal(p, ", {\"depth\": ") : Literal(p, "{\"depth\": ");
@@ -137,10 +159,7 @@ char* CJsonPrinter::Open(char* p, int depth, std::string_view kind)
         p = Literal(p, ", \"depth\": ");
     }
     ++m_items;
-    p = PutDecimal(p, depth);
-    p = Literal(p, ", \"kind\": \"");
-    p = Copy(p, kind);
-    return Literal(p, "\", \"text\": ");
+    return PutDecimal(p, depth);
 }
 
 namespace {
@@ -164,7 +183,7 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
     // Each text is given room of its own, so that a long one needs no more than it takes.
     char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(label.size()) + 128 + 3 * NUMBER_ROOM +
                             name.size());
-    p = Open(p, depth, "chunk");
+    p = Literal(Open(p, depth), ", \"kind\": \"chunk\", \"text\": ");
     if (IsPlainLabel(chunk)) {
         *p++ = '"';
         p = Copy(p, label);
@@ -198,7 +217,7 @@ void CJsonPrinter::AddDetail(int depth, std::string_view text, const PayloadFact
     const std::string_view word = payload.word ? payload.word : "";
     char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 64 + NUMBER_ROOM +
                             JsonRoom(word.size()));
-    p = Open(p, depth, "detail");
+    p = Literal(Open(p, depth), ", \"kind\": \"detail\", \"text\": ");
     p = WriteJsonAnsi(p, text);
     if (payload.kind == PayloadFacts::VERSION) {
         p = Literal(p, ", \"version\": ");
@@ -216,7 +235,7 @@ void CJsonPrinter::PrintDiagnostic(int depth, std::string_view text, const Diagn
 {
     char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 32 + NUMBER_ROOM +
                             JsonRoom(facts.reason.size()));
-    p = Open(p, depth, "diagnostic");
+    p = Literal(Open(p, depth), ", \"kind\": \"diagnostic\", \"text\": ");
     p = WriteJsonAnsi(p, text);
     if (facts.offset != DiagnosticFacts::NO_OFFSET) {
         p = Literal(p, ", \"offset\": ");

@@ -77,8 +77,8 @@ public:
 
 private:
     void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
-    // Opens an item's object up to its text: its place (in JSON Lines), depth and kind.
-    char* Open(char* p, int depth, std::string_view kind);
+    // Opens an item's object up to its depth, with its place in JSON Lines.
+    char* Open(char* p, int depth);
 
     COutputBuffer& m_out;
     Form m_form;
