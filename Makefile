@@ -2,10 +2,12 @@
 
 # Everything the project needs from Debian, for the build, the tests, the sanitizer and fuzz
 # runs, the benchmarks, the window's tests (which render text offscreen, so a font comes too), and
-# the package with its checks (dpkg-shlibdeps, file, the desktop entry's validator, man and groff).
+# the package with its checks (dpkg-shlibdeps, file, the desktop entry's validator, man and groff),
+# the dump's JSON checked against its schema (python3-jsonschema) and the examples of its manual
+# page run as shown (jq, xxd).
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core \
+            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core python3-jsonschema jq xxd \
             dpkg-dev file desktop-file-utils man-db groff-base
 
 JOBS ?= $(shell nproc)

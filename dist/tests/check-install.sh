@@ -16,6 +16,7 @@ dump_files=(
   usr/bin/kivrel-dump
   usr/share/man/man1/kivrel-dump.1.gz
   usr/share/bash-completion/completions/kivrel-dump
+  usr/share/kivrel-dump/kivrel-dump.schema.json
   usr/share/doc/kivrel-dump/copyright
   usr/share/doc/kivrel-dump/changelog.gz
   usr/share/doc/kivrel-dump/README.md
@@ -116,6 +117,8 @@ done
 
 cmp -s usr/share/bash-completion/completions/kivrel-dump "$source/dist/kivrel-dump.bash" ||
   fail "the completion differs from the source's"
+cmp -s usr/share/kivrel-dump/kivrel-dump.schema.json "$source/dist/kivrel-dump.schema.json" ||
+  fail "the JSON Schema differs from the source's"
 
 if [ "$with_window" = 1 ]; then
   cmp -s usr/share/applications/kivrel.desktop "$source/dist/kivrel.desktop" ||
