@@ -221,15 +221,29 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
     std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
     Taken taken = ReadPayload(id, length, chunk.payload);
     if (!taken.fault && chunk.named) {
-        // A name makes the label as long as the file allows; it grows in m_label.
-        m_label.SetString(label.data(), static_cast<int>(label.size()));
-        const int nameStart = m_label.GetLength() + 4;
-        taken = ReadName(taken.count);
-        if (m_labels) {
-            label = m_label.View();
-            // The name stands between the label's opening quote and its closing one.
-            chunk.storedName = label.substr(static_cast<size_t>(nameStart), label.size() - nameStart - 1);
+        // A name makes the label as long as the file allows; it grows in m_named.
+        m_named.RemoveAll();
+        const size_t nameStart = label.size() + 4;
+        if (m_labels && !(AppendToNamed(label) && AppendToNamed(" - \""))) {
+            taken.outOfMemory = true;
+        } else {
+            taken = ReadName(taken.count);
+            if (m_labels && !taken.fault) {
+                // No more room than the label takes, so that a sink's copy of a long name
+                // costs no more than the name itself again.
+                m_named.FreeExtra();
+                label = std::string_view(m_named.GetData(), static_cast<size_t>(m_named.GetSize()));
+                // The name stands between the label's opening quote and its closing one.
+                chunk.storedName = label.substr(nameStart, label.size() - nameStart - 1);
+            }
         }
+    }
+    if (taken.outOfMemory) {
+        m_named.RemoveAll();
+        m_named.FreeExtra();
+        m_outOfMemory = true;
+        m_ended = true;
+        return false;
     }
     if (taken.fileEnd) {
         m_chunk = Extent{id, p, length, chunk.payload};
@@ -245,6 +259,11 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
     chunk.rest = m_file->Tell();
 
     sink.AddChunk(depth, label, chunk);
+    // A long name's room is given back at once.
+    if (m_named.GetSize() > 4096) {
+        m_named.RemoveAll();
+        m_named.FreeExtra();
+    }
     switch (chunk.payload.kind) {
     case PayloadFacts::NONE:
         break;
@@ -343,12 +362,10 @@ CChunkReader::Taken CChunkReader::ReadField(LONG count, BYTE* bytes, int size, L
     return Taken{count - size, false};
 }
 
-// Appends the NUL-terminated name that opens the body to m_label, byte for byte, when labels
+// Appends the NUL-terminated name that opens the body to m_named, byte for byte, when labels
 // are wanted. The name and its terminator must lie within the body.
 CChunkReader::Taken CChunkReader::ReadName(LONG count)
 {
-    if (m_labels)
-        m_label += " - \"";
     for (;;) {
         if (count - HEADER_SIZE < 1) {
             m_reason = "the name has no 0 before the end of its body";
@@ -360,12 +377,20 @@ CChunkReader::Taken CChunkReader::ReadName(LONG count)
             return Taken{count, true, true};
         if (c == 0)
             break;
-        if (m_labels)
-            m_label += static_cast<char>(c);
+        if (m_labels && !m_named.TryAdd(static_cast<char>(c)))
+            return Taken{count, true, false, true};
     }
-    if (m_labels)
-        m_label += '"';
+    if (m_labels && !m_named.TryAdd('"'))
+        return Taken{count, true, false, true};
     return Taken{count, false};
+}
+
+bool CChunkReader::AppendToNamed(std::string_view text)
+{
+    if (!m_named.Reserve(text.size()))
+        return false;
+    std::memcpy(m_named.ExtendReserved(text.size()), text.data(), text.size());
+    return true;
 }
 
 // Summarises a counted array: its 2-byte count must be in the body and the file. Elements that

@@ -48,6 +48,7 @@ private:
         LONG count;
         bool fault;
         bool fileEnd = false;  // the fault is that the file ends inside what was read
+        bool outOfMemory = false;  // the name did not fit in memory
     };
     // A chunk that the file's end may cut: where it lies, and what its body begins with.
     struct Extent {
@@ -70,6 +71,7 @@ private:
     Taken ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what);
     Taken ReadArrayCount(LONG count, const ChunkPayloadKind& kind, PayloadFacts& payload);
     Taken ReadName(LONG count);
+    bool AppendToNamed(std::string_view text);
     void OutOfBound(CChunkSink& sink, const Level& level, int depth, WORD id, LONGLONG offset, LONGLONG bodyEnd);
     // Adds the one line that says the file ends (or cannot be read) at the current read, and
     // ends the walk.
@@ -84,7 +86,8 @@ private:
     CFileStream m_stream;             // the file Load opens by its path
     CFileStream* m_file = &m_stream;  // the stream being walked
     CArray<Level> m_levels;  // the walk's own stack, so that depth is bounded by the file alone
-    CString m_label;   // a label with a name
+    CString m_label;   // the root's label, or the line of a file that is not a 3DS file
+    CArray<char> m_named;  // a label with a name, which may be as long as the file allows
     char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
     CString m_reason;  // why the current line is a diagnostic
     bool m_labels = true;    // the sink shows chunk labels
