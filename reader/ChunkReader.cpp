@@ -73,10 +73,10 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
     const size_t got = m_file->Read(bytes, HEADER_SIZE);
     const WORD id = ReadWord(bytes);
     const LONG length = ReadLong(bytes + 2);
-    if (got < HEADER_SIZE || id != MAIN3DS) {
-        if (got == 0 && m_file->GetError())
-            m_reason = std::strerror(m_file->GetError());
-        else if (got == 0)
+    if (got < HEADER_SIZE && m_file->GetError()) {
+        FileEnds(sink, 0, {}, static_cast<LONGLONG>(got), static_cast<LONGLONG>(got), nullptr, END_PASSED);
+    } else if (got < HEADER_SIZE || id != MAIN3DS) {
+        if (got == 0)
             m_reason = "the file is empty";
         else if (got < HEADER_SIZE && (got >= 2 ? id == MAIN3DS : bytes[0] == 0x4D))
             m_reason.Format("the file ends at #%X, inside the root's 6-byte header: %d of its 6 bytes %s there",

@@ -530,6 +530,15 @@ INSTANTIATE_TEST_SUITE_P(AfterTheRoot, ReaderFacts, testing::Values(
              "# slack @6: 6 bytes follow the root's end\n"}
 ));
 
+// The process's own memory reads as a file whose first page is not there: the system says EIO,
+// which is a fault of its own and not the end of an empty file.
+TEST(Reader, AReadErrorIsNotTheEndOfTheFile)
+{
+    CFactSink sink;
+    CChunkReader().Load("/proc/self/mem", sink);
+    EXPECT_EQ(sink.lines, "read error: Input/output error @0: Input/output error\n");
+}
+
 TEST(Reader, OpenFailuresGiveTheSystemsReason)
 {
     char dir[] = "/tmp/kivrel-dir-XXXXXX";
