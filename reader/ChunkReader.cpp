@@ -218,9 +218,10 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
     }
     level.left = left - length;
 
-    ChunkFacts chunk{id, GetChunkName(id), p, length, IsNamedChunk(id), {}, 0, {}};
+    const ChunkKind kind = DescribeChunk(id);
+    ChunkFacts chunk{id, kind.name, p, length, kind.named, {}, 0, {}};
     std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
-    Taken taken = ReadPayload(id, length, chunk.payload);
+    Taken taken = kind.payload ? ReadPayload(*kind.payload, length, chunk.payload) : Taken{length};
     if (taken.fault == Taken::NONE && chunk.named) {
         // A name makes the label as long as the file allows; it grows in m_named.
         m_named.RemoveAll();
@@ -315,7 +316,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
     m_skipped.payload.kind = chunk.payload.kind;
     if (chunk.payload.kind == PayloadFacts::ARRAY)
         m_skipped.payload = chunk.payload;
-    if (IsContainerChunk(id)) {
+    if (kind.container) {
         if (!m_levels.TryAdd(Level{k - HEADER_SIZE, id, p, length})) {
             m_outOfMemory = true;
             m_ended = true;
@@ -340,13 +341,10 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
     return std::string_view(text, static_cast<size_t>(end - text));
 }
 
-// Reads what the id's body starts with, into payload. Every read stays inside the body.
-CChunkReader::Taken CChunkReader::ReadPayload(WORD id, LONG count, PayloadFacts& payload)
+// Reads what the body starts with, into payload. Every read stays inside the body.
+CChunkReader::Taken CChunkReader::ReadPayload(const ChunkPayloadKind& kind, LONG count, PayloadFacts& payload)
 {
-    const ChunkPayloadKind* kind = FindPayloadKind(id);
-    if (!kind)
-        return Taken{count};
-    switch (kind->payload) {
+    switch (kind.payload) {
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
         payload.offset = m_file->Tell();
@@ -358,9 +356,9 @@ CChunkReader::Taken CChunkReader::ReadPayload(WORD id, LONG count, PayloadFacts&
         return taken;
     }
     case PAYLOAD_ARRAY:
-        return ReadArrayCount(count, *kind, payload);
+        return ReadArrayCount(count, kind, payload);
     case PAYLOAD_POSITION:
-        return ReadField(count, nullptr, kind->size, "position");
+        return ReadField(count, nullptr, kind.size, "position");
     case PAYLOAD_NONE:
         break;
     }

@@ -68,7 +68,7 @@ private:
     bool ReadChild(CChunkSink& sink, Level& level, int depth);
     bool ReadHeader(WORD& id, LONG& length);
     std::string_view SetChunkLabel(WORD id, LONG body, LPCTSTR name);
-    Taken ReadPayload(WORD id, LONG count, PayloadFacts& payload);
+    Taken ReadPayload(const ChunkPayloadKind& kind, LONG count, PayloadFacts& payload);
     Taken ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what);
     Taken ReadArrayCount(LONG count, const ChunkPayloadKind& kind, PayloadFacts& payload);
     Taken ReadName(LONG count);
