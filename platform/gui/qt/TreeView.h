@@ -38,7 +38,8 @@ public:
     // Keypad *: expands the item and every item under it that has children, down to the
     // deepest level the view can lay out.
     void ExpandSubtree(const QModelIndex& top);
-    // Items at this depth or deeper (the top level is 0) are not expanded by ExpandSubtree: an
+    // Items at this depth or deeper (the top level is 0) are not expanded, by ExpandSubtree or
+    // any other way (the model says they never have children): an
     // expanded chain costs stack for every level when the view lays it out.
     static int DeepestExpansion();
 
