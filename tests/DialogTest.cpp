@@ -138,7 +138,7 @@ TEST(Dialog, EndDialogInOnInitDialogNeverShowsTheWindow)
 {
     CTestDialog dialog(IDD_CLASSIC);
     dialog.m_endInInit = 42;
-    const DialogRun run = RunDialog(dialog, OpenFileAnswer::Cancel(), nullptr, 3000);
+    const DialogRun run = RunDialog(dialog, OpenFileAnswer::Cancel(), nullptr, 3000, Expect::NoWindow);
     EXPECT_EQ(run.result, 42);
     EXPECT_FALSE(run.shown);
     EXPECT_FALSE(run.timedOut);

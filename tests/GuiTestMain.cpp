@@ -10,6 +10,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     fixture::QuietOffscreenNotes();
+    // A dialog run that went against its expectation fails the test that ran it.
+    fixture::ReportRunsTo([](const char* what) { ADD_FAILURE() << what; });
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
