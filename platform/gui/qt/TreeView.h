@@ -20,7 +20,6 @@ public:
 
     // Shows this tree from now on.
     void SetTree(const CItemTree& tree);
-    CTreeModel* Model() const { return m_model; }
 
     // The selected item, or nullptr.
     HTREEITEM Caret() const { return m_caret; }
