@@ -1,7 +1,7 @@
 // The main window driven as a user drives it, offscreen: the open-file dialog answered by
 // typing, rows clicked and keys pressed in the tree, the panes read off the status bar.
+#include "driver/DialogDriver.h"
 #include "tests/support/ChunkWriter.h"
-#include "tests/support/DialogDriver.h"
 #include "tests/support/Samples.h"
 #include "viewer/ChunkViewApp.h"
 #include "viewer/ChunkViewDlg.h"

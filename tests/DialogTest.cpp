@@ -1,7 +1,7 @@
 // Dialogs from templates: the window and controls the template gives, in pixels through the
 // dialog font's base units, the order OnInitDialog and the first size come in, and where the
 // window first shows.
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Dialog.h"

@@ -1,7 +1,7 @@
 // The open-file dialog: its file types from the class library's filter string, the current
 // folder, typed names that need not exist, and the names it hands back.
+#include "driver/DialogDriver.h"
 #include "tests/support/ChunkWriter.h"
-#include "tests/support/DialogDriver.h"
 
 #include "platform/gui/FileDialog.h"
 

@@ -1,6 +1,6 @@
 // The GUI tests run in one Qt application on the offscreen platform: real windows, nothing on a
 // screen, the same metrics everywhere.
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 // The tree control: the item tree shown through the view, the caret and its notifications,
 // items arriving while it is shown, its lines and buttons, and the model under it.
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 #include "tests/support/Run.h"
 
 #include "platform/core/AnsiText.h"

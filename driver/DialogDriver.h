@@ -1,6 +1,7 @@
 // Drives the window's real dialogs offscreen as a user would: answers the open-file dialog by
 // typing into it, finds the tree view and the status bar, expands and selects rows through the
-// view, reads the panes, presses keys. Used by the GUI tests, the screenshot and benchmarks.
+// view, reads the panes, presses keys. Used by the GUI tests, the screenshot and the window's
+// benchmarks, which reach the window's Qt side through it alone.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -73,6 +74,9 @@ void ClickRow(QTreeView* view, const QModelIndex& index);
 void ClickButton(QTreeView* view, const QModelIndex& index);
 // Opens every collapsed ancestor of the row with its expand button.
 void ExpandTo(QTreeView* view, const QModelIndex& index);
+// Items at this depth or deeper (the top level is 0) are not expanded by the tree view, however
+// asked: the bound the stack sets.
+int DeepestExpansion();
 
 // Drops the offscreen platform's notes on what it cannot do (grab the keyboard, raise a
 // window), which say nothing about the program.

@@ -1,7 +1,8 @@
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 
 #include "platform/gui/Dialog.h"
 #include "platform/gui/qt/StatusBarWidget.h"
+#include "platform/gui/qt/TreeView.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -210,6 +211,11 @@ void ExpandTo(QTreeView* view, const QModelIndex& index)
     for (const QModelIndex& ancestor : ancestors)
         if (!view->isExpanded(ancestor))
             ClickButton(view, ancestor);
+}
+
+int DeepestExpansion()
+{
+    return CTreeView::DeepestExpansion();
 }
 
 namespace {
