@@ -1,6 +1,7 @@
 // The tree control: the item tree shown through the view, the caret and its notifications,
 // items arriving while it is shown, its lines and buttons, and the model under it.
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
+#include "tests/support/Run.h"
 
 #include "platform/core/AnsiText.h"
 #include "platform/gui/CommCtrl.h"
@@ -15,12 +16,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeView>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -340,6 +343,92 @@ TEST(TreeCtrl, KeypadStarStopsAtTheDeepestLevelTheViewCanLayOut)
         EXPECT_EQ(dialog.m_tree.GetNextItem(nullptr, TVGN_CARET), CTreeModel::ItemOf(last));
         EXPECT_TRUE(window->isVisible());
     });
+}
+
+// Every way of expanding by hand stops at the depth * stops at: Right, +, a double click, the
+// button, and opening a parent again whose descendants are open. Qt lays an open chain out by
+// recursing once a level, so a chain opened past that depth would end the window when its top
+// is opened again. Runs at a small stack (see ExpandingByHandAtASmallStack), where the chain
+// goes on eight times deeper than the bound.
+TEST(TreeCtrl, DISABLED_ExpandingByHandStopsAtTheDeepestLevel)
+{
+    const int deepest = CTreeView::DeepestExpansion();
+    const int levels = 8 * deepest;
+    // A deep row's place, scrolled into view both ways: the view scrolls to a row's column, not
+    // to its indented label.
+    auto Reach = [](QTreeView* view, const QModelIndex& at) {
+        view->scrollTo(at);
+        QRect rect = view->visualRect(at);
+        QScrollBar* across = view->horizontalScrollBar();
+        view->header()->resizeSection(0, std::max(view->columnWidth(0), across->value() + rect.right() + 100));
+        QApplication::processEvents();  // the scroll range follows the column's width
+        across->setValue(across->value() + rect.left() - view->viewport()->width() / 2);
+        return view->visualRect(at);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(QWidget*, QTreeView*, const QModelIndex&)> expand;
+    };
+    auto key = [](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [=](QWidget* window, QTreeView* view, const QModelIndex& at) {
+            view->setCurrentIndex(at);
+            PressKey(window, k, modifiers);
+        };
+    };
+    const Way ways[] = {
+        {"Right", key(Qt::Key_Right)},
+        {"+", key(Qt::Key_Plus, Qt::KeypadModifier)},
+        {"double click", [&](QWidget*, QTreeView* view, const QModelIndex& at) {
+             const QPoint label = Reach(view, at).topLeft() + QPoint(3, 3);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, label);
+             QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, label);
+         }},
+        {"button", [&](QWidget*, QTreeView* view, const QModelIndex& at) {
+             const QRect rect = Reach(view, at);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               QPoint(rect.left() - view->indentation() / 2, rect.center().y()));
+         }},
+    };
+    for (const Way& way : ways) {
+        CTreeDialog dialog;
+        dialog.m_fill = [&](CTreeCtrl& tree) {
+            HTREEITEM parent = TVI_ROOT;
+            for (int level = 0; level < levels; ++level)
+                parent = tree.InsertItem("deep", parent, TVI_LAST);
+        };
+        RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+            QTreeView* view = TreeViewOf(window);
+            QModelIndex at = view->model()->index(0, 0);
+            for (int level = 0; level < levels - 1 && at.isValid(); ++level) {
+                way.expand(window, view, at);
+                if (!view->isExpanded(at))
+                    break;
+                at = view->model()->index(0, 0, at);
+            }
+            int open = 0;
+            for (QModelIndex down = view->model()->index(0, 0); view->isExpanded(down); down = view->model()->index(0, 0, down))
+                ++open;
+            EXPECT_EQ(open, deepest) << way.name;
+            // Home, Left, then the same way again: the whole open chain is laid out at once.
+            PressKey(window, Qt::Key_Home);
+            PressKey(window, Qt::Key_Left);
+            ASSERT_FALSE(view->isExpanded(view->model()->index(0, 0))) << way.name;
+            way.expand(window, view, view->model()->index(0, 0));
+            EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0))) << way.name;
+            EXPECT_TRUE(window->isVisible()) << way.name;
+        });
+    }
+}
+
+// The test above at a 256 KB stack, in a process of its own: a crash there is a failure here.
+TEST(TreeCtrl, ExpandingByHandAtASmallStack)
+{
+    const RunResult run = RunProgram({"/bin/sh", "-c",
+                                      "ulimit -s 256 && exec \"$0\" --gtest_also_run_disabled_tests "
+                                      "--gtest_filter=TreeCtrl.DISABLED_ExpandingByHandStopsAtTheDeepestLevel",
+                                      std::filesystem::read_symlink("/proc/self/exe").string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
 }
 
 // A label of 10,000,000 bytes: its row shows the first 4,096 and an ellipsis, and is painted;

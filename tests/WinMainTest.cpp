@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 using namespace fixture;
 
 namespace {
@@ -28,6 +30,21 @@ TEST(ProgramEntry, WithoutADisplaySaysSoInOneLine)
         EXPECT_NE(run.err.find("kivrel-dump"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("qt"), std::string::npos) << run.err;
     }
+}
+
+// Where a thread cannot be started (a limit on the user's processes) the program says so in one
+// line and fails, before any window, instead of waiting for good on a thread that never ran. As
+// root the limit does not hold, so it runs as nobody then.
+TEST(ProgramEntry, WithoutThreadsSaysSoInOneLine)
+{
+    std::vector<std::string> argv = {"/usr/bin/timeout", "20"};
+    if (geteuid() == 0)
+        argv.insert(argv.end(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    argv.insert(argv.end(), {"/bin/bash", "-c", "ulimit -u 1 && QT_QPA_PLATFORM=offscreen exec \"$0\"", KIVREL_PATH});
+    const RunResult run = RunProgram(argv);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kivrel: cannot start the threads the window needs: Resource temporarily unavailable\n");
 }
 
 } // namespace
