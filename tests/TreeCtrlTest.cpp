@@ -92,13 +92,13 @@ struct Items {
 Items Fill(CTreeCtrl& tree)
 {
     Items items;
-    items.b = tree.InsertItem("b", TVI_ROOT, TVI_LAST);
-    items.a = tree.InsertItem("a", TVI_ROOT, TVI_LAST);
-    items.c = tree.InsertItem("c", TVI_ROOT, TVI_LAST);
-    items.x1 = tree.InsertItem("x1", items.b, TVI_LAST);
-    items.x2 = tree.InsertItem("x2", items.b, TVI_LAST);
-    items.x3 = tree.InsertItem("x3", items.b, TVI_LAST);
-    items.odd = tree.InsertItem("caf\xE9\x01", TVI_ROOT, TVI_LAST);
+    items.b = tree.InsertItem("b", TVI_ROOT);
+    items.a = tree.InsertItem("a", TVI_ROOT);
+    items.c = tree.InsertItem("c", TVI_ROOT);
+    items.x1 = tree.InsertItem("x1", items.b);
+    items.x2 = tree.InsertItem("x2", items.b);
+    items.x3 = tree.InsertItem("x3", items.b);
+    items.odd = tree.InsertItem("caf\xE9\x01", TVI_ROOT);
     return items;
 }
 
@@ -187,9 +187,9 @@ TEST(TreeCtrl, ItemsInsertedWhileShown)
         view->verticalScrollBar()->setValue(2);
         ASSERT_EQ(view->verticalScrollBar()->value(), 2);
         const size_t notices = dialog.m_notices.size();
-        HTREEITEM late = dialog.m_tree.InsertItem("late", TVI_ROOT, TVI_LAST);
-        dialog.m_tree.InsertItem("late child", late, TVI_LAST);
-        dialog.m_tree.InsertItem("x4", items.b, TVI_LAST);
+        HTREEITEM late = dialog.m_tree.InsertItem("late", TVI_ROOT);
+        dialog.m_tree.InsertItem("late child", late);
+        dialog.m_tree.InsertItem("x4", items.b);
         QApplication::processEvents();
         EXPECT_EQ(ShownRows(view), (QStringList{"b", "  x1", "  x2", "  x3", "  x4", "a", "c", kOdd, "late"}));
         EXPECT_EQ(view->verticalScrollBar()->value(), 2);
@@ -256,11 +256,11 @@ TEST(TreeCtrl, ManyChildren)
     CTreeDialog dialog;
     HTREEITEM last = nullptr;
     dialog.m_fill = [&](CTreeCtrl& tree) {
-        HTREEITEM root = tree.InsertItem("root", TVI_ROOT, TVI_LAST);
+        HTREEITEM root = tree.InsertItem("root", TVI_ROOT);
         CString label;
         for (int i = 0; i < 100000; ++i) {
             label.Format("child %d", i);
-            last = tree.InsertItem(label, root, TVI_LAST);
+            last = tree.InsertItem(label, root);
         }
     };
     RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
@@ -280,10 +280,10 @@ TEST(TreeCtrl, KeypadStarExpandsEverythingUnderTheItem)
     CTreeDialog dialog;
     dialog.m_fill = [](CTreeCtrl& tree) {
         Items items = Fill(tree);
-        HTREEITEM y1 = tree.InsertItem("y1", items.x2, TVI_LAST);
-        tree.InsertItem("z1", y1, TVI_LAST);
-        tree.InsertItem("y2", items.x2, TVI_LAST);
-        tree.InsertItem("a1", items.a, TVI_LAST);
+        HTREEITEM y1 = tree.InsertItem("y1", items.x2);
+        tree.InsertItem("z1", y1);
+        tree.InsertItem("y2", items.x2);
+        tree.InsertItem("a1", items.a);
     };
     RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
         QTreeView* view = TreeViewOf(window);
@@ -310,7 +310,7 @@ TEST(TreeCtrl, KeypadStarStopsAtTheDeepestLevelTheViewCanLayOut)
     dialog.m_fill = [](CTreeCtrl& tree) {
         HTREEITEM parent = TVI_ROOT;
         for (int level = 0; level < levels; ++level)
-            parent = tree.InsertItem("deep", parent, TVI_LAST);
+            parent = tree.InsertItem("deep", parent);
     };
     // The depth of the deepest expanded item down the chain, the top level being 0; -1 for none.
     auto deepestExpanded = [](QTreeView* view) {
@@ -394,7 +394,7 @@ TEST(TreeCtrl, DISABLED_ExpandingByHandStopsAtTheDeepestLevel)
         dialog.m_fill = [&](CTreeCtrl& tree) {
             HTREEITEM parent = TVI_ROOT;
             for (int level = 0; level < levels; ++level)
-                parent = tree.InsertItem("deep", parent, TVI_LAST);
+                parent = tree.InsertItem("deep", parent);
         };
         RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
             QTreeView* view = TreeViewOf(window);
@@ -440,9 +440,9 @@ TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
     CTreeDialog dialog;
     HTREEITEM longItem = nullptr;
     dialog.m_fill = [&](CTreeCtrl& tree) {
-        tree.InsertItem("above", TVI_ROOT, TVI_LAST);
-        longItem = tree.InsertItem(longest.c_str(), TVI_ROOT, TVI_LAST);
-        tree.InsertItem(limit.c_str(), TVI_ROOT, TVI_LAST);
+        tree.InsertItem("above", TVI_ROOT);
+        longItem = tree.InsertItem(longest.c_str(), TVI_ROOT);
+        tree.InsertItem(limit.c_str(), TVI_ROOT);
     };
     RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
         QTreeView* view = TreeViewOf(window);
@@ -471,9 +471,9 @@ TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
 TEST(TreeModel, TooltipIsTheItemsTip)
 {
     CItemTree tree;
-    HTREEITEM plain = tree.InsertItem("[4d4d]:52 root", TVI_ROOT, TVI_LAST);
-    HTREEITEM tipped = tree.InsertItem("# slack", plain, TVI_LAST);
-    HTREEITEM longTip = tree.InsertItem("# slack", plain, TVI_LAST);
+    HTREEITEM plain = tree.InsertItem("[4d4d]:52 root", TVI_ROOT);
+    HTREEITEM tipped = tree.InsertItem("# slack", plain);
+    HTREEITEM longTip = tree.InsertItem("# slack", plain);
     ASSERT_TRUE(tree.SetItemTip(tipped, "#10: ", "caf\xe9 \x80"));
     ASSERT_TRUE(tree.SetItemTip(longTip, std::string(5000, 't')));
     CTreeModel model(tree);
@@ -492,16 +492,16 @@ TEST(TreeModel, AnswersFromTheItemTree)
     std::vector<HTREEITEM> items;
     for (int p = 0; p < 60; ++p) {
         label.Format("parent %d", p);
-        HTREEITEM parent = tree.InsertItem(label, p % 3 ? items[static_cast<size_t>(p / 3)] : TVI_ROOT, TVI_LAST);
+        HTREEITEM parent = tree.InsertItem(label, p % 3 ? items[static_cast<size_t>(p / 3)] : TVI_ROOT);
         items.push_back(parent);
         for (int c = 0; c < p % 7; ++c) {
             label.Format("child %d.%d \x80\x1f", p, c);
-            items.push_back(tree.InsertItem(label, parent, TVI_LAST));
+            items.push_back(tree.InsertItem(label, parent));
         }
     }
     HTREEITEM deep = TVI_ROOT;
     for (int d = 0; d < 300; ++d) {
-        deep = tree.InsertItem("deep", deep, TVI_LAST);
+        deep = tree.InsertItem("deep", deep);
         items.push_back(deep);
     }
 
@@ -530,7 +530,7 @@ TEST(TreeModel, AnswersFromTheItemTree)
             EXPECT_EQ(model.hasChildren(index), children > 0);
             EXPECT_FALSE(model.index(children, 0, index).isValid());
         }
-        tree.InsertItem("added", items[0], TVI_LAST);
+        tree.InsertItem("added", items[0]);
         model.Reload();
         EXPECT_EQ(model.index(model.rowCount(model.IndexOf(items[0])) - 1, 0, model.IndexOf(items[0])).data(), "added");
     }
