@@ -39,6 +39,16 @@ user=$(id -un)
 if [ "$(id -u)" -eq 0 ]; then
   as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   user=nobody
+  # The checkout may lie in a folder that nobody cannot enter (a clone in a private temporary
+  # folder): the program and the file then go where it can.
+  if ! "${as[@]}" test -x "$kivrel" -a -r "$file"; then
+    shared=$(mktemp -d)
+    chmod 755 "$shared"
+    trap 'rm -rf "$shared"' EXIT
+    cp "$kivrel" "$shared/kivrel"
+    "${as[@]}" test -r "$file" || { cp "$file" "$shared/" && chmod 644 "$shared/$(basename "$file")"; file=$shared/$(basename "$file"); }
+    kivrel=$shared/kivrel
+  fi
 fi
 needed=5
 
@@ -103,7 +113,7 @@ run_once() {
 }
 
 log=$(mktemp)
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -f "$log"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -f "$log"; [ -n "${shared:-}" ] && rm -rf "$shared"' EXIT
 failed=0
 for limit in "$@"; do
   good=0
