@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace fixture;
@@ -38,10 +39,22 @@ TEST(ProgramEntry, WithoutADisplaySaysSoInOneLine)
 TEST(ProgramEntry, WithoutThreadsSaysSoInOneLine)
 {
     std::vector<std::string> argv = {"/usr/bin/timeout", "20"};
-    if (geteuid() == 0)
+    std::string program = KIVREL_PATH;
+    char shared[] = "/tmp/kivrel-threads-XXXXXX";
+    if (geteuid() == 0) {
         argv.insert(argv.end(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
-    argv.insert(argv.end(), {"/bin/bash", "-c", "ulimit -u 1 && QT_QPA_PLATFORM=offscreen exec \"$0\"", KIVREL_PATH});
+        // The build may lie in a folder that nobody cannot enter: the program goes where it can.
+        ASSERT_NE(mkdtemp(shared), nullptr);
+        ASSERT_EQ(chmod(shared, 0755), 0);
+        program = std::string(shared) + "/kivrel";
+        ASSERT_EQ(RunProgram({"/bin/cp", KIVREL_PATH, program}).status, 0);
+    }
+    argv.insert(argv.end(), {"/bin/bash", "-c", "ulimit -u 1 && QT_QPA_PLATFORM=offscreen exec \"$0\"", program});
     const RunResult run = RunProgram(argv);
+    if (geteuid() == 0) {
+        unlink(program.c_str());
+        rmdir(shared);
+    }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "kivrel: cannot start the threads the window needs: Resource temporarily unavailable\n");
