@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -526,6 +530,15 @@ INSTANTIATE_TEST_SUITE_P(AfterTheRoot, ReaderFacts, testing::Values(
              "# slack @6: 6 bytes follow the root's end\n"}
 ));
 
+// The process's own memory reads as a file whose first page is not there: the system says EIO,
+// which is a fault of its own and not the end of an empty file.
+TEST(Reader, AReadErrorIsNotTheEndOfTheFile)
+{
+    CFactSink sink;
+    CChunkReader().Load("/proc/self/mem", sink);
+    EXPECT_EQ(sink.lines, "read error: Input/output error @0: Input/output error\n");
+}
+
 TEST(Reader, OpenFailuresGiveTheSystemsReason)
 {
     char dir[] = "/tmp/kivrel-dir-XXXXXX";
@@ -574,6 +587,55 @@ TEST(Reader, OutOfMemoryEndsTheRootCleanly)
         for (INT_PTR i = 0; i < records.GetSize(); ++i)
             ASSERT_EQ(records[i].item, CItemTree::Handle(static_cast<UINT>(i + 1)));
         EXPECT_EQ(records[chunks - 1].offset, 12 + 6 * static_cast<LONGLONG>(chunks - 3));
+    }
+}
+
+// The address space this process holds now, from the kernel's account of it.
+size_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoul(line.substr(7)) << 10;
+    return 0;
+}
+
+// A name as long as the file allows: the walk holds it once and the store once more, and where
+// not even that fits the walk ends with "# out of memory" instead of failing. Each load runs in
+// a child under a real ceiling on its address space.
+TEST(Reader, ALongNameCostsAtMostTwiceItsLength)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
+#endif
+#endif
+    const size_t length = size_t{64} << 20;
+    TempFile file(Chunk(0x4D4D, Chunk(0x4000, Name(std::string(length, 'n'))) + kKeyFramer));
+    // 0: the whole tree; 2: it ends with "# out of memory" where the object would be.
+    for (const auto& [room, expected] : {std::pair{2 * length + (size_t{16} << 20), 0}, std::pair{length, 2}}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{AddressSpace() + room, AddressSpace() + room};
+            setrlimit(RLIMIT_AS, &limit);
+            CItemTree tree;
+            ChunkRecordArray records;
+            CChunkReader().Load(file.Path().c_str(), tree, records);
+            HTREEITEM object = tree.GetChildItem(tree.GetRootItem());
+            if (!object)
+                _exit(3);
+            if (tree.GetItemTextView(object) == "# out of memory")
+                _exit(tree.GetNextSiblingItem(object) ? 4 : 2);
+            HTREEITEM next = tree.GetNextSiblingItem(object);
+            const std::string head = "[4000]:" + std::to_string(length + 1) + " - EDIT_OBJECT - \"";
+            _exit(tree.GetItemTextView(object).size() == head.size() + length + 1 && next &&
+                          tree.GetItemTextView(next) == "[b000]:0 - KEY_FRAMER" ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the load died of signal " << WTERMSIG(status) << " with room " << room;
+        EXPECT_EQ(WEXITSTATUS(status), expected) << "with room " << room;
     }
 }
 

@@ -1,9 +1,6 @@
 // The files in samples/ are what the chunk writer makes, and each one's dump is the one pinned in
 // tests/golden/: a change to the reader or the printer that alters a single line shows here.
-// After a change meant to alter them, write them again from the build, in the source directory:
-//   for f in samples/*.3ds; do b=tests/golden/$(basename "$f" .3ds)
-//     build/release/bin/kivrel-dump "$f" > "$b.txt"; build/release/bin/kivrel-dump --json "$f" > "$b.json"
-//     build/release/bin/kivrel-dump --json-lines "$f" > "$b.jsonl"; done
+// After a change meant to alter them, `make golden` writes them again from the build.
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/Run.h"
 #include "tests/support/Samples.h"

@@ -17,7 +17,7 @@ for program in "$@"; do
   grep -Eq '\(FLAGS\) +BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" || missing+=(now)
   symbols=$(readelf --dyn-syms -W "$program")
   grep -q ' __stack_chk_fail@' <<<"$symbols" || missing+=("stack protector")
-  grep -v ' __stack_chk_fail@' <<<"$symbols" | grep -Eq ' __[a-z]+_chk@' || missing+=(fortify)
+  grep -Eq ' __[a-z]+_chk@' <<<"$(grep -v ' __stack_chk_fail@' <<<"$symbols")" || missing+=(fortify)
   if ((${#missing[@]})); then
     echo "$program: no $(IFS=,; echo "${missing[*]}" | sed 's/,/, no /g')"
     status=1
