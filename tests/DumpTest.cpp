@@ -185,8 +185,10 @@ TEST(Dump, DashReadsStandardInput)
     }
     RunResult headed = Shell("cat \"$1\" | \"$0\" - \"$1\"", {file.Path()});
     EXPECT_EQ(headed.out.substr(0, 23), "==> standard input <==\n");
+    // Its size is the bytes read.
     RunResult json = Shell("cat \"$1\" | \"$0\" --json -", {file.Path()});
     EXPECT_EQ(json.out.find("{\"format_version\": 1, \"file\": \"-\", \"items\": ["), 0u) << json.out;
+    EXPECT_NE(json.out.find("}], \"file_size\": 58}\n"), std::string::npos) << json.out;
 }
 
 // A file that cannot be opened keeps its line, and says why on standard error.
@@ -200,6 +202,11 @@ TEST(Dump, OpenFailuresSayWhy)
     EXPECT_EQ(run.err, "kivrel-dump: " + missing + ": No such file or directory\n"
                        "kivrel-dump: " + dir + ": Is a directory\n");
     EXPECT_NE(run.out.find("                        file not found! (No such file or directory)\n"), std::string::npos);
+    // Quiet prints nothing on standard output, but still says why, as grep -q does.
+    RunResult quiet = RunProgram({kDump, "-q", missing});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "kivrel-dump: " + missing + ": No such file or directory\n");
     rmdir(dir);
 }
 
