@@ -153,9 +153,9 @@ char* CJsonPrinter::Open(char* p, int depth)
             p = PutDecimal(p, static_cast<int64_t>(m_levels[level - 1]));
         }
         if (level < m_levels.size())
-            m_levels[level] = m_items;
+            m_levels[level] = static_cast<uint32_t>(m_items);
         else
-            m_levels.push_back(m_items);
+            m_levels.push_back(static_cast<uint32_t>(m_items));
         p = Literal(p, ", \"depth\": ");
     }
     ++m_items;

@@ -84,6 +84,8 @@ private:
     Form m_form;
     std::string m_head;  // what opens each line in JSON Lines: the version and the file
     uint64_t m_items = 0;
-    std::vector<uint64_t> m_levels;  // JSON Lines: the index of the last item at each depth
+    // JSON Lines: the index of the last item at each depth. A root's body of at most 2 GiB holds
+    // fewer than 2^32 items, so 4 bytes a level hold any index.
+    std::vector<uint32_t> m_levels;
     bool m_ended = false;
 };
