@@ -110,15 +110,10 @@ int main(int argc, char** argv)
                  "kivrel-dump"};
     Options options;
     std::vector<std::string> files;
-    CLI::Option* json = app.add_flag("--json", options.json, "One JSON object per FILE, each on one line");
-    CLI::Option* jsonLines = app.add_flag("--json-lines", options.jsonLines,
-                                          "One JSON object per item, each on one line (JSON Lines)");
+    app.add_flag("--json", options.json, "One JSON object per FILE, each on one line");
+    app.add_flag("--json-lines", options.jsonLines, "One JSON object per item, each on one line (JSON Lines)");
     app.add_flag("-q,--quiet", options.quiet, "Print nothing; the exit status alone answers");
-    // Every JSON object names its file, so -H has nothing to add there: refused, not ignored.
-    app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon")
-        ->excludes(json)
-        ->excludes(jsonLines);
-    json->excludes(jsonLines);
+    app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon");
     // FILE is checked after parsing, so that an unknown option is what gets reported first; the
     // help shows it as required all the same.
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to read; - reads standard input")->type_name("");
@@ -137,6 +132,11 @@ int main(int argc, char** argv)
     }
     if (files.empty())
         return UsageError("FILE is required");
+    if (options.json && options.jsonLines)
+        return UsageError("--json and --json-lines exclude each other");
+    // Every JSON object names its file, so -H has nothing to add there: refused, not ignored.
+    if (options.withFilename && (options.json || options.jsonLines))
+        return UsageError("-H goes with the text form only: every JSON object names its file");
 
     // Writing to a pipe whose reader has gone (| head) ends the process quietly.
     std::signal(SIGPIPE, SIG_DFL);

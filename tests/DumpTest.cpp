@@ -92,7 +92,10 @@ TEST(Dump, FileNamePrefixIsRefusedWithJson)
         RunResult run = RunProgram(args);
         EXPECT_EQ(run.status, 2) << args[1] << " " << args[2];
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("excludes"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(args[1] == "--json" && args[2] == "--json-lines" ? "exclude each other"
+                                                                                 : "every JSON object names its file"),
+                  std::string::npos)
+            << run.err;
     }
 }
 
