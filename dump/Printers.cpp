@@ -35,10 +35,6 @@ bool IsPlainLabel(const ChunkFacts& chunk)
     return !chunk.named;
 }
 
-} // namespace
-
-namespace {
-
 constexpr char g_blanks[33] = "                                ";
 
 // n blanks, 32 at a time: the room reserved for a line holds the last block's overreach.
@@ -90,8 +86,9 @@ char* CTextPrinter::Columns(char* p, const LONGLONG* offset, const LONG* size, i
 
 namespace {
 
-// The columns, the indentation and "(depth N) ", before the text.
-constexpr size_t TEXT_FIXED = 10 + 1 + 11 + 2 + 2 * CTextPrinter::MAX_INDENT + 8 + NUMBER_ROOM + 2 + 1;
+// The columns (an offset as wide as it gets), the indentation, the last blanks' overreach and
+// "(depth N) ", before the text; and the line's end.
+constexpr size_t TEXT_FIXED = NUMBER_ROOM + 1 + 11 + 2 + 2 * CTextPrinter::MAX_INDENT + 32 + 8 + NUMBER_ROOM + 2 + 1;
 
 } // namespace
 
