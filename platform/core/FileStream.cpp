@@ -12,12 +12,18 @@
 
 namespace {
 
-// After a jump only the next few headers are wanted, so the window read there is a kilobyte;
-// each window that carries on from the last is read twice as long, up to the largest. A walk
-// through many small chunks thus reads the file in large blocks, and a walk that seeks over
-// large bodies reads a kilobyte per jump: copying more costs more than the call.
+// The first window is large enough for most whole files, so that a small file costs one read
+// and its end is known without another fstat. After a jump only the next few headers are
+// wanted: the window read there is the page or two that hold the next kilobyte, from a page
+// boundary, as the page cache holds them. Each window that carries on from the last is read
+// twice as long, up to the largest: a walk through many small chunks reads the file in large
+// blocks, and a walk that seeks over large bodies reads a page or two per jump.
+constexpr size_t PAGE = size_t{4} << 10;
+constexpr size_t FIRST_WINDOW = size_t{64} << 10;
 constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
+// Room for the largest window from the page that holds its start.
+constexpr size_t FILE_WINDOW = LARGEST_WINDOW + 2 * PAGE;
 
 // A stream that cannot seek is read into a window of this size; when less than a largest
 // window's room is left, what lies more than KEPT_BEHIND before the position is dropped and the
@@ -92,7 +98,7 @@ bool CFileStream::OpenDescriptor(int fd)
 int CFileStream::Adopt(int fd, const struct stat& st, LONGLONG base)
 {
     // The window is taken here, so that a stream that is open can always read.
-    m_capacity = m_sequential ? STREAM_WINDOW : LARGEST_WINDOW;
+    m_capacity = m_sequential ? STREAM_WINDOW : FILE_WINDOW;
     m_window = static_cast<BYTE*>(std::malloc(m_capacity));
     if (!m_window) {
         close(fd);
@@ -132,6 +138,10 @@ LONGLONG CFileStream::GetLength()
             MoveStream(m_position - 1);
         return m_windowStart + static_cast<LONGLONG>(m_windowLength);
     }
+    // The end a read met is as good as fstat's answer, and costs no call: a small file, read
+    // whole by its first window, takes no second fstat.
+    if (m_seenEnd >= 0)
+        return m_seenEnd;
     struct stat st;
     if (fstat(m_fd, &st) != 0)
         return -1;
@@ -175,26 +185,45 @@ bool CFileStream::MoveWindow(LONGLONG position)
         return false;
     if (m_sequential)
         return MoveStream(position);
-    // The window starts where the reading is: what lies before it has been read already.
-    const LONGLONG start = position;
     const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
-    const bool goesOn = m_windowLength != 0 && start >= m_windowStart && start <= end;
-    const size_t want = goesOn ? std::min(LARGEST_WINDOW, std::max(SMALLEST_WINDOW, 2 * m_windowLength)) : SMALLEST_WINDOW;
+    const bool goesOn = m_windowLength != 0 && position >= m_windowStart && position <= end;
+    const size_t ahead = m_windowLength == 0 ? FIRST_WINDOW
+                       : goesOn ? std::min(LARGEST_WINDOW, std::max(SMALLEST_WINDOW, 2 * m_windowLength))
+                                : SMALLEST_WINDOW;
+    // Whole pages of the file, from the one that holds the position, but nothing before what
+    // counts as its start.
+    const LONGLONG page = static_cast<LONGLONG>(PAGE);
+    const LONGLONG from = std::max(m_base, (m_base + position) / page * page);
+    const LONGLONG to = (m_base + position + static_cast<LONGLONG>(ahead) + page - 1) / page * page;
+    const size_t want = std::min(m_capacity, static_cast<size_t>(to - from));
     size_t length = 0;
+    bool ended = false;
     while (length < want) {
-        ssize_t got = pread(m_fd, m_window + length, want - length,
-                            static_cast<off_t>(m_base + start) + static_cast<off_t>(length));
+        ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(from) + static_cast<off_t>(length));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && m_error == 0)
             m_error = errno;
+        ended = got == 0;
         if (got <= 0)
             break;  // the end, or an error: either way there is nothing more to read
         length += static_cast<size_t>(got);
+        // A read that comes short where the file ended when it was opened has met the end:
+        // asking again would only hear it again.
+        if (length < want && from + static_cast<LONGLONG>(length) >= m_base + m_openSize) {
+            ended = true;
+            break;
+        }
     }
-    m_windowStart = start;
+    m_windowStart = from - m_base;
     m_windowLength = length;
-    return start + static_cast<LONGLONG>(length) > position;
+    // Where the file ended for this read; a read that reaches past that end forgets it.
+    const LONGLONG reached = m_windowStart + static_cast<LONGLONG>(length);
+    if (ended)
+        m_seenEnd = reached;
+    else if (reached > m_seenEnd)
+        m_seenEnd = -1;
+    return reached > position;
 }
 
 bool CFileStream::MoveStream(LONGLONG position)
