@@ -13,7 +13,8 @@ constexpr size_t g_shownBytes = 4096;
 
 } // namespace
 
-CTreeModel::CTreeModel(const CItemTree& tree, QObject* parent) : QAbstractItemModel(parent), m_tree(tree), m_rows(tree)
+CTreeModel::CTreeModel(const CItemTree& tree, int deepestExpandable, QObject* parent)
+    : QAbstractItemModel(parent), m_tree(tree), m_rows(tree), m_deepestExpandable(deepestExpandable)
 {
 }
 
@@ -77,9 +78,20 @@ Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_tree.ItemHasChildren(ItemOf(index)))
+    if (!m_tree.ItemHasChildren(ItemOf(index)) || !IsExpandable(ItemOf(index)))
         flags |= Qt::ItemNeverHasChildren;
     return flags;
+}
+
+bool CTreeModel::IsExpandable(HTREEITEM item) const
+{
+    // The view opens no item that says it never has children, whichever way it is asked to:
+    // a key, a click, a double click, or a parent opened again with its descendants open.
+    int depth = 0;
+    for (HTREEITEM up = m_tree.GetParentItem(item); up; up = m_tree.GetParentItem(up))
+        if (++depth >= m_deepestExpandable)
+            return false;
+    return true;
 }
 
 HTREEITEM CTreeModel::ItemOf(const QModelIndex& index)
