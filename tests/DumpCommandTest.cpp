@@ -75,10 +75,28 @@ std::vector<InputCase> InputCases()
     cases.push_back({"CutInsideTheLastBody", whole.substr(0, 50)});
     cases.push_back({"CutInsideAName", whole.substr(0, 24)});
     cases.push_back({"TrailingBytes", whole + "tail"});
+    cases.push_back({"TwoRootsJoined", whole + whole});
+    cases.push_back({"LongTrailing", whole + Bytes(3 << 20, 'z') + whole});
     cases.push_back({"LongName", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name(Bytes(300000, 'n')))))});
     cases.push_back({"ManyChunksAndALongBody", ManyChunksAndALongBody()});
     cases.push_back({"ManyChunksCutInTheLongBody", ManyChunksAndALongBody().substr(0, 2 << 20)});
     return cases;
+}
+
+// Compares two outputs, showing where they part: gtest's own diff of two long texts takes
+// memory as the product of their lines.
+testing::AssertionResult SameOutput(const std::string& got, const std::string& expected)
+{
+    if (got == expected)
+        return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    const size_t from = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t start = from == std::string::npos ? 0 : from + 1;
+    return testing::AssertionFailure() << "outputs part at byte " << at << " of " << expected.size() << " expected, "
+                                       << got.size() << " got:\n  expected: " << expected.substr(start, 200)
+                                       << "\n  got:      " << got.substr(start, 200);
 }
 
 class StandardInputCase : public testing::TestWithParam<InputCase> {};
@@ -108,7 +126,7 @@ TEST_P(StandardInputCase, ShowsWhatTheNameShows)
                                         "\"$0\" " + std::string(form) + " - < \"$1\""}) {
             const RunResult run = Shell(line, {file.Path()});
             EXPECT_EQ(run.status, byName.status) << line;
-            EXPECT_EQ(run.out, expected) << line;
+            EXPECT_TRUE(SameOutput(run.out, expected)) << line;
             EXPECT_EQ(run.err, byName.err) << line;
         }
     }
@@ -126,7 +144,7 @@ TEST_P(StandardInputCase, CutStreamShowsWhatTheCutFileShows)
         const RunResult byName = RunProgram({kDump, cutFile.Path()});
         const RunResult run = Shell("head -c " + std::to_string(cut) + " \"$1\" | \"$0\" -", {whole.Path()});
         EXPECT_EQ(run.status, byName.status) << cut;
-        EXPECT_EQ(run.out, byName.out) << cut;
+        EXPECT_TRUE(SameOutput(run.out, byName.out)) << cut;
     }
 }
 
@@ -229,7 +247,7 @@ TEST(DumpStandardInput, FirstLineComesBeforeTheInputEnds)
         ASSERT_EQ(waitpid(dump.pid, &status, 0), dump.pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == byName.status);
         if (args[0] == "-") {
-            EXPECT_EQ(all, byName.out);
+            EXPECT_TRUE(SameOutput(all, byName.out));
         }
     }
 }

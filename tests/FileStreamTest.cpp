@@ -254,6 +254,29 @@ TEST(FileStream, OpensRegularFilesOnly)
     rmdir(dir);
 }
 
+// The length after a read past the end is the file's, whether that read got bytes up to the
+// end or nothing at all from beyond it; a small file read whole by the first window has it too.
+TEST(FileStream, LengthAfterReadsPastTheEnd)
+{
+    const std::string bytes = Pattern(100000);
+    TempFile file(bytes);
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
+    ASSERT_TRUE(stream.Seek(1000000));
+    char six[6];
+    EXPECT_EQ(stream.Read(six, 6), 0u);
+    EXPECT_EQ(stream.GetLength(), 100000);
+    ASSERT_TRUE(stream.Seek(99998 - stream.Tell()));
+    EXPECT_EQ(stream.Read(six, 6), 2u);
+    EXPECT_EQ(stream.GetLength(), 100000);
+
+    TempFile small(bytes.substr(0, 58));
+    ASSERT_TRUE(stream.Open(small.Path().c_str()));
+    EXPECT_EQ(stream.Read(six, 6), 6u);
+    EXPECT_EQ(stream.GetLength(), 58);
+    EXPECT_EQ(stream.GetSize(), 58);
+}
+
 // A pipe fed by a thread: the stream reads it as it comes, forward by reading and dropping,
 // and back within what it keeps; what it has dropped reads as the end, without a fault, and a
 // later seek forward reads on.
@@ -300,8 +323,15 @@ TEST(FileStream, PipeIsReadAsItComes)
     EXPECT_TRUE(stream.IsEof());
     readAt(4 * 1024 * 1024 + 3);
 
+    // The size reads to the end; what lies near the position can still be read, as the walk
+    // reads what follows a root, and what lies further on was dropped.
     EXPECT_EQ(stream.GetSize(), static_cast<LONGLONG>(bytes.size()));
-    EXPECT_EQ(stream.ReadByte(), CFileStream::EOF_BYTE);
+    EXPECT_EQ(stream.GetLength(), static_cast<LONGLONG>(bytes.size()));
+    readAt(4 * 1024 * 1024 - 1000);
+    readAt(4 * 1024 * 1024 + 9);
+    ASSERT_TRUE(stream.Seek(static_cast<LONGLONG>(bytes.size()) - 3 - stream.Tell()));
+    EXPECT_EQ(stream.Read(six, 3), 0u);
+    EXPECT_TRUE(stream.IsEof());
     EXPECT_EQ(stream.GetError(), 0);
     writer.join();
 

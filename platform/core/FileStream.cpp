@@ -27,8 +27,9 @@ constexpr size_t FILE_WINDOW = LARGEST_WINDOW + 2 * PAGE;
 
 // A stream that cannot seek is read into a window of this size; when less than a largest
 // window's room is left, what lies more than KEPT_BEHIND before the position is dropped and the
-// rest moved to the front. The walk never steps back more than a header's few bytes, so what is
-// kept is far more than it needs, and the move happens once every few reads.
+// rest moved to the front. The walk steps back at most to where it stood a little earlier (see
+// MoveStream), so what is kept is far more than it needs, and the move happens once every few
+// reads.
 constexpr size_t STREAM_WINDOW = size_t{1} << 20;
 constexpr size_t KEPT_BEHIND = LARGEST_WINDOW;
 
@@ -88,6 +89,10 @@ bool CFileStream::OpenDescriptor(int fd)
         const off_t offset = lseek(own, 0, SEEK_CUR);
         m_error = Adopt(own, st, offset > 0 ? offset : 0);
     } else {
+        // A pipe of a window's size takes a writer's blocks whole: fewer reads, fewer switches
+        // between writer and reader. Where the system refuses, the pipe stays as it is.
+        if (S_ISFIFO(st.st_mode))
+            fcntl(own, F_SETPIPE_SZ, static_cast<int>(STREAM_WINDOW));
         m_sequential = true;
         m_error = Adopt(own, st, 0);
     }
@@ -136,7 +141,7 @@ LONGLONG CFileStream::GetLength()
         // file's as far as the position reaches, as it would be for the same bytes on disk.
         if (m_windowStart + static_cast<LONGLONG>(m_windowLength) < m_position)
             MoveStream(m_position - 1);
-        return m_windowStart + static_cast<LONGLONG>(m_windowLength);
+        return m_windowStart + static_cast<LONGLONG>(m_windowLength) + m_drained;
     }
     // The end a read met is as good as fstat's answer, and costs no call: a small file, read
     // whole by its first window, takes no second fstat.
@@ -152,12 +157,30 @@ LONGLONG CFileStream::GetSize()
 {
     if (m_fd < 0 || !m_sequential)
         return GetLength();
-    while (!m_streamEnd) {
-        m_windowStart += static_cast<LONGLONG>(m_windowLength);
-        m_windowLength = 0;
-        m_windowLength = ReadStream(m_capacity);
+    if (!m_streamEnd) {
+        // What a walk may still read stays: from KEPT_BEHIND before the position to a largest
+        // window after it (the reader looks at what follows a root once it knows the size).
+        // The rest is read and dropped.
+        if (m_windowStart + static_cast<LONGLONG>(m_windowLength) <= m_position)
+            MoveStream(m_position);
+        const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
+        const LONGLONG keep = std::clamp(m_position - static_cast<LONGLONG>(KEPT_BEHIND), m_windowStart, end);
+        const size_t drop = static_cast<size_t>(keep - m_windowStart);
+        std::memmove(m_window, m_window + drop, m_windowLength - drop);
+        m_windowStart = keep;
+        m_windowLength -= drop;
+        const LONGLONG ahead = std::max(m_position, m_windowStart) + static_cast<LONGLONG>(LARGEST_WINDOW);
+        const size_t kept = static_cast<size_t>(std::max<LONGLONG>(0, ahead - m_windowStart));
+        if (m_windowLength > kept) {
+            m_drained += m_windowLength - kept;
+            m_windowLength = kept;
+        }
+        while (!m_streamEnd && m_windowLength < kept)
+            m_windowLength += ReadStream(kept - m_windowLength);
+        while (!m_streamEnd)
+            m_drained += ReadStream(m_capacity - m_windowLength);
     }
-    return m_windowStart + static_cast<LONGLONG>(m_windowLength);
+    return m_windowStart + static_cast<LONGLONG>(m_windowLength) + m_drained;
 }
 
 void CFileStream::Close()
@@ -176,6 +199,7 @@ void CFileStream::Close()
     m_seenEnd = -1;
     m_sequential = false;
     m_streamEnd = false;
+    m_drained = 0;
     m_capacity = 0;
 }
 
@@ -217,9 +241,11 @@ bool CFileStream::MoveWindow(LONGLONG position)
     }
     m_windowStart = from - m_base;
     m_windowLength = length;
-    // Where the file ended for this read; a read that reaches past that end forgets it.
+    // Where the file ended for this read: known when the read got bytes up to the end, or
+    // started at the very start (a read that gets nothing from further on says only that the
+    // end lies before it). A read that reaches past a known end forgets it.
     const LONGLONG reached = m_windowStart + static_cast<LONGLONG>(length);
-    if (ended)
+    if (ended && (length > 0 || m_windowStart == 0))
         m_seenEnd = reached;
     else if (reached > m_seenEnd)
         m_seenEnd = -1;
@@ -229,10 +255,12 @@ bool CFileStream::MoveWindow(LONGLONG position)
 bool CFileStream::MoveStream(LONGLONG position)
 {
     // Bytes before the window were dropped and cannot be read again. The walk never asks for
-    // them: it steps back only from a header that reached past its parent's body to that
-    // body's end, a few bytes, and KEPT_BEHIND is far more. Should a caller ask all the same,
-    // the read gets nothing and sets the indicator, as at the end of the file; a later seek
-    // forward reads on.
+    // them: it steps back only a few bytes (from a header that reached past its parent's body
+    // to that body's end) or, once the size is known, to the root's end, where it stood when
+    // it asked; KEPT_BEHIND is far more than either. Should a caller ask all the same, the
+    // read gets nothing and sets the indicator, as at the end of the file; a later seek
+    // forward reads on. Past the window, once GetSize has read the stream to its end, the
+    // bytes were dropped too, and read as the end.
     if (position < m_windowStart)
         return false;
     while (position >= m_windowStart + static_cast<LONGLONG>(m_windowLength)) {

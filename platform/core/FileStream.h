@@ -56,7 +56,7 @@ public:
     // far, up to the position at least (what a seek passed over is read first) or its end.
     LONGLONG GetLength();
     // The whole size of what is read; unlike GetLength, for a stream that cannot seek this reads
-    // (and drops) what is left of it first.
+    // (and drops) what is left of it first, keeping only the bytes near the position.
     LONGLONG GetSize();
     // Called when a stream that cannot seek has no bytes ready and its next read would wait
     // for the writer: kivrel-dump hands on the lines it holds, so that a pipeline sees them
@@ -142,6 +142,7 @@ private:
     LONGLONG m_seenEnd = -1;    // where a read last met the end of the file, -1 when none has
     bool m_sequential = false;  // a stream that cannot seek
     bool m_streamEnd = false;   // that stream has said it ends (or failed)
+    LONGLONG m_drained = 0;     // bytes of it GetSize read past the window and dropped
     size_t m_capacity = 0;      // the window's bytes
     void (*m_onWait)(void*) = nullptr;
     void* m_waitContext = nullptr;
