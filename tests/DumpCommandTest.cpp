@@ -314,6 +314,25 @@ TEST(DumpStandardInput, ClosedDescriptors)
     EXPECT_EQ(byName.out, RunProgram({kDump, file.Path()}).out);
 }
 
+// A read the system refuses is its own fault, on its line and on standard error: /proc/self/mem
+// at address 0, which nothing maps, fails with EIO; a standard input open for writing only
+// fails with EBADF, as a pipe's device and as a file.
+TEST(DumpStandardInput, ReadErrorsAreSaid)
+{
+    const RunResult mem = RunProgram({kDump, "/proc/self/mem"});
+    EXPECT_EQ(mem.status, 1);
+    EXPECT_EQ(mem.out, "        #0              read error: Input/output error\n");
+    EXPECT_EQ(mem.err, "kivrel-dump: /proc/self/mem: read error: Input/output error\n");
+
+    TempFile file(WorkedExample());
+    for (const char* line : {"\"$0\" - 0>/dev/null", "\"$0\" - 0>>\"$1\""}) {
+        const RunResult run = Shell(line, {file.Path()});
+        EXPECT_EQ(run.status, 1) << line;
+        EXPECT_EQ(run.out, "        #0              read error: Bad file descriptor\n") << line;
+        EXPECT_EQ(run.err, "kivrel-dump: -: read error: Bad file descriptor\n") << line;
+    }
+}
+
 // Whether text holds a byte a terminal acts on: C0 but newline, DEL, C1 in UTF-8, or a
 // bidirectional control.
 bool HoldsRawControl(const std::string& text)
