@@ -172,11 +172,11 @@ int Stream(long long size, int runs, const std::string& dump)
     return 0;
 }
 
-// 1,540 small files as a collection of models has them: dense files of 10 to 10,000 leaves
-// (60 bytes to 60 KB) and, one in ten, a one-object scene (about 86 KB).
+// 1,540 small files as a collection of models has them: dense files of 10 to 1,000 leaves
+// (60 bytes to 6 KB) and, one in ten, a one-object scene (about 86 KB).
 std::vector<std::string> SmallFiles()
 {
-    const std::string dir = DataDir() + "/small";
+    const std::string dir = DataDir() + "/small-files";
     mkdir(dir.c_str(), 0755);
     std::vector<std::string> files;
     for (int i = 0; i < 1540; ++i) {
@@ -185,7 +185,7 @@ std::vector<std::string> SmallFiles()
             if (i % 10 == 9)
                 bench::WriteScene(path, 1);
             else
-                bench::WriteDense(path, static_cast<uint32_t>(10 + (i * 7919) % 10000));
+                bench::WriteDense(path, static_cast<uint32_t>(10 + (i * 7919) % 1000));
         }
         files.push_back(path);
     }

@@ -83,7 +83,7 @@ TEST(FileStream, EmptyFileAndZeroByteRead)
     EXPECT_TRUE(stream.IsEof());
 }
 
-// The stream sees the file through a window of one page after a jump, growing to a few hundred
+// The stream sees the file through a window of a kilobyte after a jump, growing to a few hundred
 // kilobytes as reads go on: reads that straddle a window's edge, or span many windows, get
 // every byte in its place.
 TEST(FileStream, ReadsAcrossWindows)

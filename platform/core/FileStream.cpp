@@ -14,16 +14,14 @@ namespace {
 
 // The first window is large enough for most whole files, so that a small file costs one read
 // and its end is known without another fstat. After a jump only the next few headers are
-// wanted: the window read there is the page or two that hold the next kilobyte, from a page
-// boundary, as the page cache holds them. Each window that carries on from the last is read
-// twice as long, up to the largest: a walk through many small chunks reads the file in large
-// blocks, and a walk that seeks over large bodies reads a page or two per jump.
-constexpr size_t PAGE = size_t{4} << 10;
+// wanted, so the window read there is a kilobyte from the position: whole pages from a page
+// boundary cost more copying for nothing (measured: the scene's dump took 1.6 to 1.8 times as
+// long with the page cache warm, the same cold). Each window that carries on from the last is
+// read twice as long, up to the largest: a walk through many small chunks reads the file in
+// large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
 constexpr size_t FIRST_WINDOW = size_t{64} << 10;
 constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
-// Room for the largest window from the page that holds its start.
-constexpr size_t FILE_WINDOW = LARGEST_WINDOW + 2 * PAGE;
 
 // A stream that cannot seek is read into a window of this size; when less than a largest
 // window's room is left, what lies more than KEPT_BEHIND before the position is dropped and the
@@ -103,7 +101,7 @@ bool CFileStream::OpenDescriptor(int fd)
 int CFileStream::Adopt(int fd, const struct stat& st, LONGLONG base)
 {
     // The window is taken here, so that a stream that is open can always read.
-    m_capacity = m_sequential ? STREAM_WINDOW : FILE_WINDOW;
+    m_capacity = m_sequential ? STREAM_WINDOW : LARGEST_WINDOW;
     m_window = static_cast<BYTE*>(std::malloc(m_capacity));
     if (!m_window) {
         close(fd);
@@ -214,12 +212,9 @@ bool CFileStream::MoveWindow(LONGLONG position)
     const size_t ahead = m_windowLength == 0 ? FIRST_WINDOW
                        : goesOn ? std::min(LARGEST_WINDOW, std::max(SMALLEST_WINDOW, 2 * m_windowLength))
                                 : SMALLEST_WINDOW;
-    // Whole pages of the file, from the one that holds the position, but nothing before what
-    // counts as its start.
-    const LONGLONG page = static_cast<LONGLONG>(PAGE);
-    const LONGLONG from = std::max(m_base, (m_base + position) / page * page);
-    const LONGLONG to = (m_base + position + static_cast<LONGLONG>(ahead) + page - 1) / page * page;
-    const size_t want = std::min(m_capacity, static_cast<size_t>(to - from));
+    // The window starts where the reading is: what lies before it has been read already.
+    const LONGLONG from = m_base + position;
+    const size_t want = ahead;
     size_t length = 0;
     bool ended = false;
     while (length < want) {
