@@ -15,7 +15,7 @@ namespace {
 // The first window is large enough for most whole files, so that a small file costs one read
 // and its end is known without another fstat. After a jump only the next few headers are
 // wanted, so the window read there is a kilobyte from the position: whole pages from a page
-// boundary cost more copying for nothing (measured: the scene's dump took 1.6 to 1.8 times as
+// boundary cost more copying for nothing (measured: the scene's dump took 1.6 to 1.9 times as
 // long with the page cache warm, the same cold). Each window that carries on from the last is
 // read twice as long, up to the largest: a walk through many small chunks reads the file in
 // large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
