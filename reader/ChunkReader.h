@@ -43,12 +43,13 @@ private:
         LONG length;
     };
     // A chunk's count k, the bytes of its length not yet taken by its payload (the header's 6
-    // included), or the fault that ends it.
+    // included), or the fault that ends it: a plain value, so that it costs nothing to return.
     struct Taken {
+        enum Fault { NONE, SHORT_BODY, NO_TERMINATOR, FILE_END, OUT_OF_MEMORY };
         LONG count;
-        bool fault;
-        bool fileEnd = false;  // the fault is that the file ends inside what was read
-        bool outOfMemory = false;  // the name did not fit in memory
+        Fault fault = NONE;
+        int fieldSize = 0;         // SHORT_BODY: the field the body cannot hold
+        LPCTSTR field = nullptr;
     };
     // A chunk that the file's end may cut: where it lies, and what its body begins with.
     struct Extent {
@@ -67,21 +68,23 @@ private:
     bool ReadChild(CChunkSink& sink, Level& level, int depth);
     bool ReadHeader(WORD& id, LONG& length);
     std::string_view SetChunkLabel(WORD id, LONG body, LPCTSTR name);
-    Taken ReadPayload(WORD id, LONG count, PayloadFacts& payload);
+    Taken ReadPayload(const ChunkPayloadKind& kind, LONG count, PayloadFacts& payload);
     Taken ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what);
     Taken ReadArrayCount(LONG count, const ChunkPayloadKind& kind, PayloadFacts& payload);
     Taken ReadName(LONG count);
     bool AppendToNamed(std::string_view text);
-    void OutOfBound(CChunkSink& sink, const Level& level, int depth, WORD id, LONGLONG offset, LONGLONG bodyEnd);
+    void OutOfBound(CChunkSink& sink, const Level& level, int depth, WORD id, LONGLONG offset, LONGLONG bodyEnd,
+                    std::string_view reason);
     // Adds the one line that says the file ends (or cannot be read) at the current read, and
     // ends the walk.
     void FileEnds(CChunkSink& sink, int depth, std::string_view text, LONGLONG readAt, LONGLONG end,
                   const Extent* cut, EndAt at);
-    void SetFileEndReason(LONGLONG end, const Extent* cut, EndAt at, LONGLONG readAt);
+    CString FileEndReason(LONGLONG end, const Extent* cut, EndAt at, LONGLONG readAt);
     bool InnermostHolding(LONGLONG position, Extent& holder) const;
     std::string_view OutOfBoundText(WORD id);
     void AddTrailing(CChunkSink& sink, LONG rootLength);
-    void AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, LONGLONG offset, DiagnosticCause cause);
+    void AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, LONGLONG offset, DiagnosticCause cause,
+                       std::string_view reason);
 
     CFileStream m_stream;             // the file Load opens by its path
     CFileStream* m_file = &m_stream;  // the stream being walked
@@ -89,7 +92,6 @@ private:
     CString m_label;   // the root's label, or the line of a file that is not a 3DS file
     CArray<char> m_named;  // a label with a name, which may be as long as the file allows
     char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
-    CString m_reason;  // why the current line is a diagnostic
     bool m_labels = true;    // the sink shows chunk labels
     bool m_ended = false;    // a line ended the walk: "# slack", or the sink or the walk is full
     bool m_fileEnd = false;  // a line said that the file ends (or cannot be read)

@@ -12,6 +12,10 @@
 //
 // The children of an item form a circular list that the parent enters at its last child:
 // appending is constant time, and the first child is the last child's successor.
+//
+// A few items also have a tip, a text shown on demand beside the item (a diagnostic's place and
+// reason). Tips are kept apart, one entry per item that has one, in item order: nothing is added
+// per item that has none, and an item's tip is found by binary search.
 #pragma once
 
 #include "platform/core/Array.h"
@@ -26,7 +30,6 @@ typedef TreeItemHandle* HTREEITEM;
 // The platform's special handles: the invisible root (as a parent) and "after the last child"
 // (as an insertion point).
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x10000)))
-#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0xFFFF)))
 
 class CItemTree {
 public:
@@ -37,10 +40,10 @@ public:
     virtual ~CItemTree() = default;
 
     // Adds a text item as the last child of parent (TVI_ROOT or NULL: a top-level item) and
-    // returns its handle. The text is copied. Items are only ever appended, so the insertion
-    // point is always TVI_LAST. nullptr, with the tree unchanged, when the tree is full: when
+    // returns its handle. The text is copied. Items are only ever appended, so there is no
+    // insertion point to give. nullptr, with the tree unchanged, when the tree is full: when
     // memory runs out it keeps the room for one short last item (InsertLastItem).
-    HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM insertAfter = TVI_LAST);
+    HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT);
     HTREEITEM InsertItem(std::string_view text, HTREEITEM parent);
     // Adds an item of at most LAST_ITEM_TEXT bytes in the room the tree keeps, for the line that
     // says the tree is full: it succeeds even right after InsertItem failed for want of memory.
@@ -56,6 +59,14 @@ public:
     BOOL ItemHasChildren(HTREEITEM item) const { return m_links[Index(item)].lastChild != 0; }
     CString GetItemText(HTREEITEM item) const { return CString(GetItemTextView(item)); }
     std::string_view GetItemTextView(HTREEITEM item) const;
+
+    // Gives item the tip first followed by second (two parts, so that a caller can join a
+    // prefix to a text without a buffer of its own). Tips go to items in insertion order: FALSE,
+    // with nothing kept, for an item not after the last one given a tip, for no item, or when
+    // memory does not allow it. A tip is extra: the tree works the same without it.
+    BOOL SetItemTip(HTREEITEM item, std::string_view first, std::string_view second = {});
+    // The item's tip; empty when it has none.
+    std::string_view GetItemTipView(HTREEITEM item) const;
 
     // Items in insertion order, for readers of the whole tree: item n is Handle(n), n from 1.
     static HTREEITEM Handle(UINT n) { return reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(n)); }
@@ -89,9 +100,16 @@ private:
     // Appends an item in the room MakeRoom made.
     HTREEITEM Append(std::string_view text, HTREEITEM parent);
 
+    struct Tip {
+        DWORD item;
+        LONGLONG begin;  // where its text starts in m_tipText; it ends where the next one starts
+    };
+
     CArray<Links> m_links;      // row 0: the invisible root
     CArray<DWORD> m_textEnd;    // where item n's text ends, from its segment's base
     CArray<Segment> m_segments;
     CArray<char> m_text;
+    CArray<Tip> m_tips;         // sorted by item
+    CArray<char> m_tipText;
     LONGLONG m_segmentSize;
 };

@@ -7,9 +7,17 @@
 
 namespace {
 
-// A row shows its label's first 4,096 bytes and an ellipsis: the view lays a row's whole text
-// out each time it measures or paints it, and a name in a file can be millions of bytes long.
+// A row shows its label's first 4,096 bytes and an ellipsis, and a tooltip its tip's: the view
+// lays a row's whole text out each time it measures or paints it, and a name in a file can be
+// millions of bytes long.
 constexpr size_t g_shownBytes = 4096;
+
+QString Shown(std::string_view text)
+{
+    if (text.size() <= g_shownBytes)
+        return AfxDisplayString(text);
+    return AfxDisplayString(text.substr(0, g_shownBytes)) + QChar(0x2026);
+}
 
 } // namespace
 
@@ -45,8 +53,8 @@ int CTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return 0;
-    // A leaf has no rows to lay out.
-    if (parent.isValid() && !m_tree.ItemHasChildren(ItemOf(parent)))
+    // A leaf has no rows to lay out, nor an item too deep to be expanded.
+    if (parent.isValid() && (!m_tree.ItemHasChildren(ItemOf(parent)) || !IsExpandable(ItemOf(parent))))
         return 0;
     return static_cast<int>(m_rows.Rows(Number(parent), parent.isValid() ? parent.row() : -1).count);
 }
@@ -60,17 +68,23 @@ bool CTreeModel::hasChildren(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return false;
-    return parent.isValid() ? m_tree.ItemHasChildren(ItemOf(parent)) != FALSE : m_tree.GetRootItem() != nullptr;
+    if (!parent.isValid())
+        return m_tree.GetRootItem() != nullptr;
+    return m_tree.ItemHasChildren(ItemOf(parent)) && IsExpandable(ItemOf(parent));
 }
 
 QVariant CTreeModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (!index.isValid())
         return QVariant();
-    const std::string_view text = m_tree.GetItemTextView(ItemOf(index));
-    if (text.size() <= g_shownBytes)
-        return AfxDisplayString(text);
-    return AfxDisplayString(text.substr(0, g_shownBytes)) + QChar(0x2026);
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return Shown(m_tree.GetItemTextView(ItemOf(index)));
+    if (role == Qt::ToolTipRole) {
+        // Only items with a tip (diagnostics) have one; no value means no tooltip at all.
+        const std::string_view tip = m_tree.GetItemTipView(ItemOf(index));
+        return tip.empty() ? QVariant() : QVariant(Shown(tip));
+    }
+    return QVariant();
 }
 
 Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const
@@ -85,8 +99,8 @@ Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const
 
 bool CTreeModel::IsExpandable(HTREEITEM item) const
 {
-    // The view opens no item that says it never has children, whichever way it is asked to:
-    // a key, a click, a double click, or a parent opened again with its descendants open.
+    // An item too deep has no rows for the view, whichever way it is asked to open it: a key,
+    // a click, a double click, or a parent opened again with its descendants open.
     int depth = 0;
     for (HTREEITEM up = m_tree.GetParentItem(item); up; up = m_tree.GetParentItem(up))
         if (++depth >= m_deepestExpandable)

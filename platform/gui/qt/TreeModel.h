@@ -2,7 +2,8 @@
 // from the tree itself in constant time. An index's internal id is the item's number; nothing
 // exists per item on the Qt side, and a parent's rows are laid out only when a view asks for
 // them (when it is expanded). A very long label is shown cut, with an ellipsis; the item keeps its
-// whole text. Items at a given depth and deeper are not to be expanded: a view lays an
+// whole text. An item's tip, where it has one (a diagnostic's place and reason), is its tooltip.
+// Items at a given depth and deeper show no rows, so that no view expands them: a view lays an
 // expanded chain out by recursing once a level. Qt side only.
 #pragma once
 
@@ -16,7 +17,7 @@ class CItemTree;
 
 class CTreeModel : public QAbstractItemModel {
 public:
-    // Items at deepestExpandable or deeper (the top level is 0) cannot be expanded.
+    // Items at deepestExpandable or deeper (the top level is 0) have no rows here.
     explicit CTreeModel(const CItemTree& tree, int deepestExpandable = std::numeric_limits<int>::max(),
                         QObject* parent = nullptr);
 
