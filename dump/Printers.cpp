@@ -117,8 +117,9 @@ void CTextPrinter::PrintDiagnostic(int depth, std::string_view text, const Diagn
     const bool located = facts.offset != DiagnosticFacts::NO_OFFSET;
     p = Columns(p, located ? &facts.offset : nullptr, nullptr, depth);
     p = WriteDisplayText(p, text);
-    // "# slack (the file ends at ...)": why, after what.
-    if (!facts.reason.empty()) {
+    // "# slack (the file ends at ...)": why, after what; unless the text says it already, as
+    // "read error: REASON" does.
+    if (!facts.reason.empty() && !text.ends_with(facts.reason)) {
         p = Literal(p, " (");
         p = WriteDisplayText(p, facts.reason);
         *p++ = ')';

@@ -199,8 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(depth == line.depth && depth >= 0 && depth <= previousDepth + 1);
         previousDepth = depth;
         std::string shown = AsDisplayed(item.at("text"));
-        if (kind == "diagnostic")
-            shown += " (" + AsDisplayed(item.at("reason")) + ")";
+        const std::string reason = kind == "diagnostic" ? item.at("reason").get<std::string>() : std::string();
+        if (!reason.empty() && !item.at("text").get<std::string>().ends_with(reason))
+            shown += " (" + AsDisplayed(reason) + ")";
         Check(shown == line.text);
         const bool located = item.contains("offset");
         Check(line.offset == (located ? OffsetColumn(item["offset"].get<long long>()) : std::string()));

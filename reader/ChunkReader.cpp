@@ -115,8 +115,8 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
             // parent, but the root reaches past the end of the file.
             const LONGLONG size = m_file->GetLength();
             if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory && size >= 0 && length > size) {
-                const Extent root{id, 0, length, {}};
-                FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &root, END_PASSED);
+                const Extent whole{id, 0, length, {}};
+                FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &whole, END_PASSED);
             }
             if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory)
                 AddTrailing(sink, length);
