@@ -88,6 +88,18 @@ void CCopyWriter::Patch(LONGLONG offset, LONG value)
         m_error = WriteAll(m_fd, bytes, 4, offset);
 }
 
+void CCopyWriter::Truncate(LONGLONG offset)
+{
+    if (offset >= m_bufferStart) {
+        m_used = static_cast<size_t>(offset - m_bufferStart);
+        return;
+    }
+    m_used = 0;
+    m_bufferStart = offset;
+    if (m_fd >= 0 && m_error == 0 && ftruncate(m_fd, static_cast<off_t>(offset)) != 0)
+        m_error = errno;
+}
+
 bool CCopyWriter::Flush()
 {
     if (m_fd >= 0 && m_error == 0 && m_used > 0)

@@ -22,6 +22,8 @@ public:
     void WriteLong(LONG value);
     // Sets the 4 bytes at offset in the copy, which are already written.
     void Patch(LONGLONG offset, LONG value);
+    // Takes back everything written from offset on, so that the next byte goes there.
+    void Truncate(LONGLONG offset);
     // Where the next byte goes in the copy.
     LONGLONG Tell() const { return m_bufferStart + static_cast<LONGLONG>(m_used); }
     // Writes what is buffered; false, with GetError set, when the system refused it.

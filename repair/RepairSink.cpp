@@ -11,7 +11,8 @@ namespace {
 
 constexpr LONG HEADER_SIZE = 6;
 constexpr WORD MESH = 0x4100, VERTICES = 0x4110, FACES = 0x4120, MATERIAL_GROUP = 0x4130, MAPPING = 0x4140,
-               SMOOTHING = 0x4150, MATERIAL_NAME = 0xA000, NODE_HEADER = 0xB010, ROOT = 0x4D4D;
+               SMOOTHING = 0x4150, MATERIAL_NAME = 0xA000, NODE_HEADER = 0xB010, ROOT = 0x4D4D,
+               FIRST_NODE = 0xB001, LAST_NODE = 0xB007;
 constexpr int FACE_SIZE = 8;
 
 // Lengths are 32-bit two's complement that wraps, done in unsigned so that it is defined.
@@ -103,7 +104,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
         m_open.clear();
         m_open.push_back(Open{chunk.id, 0, chunk.size, m_rootEnd, m_out.Tell(), HEADER_SIZE,
-                              false, false, false, -1, false, 0, m_changes});
+                              false, false, false, -1, false, 0, m_changes, false});
         WriteHeader(chunk.id, chunk.size);
         return;
     }
@@ -115,7 +116,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     if (parent.dropped || parent.noChildren) {
         if (IsContainerChunk(chunk.id))
             m_open.push_back(Open{chunk.id, chunk.offset, chunk.size, chunk.offset + chunk.size, m_out.Tell(),
-                                  chunk.rest, true, false, true, -1, false, 0, m_changes});
+                                  chunk.rest, true, false, true, -1, false, 0, m_changes, false});
         return;
     }
     if (IsContainerChunk(chunk.id))
@@ -127,7 +128,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 void CRepairSink::OpenContainer(Open& parent, const ChunkFacts& chunk)
 {
     const LONGLONG end = chunk.offset + chunk.size;
-    Open entry{chunk.id, chunk.offset, chunk.size, end, m_out.Tell(), chunk.rest, false, false, false, -1, false, 0, m_changes};
+    Open entry{chunk.id, chunk.offset, chunk.size, end, m_out.Tell(), chunk.rest, false, false, false, -1, false, 0, m_changes, false};
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
         OpenFaceList(parent, chunk, entry);
     } else if (chunk.rest > m_size) {
@@ -192,6 +193,8 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk)
                "dropped");
         return;
     }
+    if (chunk.id == NODE_HEADER)
+        parent.nodeHeader = true;
     if (chunk.id == MATERIAL_GROUP)
         AddMaterialGroup(parent, chunk);
     else if (chunk.id == SMOOTHING && parent.id == FACES)
@@ -353,6 +356,8 @@ bool CRepairSink::EndName(Open& parent, LONGLONG offset, WORD id, LONG length)
         Change(offset, id, reason + ", and no face count follows it", "dropped" + after);
         return true;
     }
+    if (id == NODE_HEADER)
+        parent.nodeHeader = true;
     WriteHeader(id, length);
     Copy(offset + HEADER_SIZE, length - HEADER_SIZE - 1);
     const unsigned char zero = 0;
@@ -390,8 +395,17 @@ void CRepairSink::Close(Open& entry)
 {
     if (entry.dropped)
         return;
+    // A keyframer node that the repair left without its header has no name to be found by:
+    // importers and libraries that look it up fail or crash. It goes whole; its bytes are the
+    // last of the copy, since it closes now.
     const LONGLONG length = m_out.Tell() - entry.outOffset;
-    if (AsLength(length) != entry.length) {
+    const bool changed = AsLength(length) != entry.length;
+    if (entry.id >= FIRST_NODE && entry.id <= LAST_NODE && !entry.nodeHeader && (changed || m_changes > entry.changes)) {
+        m_out.Truncate(entry.outOffset);
+        Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
+        return;
+    }
+    if (changed) {
         m_out.Patch(entry.outOffset + 2, AsLength(length));
         if (!entry.reported) {
             const bool cut = entry.bodyEnd > m_size;

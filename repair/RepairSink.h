@@ -54,6 +54,7 @@ private:
         bool verticesLost;   // a mesh: the repair took every vertex of its vertex list
         LONG faces;          // a mesh or a face list: the faces kept in it
         int changes;         // the changes reported before it opened
+        bool nodeHeader;     // a keyframer node: its header (OBJ_PARAM) is in the copy
     };
 
     void OpenContainer(Open& parent, const ChunkFacts& chunk);
