@@ -30,9 +30,18 @@ LONG Long(const unsigned char* b)
 std::string Number(LONGLONG value) { return std::to_string(value); }
 std::string Bytes(LONGLONG count) { return Number(count) + (count == 1 ? " byte" : " bytes"); }
 std::string LengthChange(LONG from, LONGLONG to) { return "length " + Number(from) + " to " + Number(to); }
-std::string CountChange(LONG from, LONG to)
+// "count 32 lowered to 18, length 264 to 150", each part only where it changed.
+std::string CountAndLength(LONG count, LONG kept, LONG length, LONGLONG newLength)
 {
-    return from == to ? std::string() : "count " + Number(from) + " lowered to " + Number(to) + ", ";
+    std::string text = count == kept ? std::string() : "count " + Number(count) + " lowered to " + Number(kept);
+    if (newLength != length)
+        text += (text.empty() ? "" : ", ") + LengthChange(length, newLength);
+    return text;
+}
+// Fewer than 6 bytes left in a body, where the next header would stand.
+std::string Slack(LONGLONG left)
+{
+    return Bytes(left) + " left where a 6-byte header is expected (slack)";
 }
 std::string Hex(LONGLONG offset)
 {
@@ -172,7 +181,7 @@ void CRepairSink::OpenFaceList(Open& parent, const ChunkFacts& chunk, Open& entr
         std::string reason = array.fits ? "cut by the file's end"
                                         : Number(array.count) + " faces of 8 bytes do not fit in its body";
         Change(chunk.offset, chunk.id, reason,
-               CountChange(array.count, kept) + LengthChange(chunk.size, length) +
+               CountAndLength(array.count, kept, chunk.size, length) +
                    (array.fits && after > 0 ? ", its sub-chunks dropped" : ""));
         entry.noChildren = true;
         entry.reported = true;
@@ -227,7 +236,7 @@ void CRepairSink::AddCountedArray(Open& parent, const ChunkFacts& chunk)
     std::string reason = !array.fits ? Number(array.count) + " elements of " + Number(array.elementSize) +
                                            " bytes do not fit in its body"
                                      : "cut by the file's end";
-    Change(chunk.offset, chunk.id, reason, CountChange(array.count, kept) + LengthChange(chunk.size, length));
+    Change(chunk.offset, chunk.id, reason, CountAndLength(array.count, kept, chunk.size, length));
 }
 
 // A material group: its name, a count, and count 2-byte face numbers.
@@ -256,7 +265,7 @@ void CRepairSink::AddMaterialGroup(Open&, const ChunkFacts& chunk)
     Copy(chunk.offset + HEADER_SIZE, chunk.rest - chunk.offset - HEADER_SIZE);
     m_out.WriteWord(static_cast<WORD>(kept));
     Copy(chunk.rest + 2, 2 * LONGLONG{kept});
-    Change(chunk.offset, chunk.id, reason, CountChange(count, kept) + LengthChange(chunk.size, length));
+    Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length));
 }
 
 // A smoothing list: 4 bytes for each face of its face list.
@@ -327,15 +336,25 @@ void CRepairSink::OutOfBound(Open& parent, LONGLONG offset, std::string_view rea
 {
     const LONGLONG stop = std::max(offset, std::min(parent.bodyEnd, m_size));
     parent.next = std::max(parent.next, parent.bodyEnd);
+    if (parent.bodyEnd - offset < HEADER_SIZE) {
+        Change(offset, RepairNote::NO_ID, Slack(parent.bodyEnd - offset), "dropped");
+        return;
+    }
     WORD id;
     LONG length;
     const bool header = ReadHeaderAt(offset, id, length);
     if (header && EndName(parent, offset, id, length))
         return;
+    if (header && length >= HEADER_SIZE && offset + length <= parent.bodyEnd && offset + length > m_size) {
+        // It fits its parent, and the file's end cuts it (inside a value or a name).
+        Change(offset, id, "cut by the file's end (" + Number(m_size - offset) + " of its " + Bytes(length) + " are there)",
+               "dropped");
+        return;
+    }
     const LONGLONG rest = stop - offset;
     std::string action = "dropped";
     if (rest > 0)
-        action += ", with the rest of its parent's body (" + Bytes(rest) + ")";
+        action += ", with all that follows it in its parent (" + Bytes(rest) + " in all)";
     Change(offset, header ? id : RepairNote::NO_ID, std::string(reason), action);
 }
 
@@ -349,7 +368,7 @@ bool CRepairSink::EndName(Open& parent, LONGLONG offset, WORD id, LONG length)
     if (length <= HEADER_SIZE || end > parent.bodyEnd || end > m_size || HasZero(offset + HEADER_SIZE, length - HEADER_SIZE))
         return false;
     const LONGLONG rest = std::min(parent.bodyEnd, m_size) - end;
-    const std::string after = rest > 0 ? "; the rest of its parent's body (" + Bytes(rest) + ") dropped" : "";
+    const std::string after = rest > 0 ? "; the " + Bytes(rest) + " after it in its parent dropped" : "";
     const std::string reason = "the name has no 0 before the chunk's end";
     if (id == MATERIAL_GROUP) {
         // Its count and faces would follow the name: nothing of them is left.
@@ -374,6 +393,10 @@ void CRepairSink::CutAtEnd(Open& parent)
         return;
     parent.next = m_size;
     const LONGLONG there = m_size - offset;
+    if (parent.bodyEnd - offset < HEADER_SIZE) {
+        Change(offset, RepairNote::NO_ID, Slack(std::min(there, parent.bodyEnd - offset)), "dropped");
+        return;
+    }
     WORD id;
     LONG length;
     if (ReadHeaderAt(offset, id, length))
@@ -409,7 +432,7 @@ void CRepairSink::Close(Open& entry)
         m_out.Patch(entry.outOffset + 2, AsLength(length));
         if (!entry.reported) {
             const bool cut = entry.bodyEnd > m_size;
-            Change(entry.offset, entry.id, cut ? "cut by the file's end" : "what it holds has changed",
+            Change(entry.offset, entry.id, cut ? "cut by the file's end" : "what it holds was repaired",
                    LengthChange(entry.length, length));
         }
     }
