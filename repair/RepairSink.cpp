@@ -113,7 +113,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
         m_open.clear();
         m_open.push_back(Open{chunk.id, 0, chunk.size, m_rootEnd, m_out.Tell(), HEADER_SIZE,
-                              false, false, false, -1, false, 0, m_changes, false});
+                              false, false, false, -1, false, 0, m_changes, false, false});
         WriteHeader(chunk.id, chunk.size);
         return;
     }
@@ -125,7 +125,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     if (parent.dropped || parent.noChildren) {
         if (IsContainerChunk(chunk.id))
             m_open.push_back(Open{chunk.id, chunk.offset, chunk.size, chunk.offset + chunk.size, m_out.Tell(),
-                                  chunk.rest, true, false, true, -1, false, 0, m_changes, false});
+                                  chunk.rest, true, false, true, -1, false, 0, m_changes, false, false});
         return;
     }
     if (IsContainerChunk(chunk.id))
@@ -137,7 +137,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 void CRepairSink::OpenContainer(Open& parent, const ChunkFacts& chunk)
 {
     const LONGLONG end = chunk.offset + chunk.size;
-    Open entry{chunk.id, chunk.offset, chunk.size, end, m_out.Tell(), chunk.rest, false, false, false, -1, false, 0, m_changes, false};
+    Open entry{chunk.id, chunk.offset, chunk.size, end, m_out.Tell(), chunk.rest, false, false, false, -1, false, 0, m_changes, false, false};
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
         OpenFaceList(parent, chunk, entry);
     } else if (chunk.rest > m_size) {
@@ -197,6 +197,7 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk)
     }
     const LONGLONG end = chunk.offset + chunk.size;
     if (end > m_size) {
+        parent.lostPart = true;
         Change(chunk.offset, chunk.id,
                "cut by the file's end (" + Number(m_size - chunk.offset) + " of its " + Bytes(chunk.size) + " are there)",
                "dropped");
@@ -334,6 +335,7 @@ void CRepairSink::AddDiagnostic(int depth, std::string_view, const DiagnosticFac
 // body, which the walk did not read.
 void CRepairSink::OutOfBound(Open& parent, LONGLONG offset, std::string_view reason)
 {
+    parent.lostPart = true;
     const LONGLONG stop = std::max(offset, std::min(parent.bodyEnd, m_size));
     parent.next = std::max(parent.next, parent.bodyEnd);
     if (parent.bodyEnd - offset < HEADER_SIZE) {
@@ -391,6 +393,7 @@ void CRepairSink::CutAtEnd(Open& parent)
     const LONGLONG offset = parent.next;
     if (offset >= m_size)
         return;
+    parent.lostPart = true;
     parent.next = m_size;
     const LONGLONG there = m_size - offset;
     if (parent.bodyEnd - offset < HEADER_SIZE) {
@@ -423,7 +426,7 @@ void CRepairSink::Close(Open& entry)
     // last of the copy, since it closes now.
     const LONGLONG length = m_out.Tell() - entry.outOffset;
     const bool changed = AsLength(length) != entry.length;
-    if (entry.id >= FIRST_NODE && entry.id <= LAST_NODE && !entry.nodeHeader && (changed || m_changes > entry.changes)) {
+    if (entry.id >= FIRST_NODE && entry.id <= LAST_NODE && !entry.nodeHeader && (entry.lostPart || entry.bodyEnd > m_size)) {
         m_out.Truncate(entry.outOffset);
         Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
         return;

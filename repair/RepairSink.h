@@ -55,6 +55,7 @@ private:
         LONG faces;          // a mesh or a face list: the faces kept in it
         int changes;         // the changes reported before it opened
         bool nodeHeader;     // a keyframer node: its header (OBJ_PARAM) is in the copy
+        bool lostPart;       // the repair dropped a part of its body
     };
 
     void OpenContainer(Open& parent, const ChunkFacts& chunk);

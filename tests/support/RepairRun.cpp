@@ -3,7 +3,6 @@
 #include "reader/ChunkReader.h"
 #include "repair/CopyWriter.h"
 #include "repair/RepairReport.h"
-#include "tests/support/ChunkWriter.h"
 
 #include <stdexcept>
 
@@ -22,9 +21,24 @@ public:
 
 } // namespace
 
+MemoryFile::MemoryFile(std::string_view bytes) : m_fd(memfd_create("kivrel-test-input", MFD_CLOEXEC))
+{
+    if (m_fd < 0)
+        throw std::runtime_error("no memfd");
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (wrote <= 0)
+            throw std::runtime_error("cannot write a memory file");
+        done += static_cast<size_t>(wrote);
+    }
+    m_path = "/proc/self/fd/" + std::to_string(m_fd);
+}
+
+MemoryFile::~MemoryFile() { close(m_fd); }
+
 RepairRun Repair(std::string_view bytes)
 {
-    TempFile file(bytes);
+    MemoryFile file(bytes);
     const int fd = memfd_create("kivrel-repair-test", MFD_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("no memfd");

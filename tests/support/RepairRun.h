@@ -17,4 +17,19 @@ struct RepairRun {
 
 RepairRun Repair(std::string_view bytes);
 
+// A file in memory holding bytes, opened by its path like any file; closed with the object.
+// Quicker than a file on disk where thousands of inputs are walked.
+class MemoryFile {
+public:
+    explicit MemoryFile(std::string_view bytes);
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    ~MemoryFile();
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
 } // namespace fixture
