@@ -57,6 +57,7 @@ bench: build
 	$(BIN)/kivrel-load-bench
 	$(BIN)/kivrel-dump-bench
 	$(BIN)/kivrel-window-bench
+	$(BIN)/kivrel-repair-bench
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
