@@ -9,7 +9,11 @@ PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             dpkg-dev file desktop-file-utils man-db groff-base
 
 JOBS ?= $(shell nproc)
-BIN := build/release/bin
+# The configure, build and test preset every target uses (CMakePresets.json): `release` by
+# default, `dev` for the everyday build, `ci` in CI.
+PRESET ?= release
+BUILD := build/$(PRESET)
+BIN := $(BUILD)/bin
 # `make install` puts Kivrel under PREFIX, within DESTDIR when one is given.
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -17,7 +21,7 @@ DESTDIR ?=
 # lintian and appstreamcli, which only `make lint` needs, so that only it installs them.
 LINT_PACKAGES := lintian appstream
 
-.PHONY: all deps build test run screenshot bench install package lint clean icons
+.PHONY: all deps build test run screenshot bench golden install package lint clean icons
 
 all: build
 
@@ -34,11 +38,11 @@ deps:
 	fi
 
 build: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: build
-	ctest --preset release -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS)
 
 # The main job: the window, its open-file dialog on the sample files. Without a display the
 # program says so in one line and fails; kivrel-dump shows the same trees as text.
@@ -52,22 +56,36 @@ screenshot: build
 
 # Benchmarks of the load against the floor, memory per item, the dump's whole process against
 # the output floor and its peak memory, the selection lookup, and the window offscreen. They
-# write their large files into build/bench-data/ first (about 240 MB).
-bench: build
-	$(BIN)/kivrel-load-bench
-	$(BIN)/kivrel-dump-bench
-	$(BIN)/kivrel-window-bench
-	$(BIN)/kivrel-repair-bench
+# write their large files into build/bench-data/ first (about 240 MB). They have a build of their
+# own, the release build with the benchmarks, in build/bench/.
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	build/bench/bin/kivrel-load-bench
+	build/bench/bin/kivrel-dump-bench
+	build/bench/bin/kivrel-window-bench
+	build/bench/bin/kivrel-repair-bench
+
+# The samples and the golden dumps of them (tests/golden/) written again by this build, after a
+# change that is meant to alter them; `git diff` then shows what changed. A damaged sample's dump
+# exits with 1.
+golden: build
+	$(BIN)/kivrel-make-samples samples
+	for sample in samples/*.3ds; do \
+	  golden=tests/golden/$$(basename $$sample .3ds); \
+	  $(BIN)/kivrel-dump $$sample >$$golden.txt || [ $$? -eq 1 ]; \
+	  $(BIN)/kivrel-dump --json $$sample >$$golden.json || [ $$? -eq 1 ]; \
+	done
 
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The two packages, kivrel_<version>_<arch>.deb (the window) and kivrel-dump_<version>_<arch>.deb
 # (the command), here in the top directory, for `apt install ./kivrel*.deb`.
 package: build
-	rm -f build/release/kivrel*.deb kivrel*.deb
-	cd build/release && cpack -G DEB
-	mv build/release/kivrel*.deb .
+	rm -f $(BUILD)/kivrel*.deb kivrel*.deb
+	cd $(BUILD) && cpack -G DEB
+	mv $(BUILD)/kivrel*.deb .
 
 # The packages checked as Debian checks them: lintian --pedantic -I says nothing against either,
 # and appstreamcli finds no fault in the window's AppStream metadata as its package lays it out.

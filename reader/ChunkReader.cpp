@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -39,6 +41,17 @@ LPCTSTR Plural(LONGLONG count)
 
 } // namespace
 
+inline bool CChunkReader::ReadHeader(WORD& id, LONG& length)
+{
+    BYTE spare[HEADER_SIZE];
+    const BYTE* bytes = m_file->ReadInPlace(HEADER_SIZE, spare);
+    if (!bytes)
+        return false;
+    id = ReadWord(bytes);
+    length = ReadLong(bytes + 2);
+    return true;
+}
+
 void CChunkReader::Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records)
 {
     CTreeSink sink(tree, records);
@@ -61,8 +74,8 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
     int outOfMemoryDepth = 0;
     if (!m_file->IsOpen()) {
         const int error = m_file->GetError();
-        m_reason = error == CFileStream::NOT_A_FILE || error == 0 ? "Not a regular file" : std::strerror(error);
-        AddDiagnostic(sink, 0, "file not found!", DiagnosticFacts::NO_OFFSET, CAUSE_OPEN);
+        AddDiagnostic(sink, 0, "file not found!", DiagnosticFacts::NO_OFFSET, CAUSE_OPEN,
+                      error == CFileStream::NOT_A_FILE || error == 0 ? "Not a regular file" : std::strerror(error));
         sink.End(-1);
         return;
     }
@@ -71,15 +84,24 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
     const size_t got = m_file->Read(bytes, HEADER_SIZE);
     const WORD id = ReadWord(bytes);
     const LONG length = ReadLong(bytes + 2);
-    if (got < HEADER_SIZE || id != MAIN3DS) {
+    if (got < HEADER_SIZE && m_file->GetError()) {
+        FileEnds(sink, 0, {}, static_cast<LONGLONG>(got), static_cast<LONGLONG>(got), nullptr, END_PASSED);
+    } else if (got < HEADER_SIZE || id != MAIN3DS) {
+        CString reason;
         if (got == 0)
-            m_reason = "the file is empty";
+            reason = "the file is empty";
+        else if (got < HEADER_SIZE && (got >= 2 ? id == MAIN3DS : bytes[0] == 0x4D))
+            reason.Format("the file ends at #%X, inside the root's 6-byte header: %d of its 6 bytes %s there",
+                            static_cast<unsigned>(got), static_cast<int>(got), got == 1 ? "is" : "are");
         else if (got < HEADER_SIZE)
-            m_reason.Format("the file holds %d bytes, fewer than a 6-byte header", static_cast<int>(got));
+            reason.Format("the file holds %d byte%s, fewer than a 6-byte header", static_cast<int>(got),
+                            Plural(static_cast<LONGLONG>(got)));
         else
-            m_reason.Format("the first chunk's id is %x, not the 4d4d of a 3DS file", id);
+            reason.Format("the first chunk's id is %x, not the 4d4d of a 3DS file", id);
         m_label.Format("unknown format: [%x]", id);
-        AddDiagnostic(sink, 0, m_label.View(), 0, CAUSE_FORMAT);
+        // A file that ends inside the root's header has its fault where it ends.
+        AddDiagnostic(sink, 0, m_label.View(), static_cast<LONGLONG>(got < HEADER_SIZE ? got : 0), CAUSE_FORMAT,
+                      reason.View());
     } else {
         // The root's length is taken as it stands: its children are tested against it.
         const LONG body = Minus(length, HEADER_SIZE);
@@ -89,19 +111,24 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
         outOfMemoryDepth = 1;
         if (!sink.IsFull()) {
             Walk(sink, Level{body, id, 0, length});
-            // A file cut short inside its last chunk's body: every chunk fitted its parent,
-            // but the root reaches past the end of the file.
+            // A file cut short inside a body that was passed over: every chunk fitted its
+            // parent, but the root reaches past the end of the file.
             const LONGLONG size = m_file->GetLength();
             if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory && size >= 0 && length > size) {
-                m_reason.Format("the file ends %lld bytes before the end of the root",
-                                static_cast<long long>(length - size));
-                AddDiagnostic(sink, 1, "# slack", size, CAUSE_FILE_END);
+                const Extent root{id, 0, length, {}};
+                FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &root, END_PASSED);
             }
+            if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory)
+                AddTrailing(sink, length);
         }
     }
+    if (m_file->HasChanged()) {
+        AddDiagnostic(sink, 0, "# file changed", DiagnosticFacts::NO_OFFSET, CAUSE_CHANGED,
+                      "the file changed while it was read");
+    }
     if (sink.IsFull() || m_outOfMemory) {
-        m_reason = "the walk ran out of memory";
-        AddDiagnostic(sink, outOfMemoryDepth, "# out of memory", DiagnosticFacts::NO_OFFSET, CAUSE_MEMORY);
+        AddDiagnostic(sink, outOfMemoryDepth, "# out of memory", DiagnosticFacts::NO_OFFSET, CAUSE_MEMORY,
+                      "the walk ran out of memory");
     }
     const LONGLONG size = m_file->GetSize();
     m_file->Close();
@@ -109,21 +136,34 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
 }
 
 void CChunkReader::AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, LONGLONG offset,
-                                 DiagnosticCause cause)
+                                 DiagnosticCause cause, std::string_view reason)
 {
-    sink.AddDiagnostic(depth, text, DiagnosticFacts{offset, m_reason.View(), cause});
+    sink.AddDiagnostic(depth, text, DiagnosticFacts{offset, reason, cause});
 }
 
-bool CChunkReader::ReadHeader(WORD& id, LONG& length)
+// Bytes after the root's end are data that no view would show: a second file joined to the
+// first, or padding.
+void CChunkReader::AddTrailing(CChunkSink& sink, LONG rootLength)
 {
-    BYTE spare[HEADER_SIZE];
-    const BYTE* bytes = m_file->ReadInPlace(HEADER_SIZE, spare);
-    if (!bytes)
-        return false;
-    id = ReadWord(bytes);
-    length = ReadLong(bytes + 2);
-    return true;
+    if (rootLength < HEADER_SIZE)
+        return;
+    const LONGLONG size = m_file->GetSize();
+    const LONGLONG after = size - rootLength;
+    if (after <= 0 || !m_file->Seek(rootLength - m_file->Tell()))
+        return;
+    WORD id = 0;
+    LONG length = 0;
+    const bool another = after >= HEADER_SIZE && ReadHeader(id, length) && id == MAIN3DS &&
+                         length >= HEADER_SIZE && length <= after;
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "%lld byte%s follow%s the root's end", static_cast<long long>(after),
+                          Plural(after), after == 1 ? "s" : "");
+    if (another)
+        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "; another 3DS root of length %d begins there",
+                           length);
+    AddDiagnostic(sink, 0, "# slack", rootLength, CAUSE_TRAILING, std::string_view(text, static_cast<size_t>(n)));
 }
+
 
 // Walks the root's body, and every container inside it, on m_levels instead of the thread's
 // stack: a container read pushes its level, a level whose body is used up or cut short is
@@ -153,49 +193,91 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
     WORD id;
     LONG length;
     if (!ReadHeader(id, length)) {
+        // The bytes that were there, or where the file now ends when there were none.
         const LONGLONG got = m_file->Tell() - p;
-        m_reason.Format("%lld byte%s left where a 6-byte header is expected", static_cast<long long>(got),
-                        Plural(got));
-        AddDiagnostic(sink, depth, "# slack", p, CAUSE_FILE_END);
-        m_fileEnd = true;
-        m_ended = true;
+        const LONGLONG size = m_file->GetLength();
+        const LONGLONG end = got > 0 ? p + got : size >= 0 && size < p ? size : p;
+        const EndAt at = end > p ? END_IN_HEADER : end == p ? END_AT_HEADER : END_PASSED;
+        // Past the end, a body passed over holds it; otherwise the container being walked.
+        Extent holder;
+        const Extent* cut = at == END_PASSED && m_skipped.Holds(end) ? &m_skipped
+                            : InnermostHolding(end, holder)          ? &holder
+                                                                     : nullptr;
+        FileEnds(sink, depth, "# slack", p, end, cut, at);
         return false;
     }
     // A chunk never ends past its parent's body and is never shorter than its header.
-    if (length < HEADER_SIZE) {
-        m_reason.Format("length %d is shorter than the 6-byte header", length);
-        OutOfBound(sink, depth, id, p, p + left);
-        return false;
-    }
-    if (length > left) {
-        m_reason.Format("length %d exceeds the %d bytes left in its parent", length, left);
-        OutOfBound(sink, depth, id, p, p + left);
+    if (length < HEADER_SIZE || length > left) {
+        CString reason;
+        if (length < HEADER_SIZE)
+            reason.Format("length %d is shorter than the 6-byte header", length);
+        else
+            reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
+        OutOfBound(sink, level, depth, id, p, p + left, reason.View());
         return false;
     }
     level.left = left - length;
 
-    ChunkFacts chunk{id, GetChunkName(id), p, length, IsNamedChunk(id), {}, 0, {}};
+    const ChunkKind kind = DescribeChunk(id);
+    ChunkFacts chunk{id, kind.name, p, length, kind.named, {}, 0, {}};
     std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
-    Taken taken = ReadPayload(id, length, chunk.payload);
-    if (!taken.fault && chunk.named) {
-        // A name makes the label as long as the file allows; it grows in m_label.
-        m_label.SetString(label.data(), static_cast<int>(label.size()));
-        const int nameStart = m_label.GetLength() + 4;
-        taken = ReadName(taken.count);
-        if (m_labels) {
-            label = m_label.View();
-            // The name stands between the label's opening quote and its closing one.
-            chunk.storedName = label.substr(static_cast<size_t>(nameStart), label.size() - nameStart - 1);
+    Taken taken = kind.payload ? ReadPayload(*kind.payload, length, chunk.payload) : Taken{length};
+    if (taken.fault == Taken::NONE && chunk.named) {
+        // A name makes the label as long as the file allows; it grows in m_named.
+        m_named.RemoveAll();
+        const size_t nameStart = label.size() + 4;
+        if (m_labels && !(AppendToNamed(label) && AppendToNamed(" - \""))) {
+            taken.fault = Taken::OUT_OF_MEMORY;
+        } else {
+            taken = ReadName(taken.count);
+            if (m_labels && taken.fault == Taken::NONE) {
+                // No more room than the label takes, so that a sink's copy of a long name
+                // costs no more than the name itself again.
+                m_named.FreeExtra();
+                label = std::string_view(m_named.GetData(), static_cast<size_t>(m_named.GetSize()));
+                // The name stands between the label's opening quote and its closing one.
+                chunk.storedName = label.substr(nameStart, label.size() - nameStart - 1);
+            }
         }
     }
-    if (taken.fault) {
-        OutOfBound(sink, depth, id, p, p + left);
+    switch (taken.fault) {
+    case Taken::NONE:
+        break;
+    case Taken::OUT_OF_MEMORY:
+        m_named.RemoveAll();
+        m_named.FreeExtra();
+        m_outOfMemory = true;
+        m_ended = true;
         return false;
+    case Taken::FILE_END: {
+        m_chunk = Extent{id, p, length, chunk.payload};
+        const LONGLONG end = m_file->Tell();
+        FileEnds(sink, depth, OutOfBoundText(id), end, end, &m_chunk, END_PASSED);
+        return false;
+    }
+    case Taken::SHORT_BODY:
+    case Taken::NO_TERMINATOR: {
+        CString reason;
+        if (taken.fault == Taken::NO_TERMINATOR) {
+            reason = "the name has no 0 before the end of its body";
+        } else {
+            const LONG body = taken.count - HEADER_SIZE;
+            reason.Format("a body of %d byte%s cannot hold the %d-byte %s", body, Plural(body), taken.fieldSize,
+                          taken.field);
+        }
+        OutOfBound(sink, level, depth, id, p, p + left, reason.View());
+        return false;
+    }
     }
     LONG k = taken.count;
     chunk.rest = m_file->Tell();
 
     sink.AddChunk(depth, label, chunk);
+    // A long name's room is given back at once.
+    if (m_named.GetSize() > 4096) {
+        m_named.RemoveAll();
+        m_named.FreeExtra();
+    }
     switch (chunk.payload.kind) {
     case PayloadFacts::NONE:
         break;
@@ -214,7 +296,12 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
             *end++ = ']';
             sink.AddDetail(depth + 1, std::string_view(text, static_cast<size_t>(end - text)), chunk.payload);
         } else {
-            AddDiagnostic(sink, depth + 1, "#out of band array", chunk.payload.offset, CAUSE_STRUCTURE);
+            const int n = chunk.payload.count;
+            const LONG after = length - HEADER_SIZE - 2;
+            CString reason;
+            reason.Format("%d element%s of %d bytes %s not fit in the %d byte%s after the count", n, Plural(n),
+                          chunk.payload.elementSize, n == 1 ? "does" : "do", after, Plural(after));
+            AddDiagnostic(sink, depth + 1, "#out of band array", chunk.payload.offset, CAUSE_STRUCTURE, reason.View());
         }
         break;
     }
@@ -222,7 +309,14 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
         m_ended = true;
         return false;
     }
-    if (IsContainerChunk(id)) {
+    // A body passed over may hold the file's end: a leaf's, or a container's leading array.
+    m_skipped.id = id;
+    m_skipped.offset = p;
+    m_skipped.length = length;
+    m_skipped.payload.kind = chunk.payload.kind;
+    if (chunk.payload.kind == PayloadFacts::ARRAY)
+        m_skipped.payload = chunk.payload;
+    if (kind.container) {
         if (!m_levels.TryAdd(Level{k - HEADER_SIZE, id, p, length})) {
             m_outOfMemory = true;
             m_ended = true;
@@ -247,31 +341,28 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
     return std::string_view(text, static_cast<size_t>(end - text));
 }
 
-// Reads what the id's body starts with, into payload. Every read stays inside the body.
-CChunkReader::Taken CChunkReader::ReadPayload(WORD id, LONG count, PayloadFacts& payload)
+// Reads what the body starts with, into payload. Every read stays inside the body.
+CChunkReader::Taken CChunkReader::ReadPayload(const ChunkPayloadKind& kind, LONG count, PayloadFacts& payload)
 {
-    const ChunkPayloadKind* kind = FindPayloadKind(id);
-    if (!kind)
-        return Taken{count, false};
-    switch (kind->payload) {
+    switch (kind.payload) {
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
         payload.offset = m_file->Tell();
         const Taken taken = ReadField(count, bytes, 4, "version");
-        if (!taken.fault) {
+        if (taken.fault == Taken::NONE) {
             payload.kind = PayloadFacts::VERSION;
             payload.version = ReadLong(bytes);
         }
         return taken;
     }
     case PAYLOAD_ARRAY:
-        return ReadArrayCount(count, *kind, payload);
+        return ReadArrayCount(count, kind, payload);
     case PAYLOAD_POSITION:
-        return ReadField(count, nullptr, kind->size, "position");
+        return ReadField(count, nullptr, kind.size, "position");
     case PAYLOAD_NONE:
         break;
     }
-    return Taken{count, false};
+    return Taken{count};
 }
 
 // Takes a field of size bytes from the start of what is left of the body: reads it into bytes,
@@ -280,44 +371,43 @@ CChunkReader::Taken CChunkReader::ReadPayload(WORD id, LONG count, PayloadFacts&
 CChunkReader::Taken CChunkReader::ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what)
 {
     const LONG body = count - HEADER_SIZE;
-    if (body < size) {
-        m_reason.Format("a body of %d byte%s cannot hold the %d-byte %s", body, Plural(body), size, what);
-        return Taken{count, true};
-    }
+    if (body < size)
+        return Taken{count, Taken::SHORT_BODY, size, what};
     if (!bytes) {
         m_file->Seek(size);
     } else if (m_file->Read(bytes, static_cast<size_t>(size)) < static_cast<size_t>(size)) {
-        m_reason.Format("the file ends inside the %d-byte %s", size, what);
-        return Taken{count, true};
+        return Taken{count, Taken::FILE_END};
     }
-    return Taken{count - size, false};
+    return Taken{count - size};
 }
 
-// Appends the NUL-terminated name that opens the body to m_label, byte for byte, when labels
+// Appends the NUL-terminated name that opens the body to m_named, byte for byte, when labels
 // are wanted. The name and its terminator must lie within the body.
 CChunkReader::Taken CChunkReader::ReadName(LONG count)
 {
-    if (m_labels)
-        m_label += " - \"";
     for (;;) {
-        if (count - HEADER_SIZE < 1) {
-            m_reason = "the name has no 0 before the end of its body";
-            return Taken{count, true};
-        }
+        if (count - HEADER_SIZE < 1)
+            return Taken{count, Taken::NO_TERMINATOR};
         --count;
         const int c = m_file->ReadByte();
-        if (c == CFileStream::EOF_BYTE) {
-            m_reason = "the file ends inside the name";
-            return Taken{count, true};
-        }
+        if (c == CFileStream::EOF_BYTE)
+            return Taken{count, Taken::FILE_END};
         if (c == 0)
             break;
-        if (m_labels)
-            m_label += static_cast<char>(c);
+        if (m_labels && !m_named.TryAdd(static_cast<char>(c)))
+            return Taken{count, Taken::OUT_OF_MEMORY};
     }
-    if (m_labels)
-        m_label += '"';
-    return Taken{count, false};
+    if (m_labels && !m_named.TryAdd('"'))
+        return Taken{count, Taken::OUT_OF_MEMORY};
+    return Taken{count};
+}
+
+bool CChunkReader::AppendToNamed(std::string_view text)
+{
+    if (!m_named.Reserve(text.size()))
+        return false;
+    std::memcpy(m_named.ExtendReserved(text.size()), text.data(), text.size());
+    return true;
 }
 
 // Summarises a counted array: its 2-byte count must be in the body and the file. Elements that
@@ -328,7 +418,7 @@ CChunkReader::Taken CChunkReader::ReadArrayCount(LONG count, const ChunkPayloadK
     BYTE bytes[2];
     payload.offset = m_file->Tell();
     const Taken taken = ReadField(count, bytes, 2, "array count");
-    if (taken.fault)
+    if (taken.fault != Taken::NONE)
         return taken;
     payload.kind = PayloadFacts::ARRAY;
     payload.word = kind.word;
@@ -337,25 +427,103 @@ CChunkReader::Taken CChunkReader::ReadArrayCount(LONG count, const ChunkPayloadK
     const LONG elements = payload.count * kind.size;
     const LONG after = taken.count - HEADER_SIZE;
     if (after < elements) {
-        m_reason.Format("%d elements of %d bytes do not fit in the %d bytes after the count", payload.count,
-                        kind.size, after);
         payload.fits = false;
         m_file->Seek(after);
-        return Taken{HEADER_SIZE, false};
+        return Taken{HEADER_SIZE};
     }
     m_file->Seek(elements);
-    return Taken{taken.count - elements, false};
+    return Taken{taken.count - elements};
 }
 
 // A chunk that does not fit stands as one line in its place, and the walk of its parent's body
 // ends: the position moves to the end of that body as the parent counted it, where the
 // enclosing level reads its next header.
-void CChunkReader::OutOfBound(CChunkSink& sink, int depth, WORD id, LONGLONG offset, LONGLONG bodyEnd)
+void CChunkReader::OutOfBound(CChunkSink& sink, const Level& level, int depth, WORD id, LONGLONG offset,
+                              LONGLONG bodyEnd, std::string_view reason)
 {
-    char text[LABEL_NUMBERS_SIZE];
-    char* end = PutText(PutHex(PutText(text, "#["), id), "]: out of bound!");
-    AddDiagnostic(sink, depth, std::string_view(text, static_cast<size_t>(end - text)), offset, CAUSE_STRUCTURE);
+    AddDiagnostic(sink, depth, OutOfBoundText(id), offset, CAUSE_STRUCTURE, reason);
     if (sink.IsFull())
         m_ended = true;
+    m_skipped = Extent{level.id, level.offset, level.length, {}};
     m_file->Seek(bodyEnd - m_file->Tell());
+}
+
+std::string_view CChunkReader::OutOfBoundText(WORD id)
+{
+    char* end = PutText(PutHex(PutText(m_head, "#["), id), "]: out of bound!");
+    return std::string_view(m_head, static_cast<size_t>(end - m_head));
+}
+
+bool CChunkReader::InnermostHolding(LONGLONG position, Extent& holder) const
+{
+    for (INT_PTR i = m_levels.GetSize(); i-- > 0;) {
+        const Level& level = m_levels[i];
+        holder = Extent{level.id, level.offset, level.length, {}};
+        if (holder.Holds(position))
+            return true;
+    }
+    return false;
+}
+
+void CChunkReader::FileEnds(CChunkSink& sink, int depth, std::string_view text, LONGLONG readAt, LONGLONG end,
+                            const Extent* cut, EndAt at)
+{
+    m_ended = true;
+    m_fileEnd = true;
+    if (const int error = m_file->GetError()) {
+        char line[LABEL_NUMBERS_SIZE + 64];
+        const int n = std::snprintf(line, sizeof line, "read error: %s", std::strerror(error));
+        AddDiagnostic(sink, depth, std::string_view(line, static_cast<size_t>(std::min<int>(n, sizeof line - 1))),
+                      readAt, CAUSE_READ_ERROR, std::strerror(error));
+        return;
+    }
+    AddDiagnostic(sink, depth, text, end, CAUSE_FILE_END, FileEndReason(end, cut, at, readAt).View());
+}
+
+namespace {
+
+// An array's elements in a reason: "vertex", "vertices".
+LPCTSTR ElementNoun(LPCTSTR word, bool plural)
+{
+    if (std::strcmp(word, "vertex") == 0)
+        return plural ? "vertices" : "vertex";
+    if (std::strcmp(word, "mapcoors") == 0)
+        return plural ? "mapping coordinates" : "mapping coordinate";
+    if (std::strcmp(word, "facelist") == 0)
+        return plural ? "faces" : "face";
+    return plural ? "elements" : "element";
+}
+
+} // namespace
+
+// "the file ends at #1388, inside [4140] TRI_MAPPINGCOORS at #12F3: 149 of its 264 bytes are
+// there, 18 of its 32 mapping coordinates are whole"; where the end falls where a header is
+// expected, or inside one, the container whose body goes on.
+CString CChunkReader::FileEndReason(LONGLONG end, const Extent* cut, EndAt at, LONGLONG readAt)
+{
+    char text[256];
+    int n = std::snprintf(text, sizeof text, "the file ends at #%llX", static_cast<unsigned long long>(end));
+    const auto room = [&] { return n < static_cast<int>(sizeof text) ? sizeof text - static_cast<size_t>(n) : 0; };
+    if (at == END_AT_HEADER) {
+        n += std::snprintf(text + n, room(), ", where a header is expected");
+    } else if (at == END_IN_HEADER) {
+        const long long into = end - readAt;
+        n += std::snprintf(text + n, room(), ", %lld byte%s into a chunk header", into, Plural(into));
+    }
+    if (cut) {
+        const long long there = end - cut->offset;
+        n += std::snprintf(text + n, room(), "%s [%x] %s at #%llX: %lld of its %d byte%s %s there",
+                           at == END_PASSED ? ", inside" : " inside", cut->id, GetChunkName(cut->id),
+                           static_cast<unsigned long long>(cut->offset), there, cut->length, Plural(cut->length),
+                           there == 1 ? "is" : "are");
+        const PayloadFacts& array = cut->payload;
+        const LONGLONG first = array.offset + 2;
+        if (array.kind == PayloadFacts::ARRAY && array.fits && array.elementSize > 0 &&
+            end < first + static_cast<LONGLONG>(array.count) * array.elementSize) {
+            const long long whole = end <= first ? 0 : (end - first) / array.elementSize;
+            n += std::snprintf(text + n, room(), ", %lld of its %d %s %s whole", whole, array.count,
+                               ElementNoun(array.word, array.count != 1), whole == 1 ? "is" : "are");
+        }
+    }
+    return CString(std::string_view(text, static_cast<size_t>(std::min<int>(n, static_cast<int>(sizeof text) - 1))));
 }

@@ -68,3 +68,8 @@ bool IsContainerChunk(WORD id) { return g_index.IsContainer(id); }
 bool IsNamedChunk(WORD id) { return g_index.IsNamed(id); }
 
 const ChunkPayloadKind* FindPayloadKind(WORD id) { return g_index.Payload(id); }
+
+ChunkKind DescribeChunk(WORD id)
+{
+    return ChunkKind{GetChunkName(id), g_index.Payload(id), g_index.IsContainer(id), g_index.IsNamed(id)};
+}

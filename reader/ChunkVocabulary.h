@@ -11,3 +11,12 @@ bool IsContainerChunk(WORD id);
 bool IsNamedChunk(WORD id);
 // The payload row of an id, or nullptr when its body starts with nothing to summarise.
 const ChunkPayloadKind* FindPayloadKind(WORD id);
+
+// All of the above at once, for the walk, which asks them of every chunk.
+struct ChunkKind {
+    LPCTSTR name;  // as GetChunkName gives it
+    const ChunkPayloadKind* payload;
+    bool container;
+    bool named;
+};
+ChunkKind DescribeChunk(WORD id);

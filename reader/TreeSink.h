@@ -1,10 +1,13 @@
 // The walk's output as the window keeps it: one item per line in the item tree, and one record
-// per chunk item, appended in the order of the items. It keeps the item of each open level, so
+// per chunk item, appended in the order of the items; a diagnostic item's tip says where its
+// fault lies and why ("#1388: the file ends at ..."). It keeps the item of each open level, so
 // that a line's depth names its parent.
 #pragma once
 
 #include "reader/ChunkReader.h"
 #include "reader/ChunkSink.h"
+
+#include <cstdio>
 
 class CTreeSink final : public CChunkSink {
 public:
@@ -28,10 +31,15 @@ public:
     void AddDetail(int depth, std::string_view text, const PayloadFacts&) override { Add(depth, text); }
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
     {
-        if (facts.cause == CAUSE_MEMORY)
-            m_tree.InsertLastItem(text, ParentAt(depth));
-        else
-            Add(depth, text);
+        const HTREEITEM item =
+            facts.cause == CAUSE_MEMORY ? m_tree.InsertLastItem(text, ParentAt(depth)) : Add(depth, text);
+        if (!item)
+            return;
+        // The tip is extra: where memory does not allow it, the item shows without one.
+        char place[24] = "";
+        if (facts.offset != DiagnosticFacts::NO_OFFSET)
+            std::snprintf(place, sizeof place, "#%llX: ", static_cast<unsigned long long>(facts.offset));
+        m_tree.SetItemTip(item, place, facts.reason);
     }
 
 private:
@@ -39,10 +47,12 @@ private:
     {
         return depth > 0 && depth <= m_levels.GetSize() ? m_levels[depth - 1] : TVI_ROOT;
     }
-    void Add(int depth, std::string_view text)
+    HTREEITEM Add(int depth, std::string_view text)
     {
-        if (!m_tree.InsertItem(text, ParentAt(depth)))
+        const HTREEITEM item = m_tree.InsertItem(text, ParentAt(depth));
+        if (!item)
             SetFull();
+        return item;
     }
 
     CItemTree& m_tree;

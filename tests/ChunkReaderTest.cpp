@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -129,18 +133,16 @@ INSTANTIATE_TEST_SUITE_P(EndOfFile, ReaderTree, testing::Values(
     TreeCase{"NegativeRootLength", Header(0x4D4D, -100) + Chunk(0x0002, I32(1)),
              "[4d4d]:-106 root {0, -100}\n"
              "  #[2]: out of bound!\n"},
+    // The file's end gives one line: nothing more is said further up.
     TreeCase{"VersionValueCutOff", ChunkWithLength(0x4D4D, 16, Header(0x0002, 10) + Bytes("\x03\x00", 2)),
              "[4d4d]:10 root {0, 16}\n"
-             "  #[2]: out of bound!\n"
-             "  # slack\n"},
+             "  #[2]: out of bound!\n"},
     TreeCase{"ArrayCountCutOff", ChunkWithLength(0x4D4D, 16, Header(0x4110, 10) + "\x01"),
              "[4d4d]:10 root {0, 16}\n"
-             "  #[4110]: out of bound!\n"
-             "  # slack\n"},
+             "  #[4110]: out of bound!\n"},
     TreeCase{"NameCutOff", ChunkWithLength(0x4D4D, 20, Header(0x4000, 14) + "Bo"),
              "[4d4d]:14 root {0, 20}\n"
-             "  #[4000]: out of bound!\n"
-             "  # slack\n"},
+             "  #[4000]: out of bound!\n"},
     TreeCase{"LightPositionPastTheEnd", ChunkWithLength(0x4D4D, 40, Header(0x4600, 34) + "\x01\x02"),
              "[4d4d]:34 root {0, 40}\n"
              "  [4600]:28 - LIGHT {6, 34}\n"
@@ -220,13 +222,13 @@ INSTANTIATE_TEST_SUITE_P(MendedFaults, ReaderTree, testing::Values(
     TreeCase{"ArrayCountOutsideTheBody", Chunk(0x4D4D, Chunk(0x4110, "\x01") + kKeyFramer),
              "[4d4d]:13 root {0, 19}\n"
              "  #[4110]: out of bound!\n"},
-    // Was a second out-of-bound line from re-reading the same header at the root.
+    // Was a second out-of-bound line from re-reading the same header at the root, then a "# slack"
+    // past the end of the file.
     TreeCase{"ValueCutOffInsideAContainer",
              Bytes("\x4D\x4D\x64\x00\x00\x00\x3D\x3D\x10\x00\x00\x00\x02\x00\x0A\x00\x00\x00", 18),
              "[4d4d]:94 root {0, 100}\n"
              "  [3d3d]:10 - EDIT3DS {6, 16}\n"
-             "    #[2]: out of bound!\n"
-             "  # slack\n"},
+             "    #[2]: out of bound!\n"},
     // Was a whole tree: every chunk fitted its parent, but the file ends 12 bytes before the end
     // of the root, inside the vertex list's elements (which are seeked over, never read).
     TreeCase{"FileCutInsideTheLastBody", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
@@ -239,6 +241,19 @@ INSTANTIATE_TEST_SUITE_P(MendedFaults, ReaderTree, testing::Values(
              "[4d4d]:94 root {0, 100}\n"
              "  [b000]:0 - KEY_FRAMER {6, 6}\n"
              "  # slack\n"},
+    // Were a whole file: bytes after the root's end, which no line showed.
+    TreeCase{"FewBytesAfterTheRoot", Chunk(0x4D4D, Chunk(0xB000)) + Bytes(3, '\0'),
+             "[4d4d]:6 root {0, 12}\n"
+             "  [b000]:0 - KEY_FRAMER {6, 6}\n"
+             "# slack\n"},
+    TreeCase{"ZerosAfterTheRoot", Chunk(0x4D4D, Chunk(0xB000)) + Bytes(37, '\0'),
+             "[4d4d]:6 root {0, 12}\n"
+             "  [b000]:0 - KEY_FRAMER {6, 6}\n"
+             "# slack\n"},
+    TreeCase{"TwoFilesJoined", Chunk(0x4D4D, Chunk(0xB000)) + Chunk(0x4D4D, Chunk(0x0002, I32(3))),
+             "[4d4d]:6 root {0, 12}\n"
+             "  [b000]:0 - KEY_FRAMER {6, 6}\n"
+             "# slack\n"},
     // Was #[4600]: out of bound!, the position's first float read as a header.
     TreeCase{"LightWithSpotlight",
              Chunk(0x4D4D, Chunk(0x4600, Floats({0, 0, 5}) + Chunk(0x0010, Floats({1, 1, 1})) +
@@ -378,17 +393,19 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, ReaderFacts, testing::Values(
     TreeCase{"Slack", ChunkWithLength(0x4D4D, 20, Chunk(0xB000) + Bytes("\x02\x00\x0A", 3)),
              "[4d4d]:14 root = 19789 MAIN3DS\n"
              "[b000]:0 - KEY_FRAMER = 45056 KEY_FRAMER\n"
-             "# slack @12: 3 bytes left where a 6-byte header is expected\n"},
+             "# slack @15: the file ends at #F, 3 bytes into a chunk header inside [4d4d] MAIN3DS at #0: "
+             "15 of its 20 bytes are there\n"},
     TreeCase{"SlackPastTheEnd", ChunkWithLength(0x4D4D, 40, Header(0x4110, 20) + U16(0)),
              "[4d4d]:34 root = 19789 MAIN3DS\n"
              "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
              "--vertex[0]\n"
-             "# slack @26: 0 bytes left where a 6-byte header is expected\n"},
+             "# slack @14: the file ends at #E, inside [4110] TRI_VERTEXLIST at #6: 8 of its 20 bytes are there\n"},
     TreeCase{"RootPastTheEnd", ChunkWithLength(0x4D4D, 26, Header(0x4110, 20) + U16(1)),
              "[4d4d]:20 root = 19789 MAIN3DS\n"
              "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
              "--vertex[1]\n"
-             "# slack @14: the file ends 12 bytes before the end of the root\n"},
+             "# slack @14: the file ends at #E, inside [4110] TRI_VERTEXLIST at #6: 8 of its 20 bytes are there, "
+             "0 of its 1 vertex are whole\n"},
     TreeCase{"TooLong", Chunk(0x4D4D, Chunk(0x3D3D, Header(0x4000, 100) + Bytes(10, 'x'))),
              "[4d4d]:22 root = 19789 MAIN3DS\n"
              "[3d3d]:16 - EDIT3DS = 15677 EDIT3DS\n"
@@ -401,15 +418,14 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, ReaderFacts, testing::Values(
              "#[2]: out of bound! @6: a body of 2 bytes cannot hold the 4-byte version\n"},
     TreeCase{"VersionCutOff", ChunkWithLength(0x4D4D, 16, Header(0x0002, 10) + "\x03"),
              "[4d4d]:10 root = 19789 MAIN3DS\n"
-             "#[2]: out of bound! @6: the file ends inside the 4-byte version\n"
-             "# slack @13: the file ends 3 bytes before the end of the root\n"},
+             "#[2]: out of bound! @13: the file ends at #D, inside [2] VERSION at #6: 7 of its 10 bytes are there\n"},
     TreeCase{"ArrayCountOutsideTheBody", Chunk(0x4D4D, Chunk(0x4110, "\x01")),
              "[4d4d]:7 root = 19789 MAIN3DS\n"
              "#[4110]: out of bound! @6: a body of 1 byte cannot hold the 2-byte array count\n"},
     TreeCase{"ArrayCountCutOff", ChunkWithLength(0x4D4D, 16, Header(0x4110, 10) + "\x01"),
              "[4d4d]:10 root = 19789 MAIN3DS\n"
-             "#[4110]: out of bound! @6: the file ends inside the 2-byte array count\n"
-             "# slack @13: the file ends 3 bytes before the end of the root\n"},
+             "#[4110]: out of bound! @13: the file ends at #D, inside [4110] TRI_VERTEXLIST at #6: "
+             "7 of its 10 bytes are there\n"},
     TreeCase{"OutOfBandArray", Chunk(0x4D4D, Chunk(0x4110, U16(5) + Bytes(12, '\0'))),
              "[4d4d]:20 root = 19789 MAIN3DS\n"
              "[4110]:14 - TRI_VERTEXLIST = 16656 TRI_VERTEXLIST\n"
@@ -419,16 +435,109 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, ReaderFacts, testing::Values(
              "#[a000]: out of bound! @6: the name has no 0 before the end of its body\n"},
     TreeCase{"NameCutOff", ChunkWithLength(0x4D4D, 20, Header(0x4000, 14) + "Bo"),
              "[4d4d]:14 root = 19789 MAIN3DS\n"
-             "#[4000]: out of bound! @6: the file ends inside the name\n"
-             "# slack @14: the file ends 6 bytes before the end of the root\n"},
+             "#[4000]: out of bound! @14: the file ends at #E, inside [4000] EDIT_OBJECT at #6: "
+             "8 of its 14 bytes are there\n"},
     TreeCase{"LightTooShort", Chunk(0x4D4D, Chunk(0x4600, Floats({1, 2}))),
              "[4d4d]:14 root = 19789 MAIN3DS\n"
              "#[4600]: out of bound! @6: a body of 8 bytes cannot hold the 12-byte position\n"},
     TreeCase{"EmptyFile", "", "unknown format: [0] @0: the file is empty\n"},
-    TreeCase{"ShortFile", "\x4D\x4D\x06", "unknown format: [4d4d] @0: the file holds 3 bytes, fewer than a 6-byte header\n"},
+    TreeCase{"ShortFile", "\x4D\x4D\x06",
+             "unknown format: [4d4d] @3: the file ends at #3, inside the root's 6-byte header: 3 of its 6 bytes are there\n"},
+    TreeCase{"OneOtherByte", "\x50", "unknown format: [50] @1: the file holds 1 byte, fewer than a 6-byte header\n"},
     TreeCase{"NotA3dsFile", Bytes("PK\x03\x04\x14\x00\x00\x00", 8),
              "unknown format: [4b50] @0: the first chunk's id is 4b50, not the 4d4d of a 3DS file\n"}
 ));
+
+// A file that ends early: its one line lies where the bytes stop and names the deepest chunk
+// that the end cuts, with how much of it is there.
+INSTANTIATE_TEST_SUITE_P(FileEnd, ReaderFacts, testing::Values(
+    TreeCase{"InsideALeafsBody", ChunkWithLength(0x4D4D, 36, Header(0x4700, 30) + Bytes(10, 'c')),
+             "[4d4d]:30 root = 19789 MAIN3DS\n"
+             "[4700]:24 - CAMERA = 18176 CAMERA\n"
+             "# slack @22: the file ends at #16, inside [4700] CAMERA at #6: 16 of its 30 bytes are there\n"},
+    TreeCase{"InsideACountedArray", Chunk(0x4D4D, Chunk(0x4140, Array(4, 8))).substr(0, 33),
+             "[4d4d]:40 root = 19789 MAIN3DS\n"
+             "[4140]:34 - TRI_MAPPINGCOORS = 16704 TRI_MAPPINGCOORS\n"
+             "--mapcoors[4]\n"
+             "# slack @33: the file ends at #21, inside [4140] TRI_MAPPINGCOORS at #6: 27 of its 40 bytes are there, "
+             "2 of its 4 mapping coordinates are whole\n"},
+    TreeCase{"InsideAFaceListsFaces", Chunk(0x4D4D, Chunk(0x4120, Array(3, 8) + Chunk(0x4150, I32(1)))).substr(0, 23),
+             "[4d4d]:42 root = 19789 MAIN3DS\n"
+             "[4120]:36 - TRI_FACELIST = 16672 TRI_FACELIST\n"
+             "--facelist[3]\n"
+             "# slack @23: the file ends at #17, inside [4120] TRI_FACELIST at #6: 17 of its 42 bytes are there, "
+             "1 of its 3 faces is whole\n"},
+    TreeCase{"InsideAContainersName", ChunkWithLength(0x4D4D, 30, Header(0x4000, 24) + "Bo"),
+             "[4d4d]:24 root = 19789 MAIN3DS\n"
+             "#[4000]: out of bound! @14: the file ends at #E, inside [4000] EDIT_OBJECT at #6: "
+             "8 of its 24 bytes are there\n"},
+    TreeCase{"BetweenTwoChunks", ChunkWithLength(0x4D4D, 40, ChunkWithLength(0x3D3D, 34, Chunk(0x0002, I32(3)))),
+             "[4d4d]:34 root = 19789 MAIN3DS\n"
+             "[3d3d]:28 - EDIT3DS = 15677 EDIT3DS\n"
+             "[2]:4 - VERSION = 2 VERSION\n"
+             "--version=3\n"
+             "# slack @22: the file ends at #16, where a header is expected inside [3d3d] EDIT3DS at #6: "
+             "16 of its 34 bytes are there\n"},
+    // A 3-deep nesting cut at each depth: in the innermost leaf, in its parent's next header, and
+    // where the outermost container's next child would begin.
+    TreeCase{"InTheThirdLevel", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA010, Chunk(0x0011, "rgb")))
+                                                               + Chunk(0xB000))).substr(0, 30),
+             "[4d4d]:33 root = 19789 MAIN3DS\n"
+             "[3d3d]:27 - EDIT3DS = 15677 EDIT3DS\n"
+             "[afff]:15 - MAT_BLOCK = 45055 MAT_BLOCK\n"
+             "[a010]:9 - COLOR_AMBIENT = 40976 COLOR_AMBIENT\n"
+             "[11]:3 - COLOR_24 = 17 COLOR_24\n"
+             "# slack @30: the file ends at #1E, inside [11] COLOR_24 at #18: 6 of its 9 bytes are there\n"},
+    TreeCase{"InTheSecondLevel", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA010, Chunk(0x0011, "rgb")) +
+                                                                           Chunk(0xA020)))).substr(0, 36),
+             "[4d4d]:33 root = 19789 MAIN3DS\n"
+             "[3d3d]:27 - EDIT3DS = 15677 EDIT3DS\n"
+             "[afff]:21 - MAT_BLOCK = 45055 MAT_BLOCK\n"
+             "[a010]:9 - COLOR_AMBIENT = 40976 COLOR_AMBIENT\n"
+             "[11]:3 - COLOR_24 = 17 COLOR_24\n"
+             "# slack @36: the file ends at #24, 3 bytes into a chunk header inside [afff] MAT_BLOCK at #C: "
+             "24 of its 27 bytes are there\n"},
+    TreeCase{"InTheFirstLevel", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA010, Chunk(0x0011, "rgb"))) +
+                                                   Chunk(0xB000))).substr(0, 38),
+             "[4d4d]:33 root = 19789 MAIN3DS\n"
+             "[3d3d]:27 - EDIT3DS = 15677 EDIT3DS\n"
+             "[afff]:15 - MAT_BLOCK = 45055 MAT_BLOCK\n"
+             "[a010]:9 - COLOR_AMBIENT = 40976 COLOR_AMBIENT\n"
+             "[11]:3 - COLOR_24 = 17 COLOR_24\n"
+             "# slack @38: the file ends at #26, 5 bytes into a chunk header inside [3d3d] EDIT3DS at #6: "
+             "32 of its 33 bytes are there\n"}
+));
+
+// Bytes after the root's end, at the top level, after the root's tree.
+INSTANTIATE_TEST_SUITE_P(AfterTheRoot, ReaderFacts, testing::Values(
+    TreeCase{"OneByte", Chunk(0x4D4D) + Bytes(1, '\0'),
+             "[4d4d]:0 root = 19789 MAIN3DS\n"
+             "# slack @6: 1 byte follows the root's end\n"},
+    TreeCase{"FewerThanAHeader", Chunk(0x4D4D, Chunk(0xB000)) + Bytes(5, '\0'),
+             "[4d4d]:6 root = 19789 MAIN3DS\n"
+             "[b000]:0 - KEY_FRAMER = 45056 KEY_FRAMER\n"
+             "# slack @12: 5 bytes follow the root's end\n"},
+    TreeCase{"Zeros", Chunk(0x4D4D, Chunk(0xB000)) + Bytes(37, '\0'),
+             "[4d4d]:6 root = 19789 MAIN3DS\n"
+             "[b000]:0 - KEY_FRAMER = 45056 KEY_FRAMER\n"
+             "# slack @12: 37 bytes follow the root's end\n"},
+    TreeCase{"AnotherRoot", Chunk(0x4D4D, Chunk(0xB000)) + Chunk(0x4D4D, Chunk(0x0002, I32(3))),
+             "[4d4d]:6 root = 19789 MAIN3DS\n"
+             "[b000]:0 - KEY_FRAMER = 45056 KEY_FRAMER\n"
+             "# slack @12: 16 bytes follow the root's end; another 3DS root of length 16 begins there\n"},
+    TreeCase{"ARootTooLongForWhatFollows", Chunk(0x4D4D) + ChunkWithLength(0x4D4D, 99, ""),
+             "[4d4d]:0 root = 19789 MAIN3DS\n"
+             "# slack @6: 6 bytes follow the root's end\n"}
+));
+
+// The process's own memory reads as a file whose first page is not there: the system says EIO,
+// which is a fault of its own and not the end of an empty file.
+TEST(Reader, AReadErrorIsNotTheEndOfTheFile)
+{
+    CFactSink sink;
+    CChunkReader().Load("/proc/self/mem", sink);
+    EXPECT_EQ(sink.lines, "read error: Input/output error @0: Input/output error\n");
+}
 
 TEST(Reader, OpenFailuresGiveTheSystemsReason)
 {
@@ -478,6 +587,55 @@ TEST(Reader, OutOfMemoryEndsTheRootCleanly)
         for (INT_PTR i = 0; i < records.GetSize(); ++i)
             ASSERT_EQ(records[i].item, CItemTree::Handle(static_cast<UINT>(i + 1)));
         EXPECT_EQ(records[chunks - 1].offset, 12 + 6 * static_cast<LONGLONG>(chunks - 3));
+    }
+}
+
+// The address space this process holds now, from the kernel's account of it.
+size_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoul(line.substr(7)) << 10;
+    return 0;
+}
+
+// A name as long as the file allows: the walk holds it once and the store once more, and where
+// not even that fits the walk ends with "# out of memory" instead of failing. Each load runs in
+// a child under a real ceiling on its address space.
+TEST(Reader, ALongNameCostsAtMostTwiceItsLength)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
+#endif
+#endif
+    const size_t length = size_t{64} << 20;
+    TempFile file(Chunk(0x4D4D, Chunk(0x4000, Name(std::string(length, 'n'))) + kKeyFramer));
+    // 0: the whole tree; 2: it ends with "# out of memory" where the object would be.
+    for (const auto& [room, expected] : {std::pair{2 * length + (size_t{16} << 20), 0}, std::pair{length, 2}}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{AddressSpace() + room, AddressSpace() + room};
+            setrlimit(RLIMIT_AS, &limit);
+            CItemTree tree;
+            ChunkRecordArray records;
+            CChunkReader().Load(file.Path().c_str(), tree, records);
+            HTREEITEM object = tree.GetChildItem(tree.GetRootItem());
+            if (!object)
+                _exit(3);
+            if (tree.GetItemTextView(object) == "# out of memory")
+                _exit(tree.GetNextSiblingItem(object) ? 4 : 2);
+            HTREEITEM next = tree.GetNextSiblingItem(object);
+            const std::string head = "[4000]:" + std::to_string(length + 1) + " - EDIT_OBJECT - \"";
+            _exit(tree.GetItemTextView(object).size() == head.size() + length + 1 && next &&
+                          tree.GetItemTextView(next) == "[b000]:0 - KEY_FRAMER" ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the load died of signal " << WTERMSIG(status) << " with room " << room;
+        EXPECT_EQ(WEXITSTATUS(status), expected) << "with room " << room;
     }
 }
 

@@ -8,11 +8,15 @@
 
 #include "platform/gui/Rect.h"
 #include "platform/gui/qt/StatusBarWidget.h"
+#include "reader/ChunkReader.h"
+#include "reader/ChunkSink.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QProxyStyle>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <string>
@@ -209,6 +213,97 @@ INSTANTIATE_TEST_SUITE_P(Items, ChunkViewSelection, testing::Values(
                {"Size: 10", "Offset: #6"}},
     SelectCase{"DiagnosticLine", ShortRoot(), {"[2]:4 - VERSION", "# slack"}, By::Mouse,
                {"Size: 10", "Offset: #6"}}
+));
+
+// A root whose edit chunk holds a child of length 100 in 6 bytes; the root goes on after it.
+Bytes ChildPastItsParent()
+{
+    return Chunk(0x4D4D, Chunk(0x3D3D, Header(0xA200, 100)) + Chunk(0x0002, I32(3)));
+}
+
+// The reason the reader gives for the file's first diagnostic line, as kivrel-dump shows it.
+std::string ReasonOf(const TempFile& file)
+{
+    class CFirstReason : public CChunkSink {
+    public:
+        void AddChunk(int, std::string_view, const ChunkFacts&) override {}
+        void AddDetail(int, std::string_view, const PayloadFacts&) override {}
+        void AddDiagnostic(int, std::string_view, const DiagnosticFacts& facts) override
+        {
+            if (!m_found) {
+                m_reason = facts.reason;
+                m_found = true;
+            }
+        }
+        std::string m_reason;
+        bool m_found = false;
+    } sink;
+    CChunkReader reader;
+    reader.Load(file.Path().c_str(), sink);
+    return sink.m_reason;
+}
+
+struct TipCase {
+    const char* name;
+    Bytes bytes;
+    bool missing;        // the name typed is of no file at all
+    const char* row;     // the diagnostic's label
+    const char* place;   // what comes before the reason: its offset, or nothing
+    const char* reason;  // nullptr: whatever the reader gives, whose wording is not the window's
+};
+
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
+
+class ChunkViewTip : public testing::TestWithParam<TipCase> {};
+
+// A diagnostic's tooltip is its offset in hexadecimal and its reason, or its reason alone where
+// the fault has no place in the file; the view shows it on hovering. Its label, the chunk and
+// detail lines (no tooltip) and the panes stay as they were.
+TEST_P(ChunkViewTip, DiagnosticShowsItsPlaceAndReason)
+{
+    const TipCase& c = GetParam();
+    TempFile file(c.bytes);
+    const std::string reason = c.reason ? c.reason : ReasonOf(file);
+    ASSERT_FALSE(reason.empty());
+    const std::string tip = c.place + reason;
+    CChunkViewDlg dialog;
+    const DialogRun run = RunDialog(dialog, OpenFileAnswer::Type(c.missing ? QStringLiteral("no such file.3ds") : Path(file)),
+                                    [&](QWidget* window) {
+        QTreeView* view = TreeViewOf(window);
+        const QModelIndex row = FindRow(view, QString::fromUtf8(c.row));
+        ASSERT_TRUE(row.isValid());
+        EXPECT_EQ(row.data(Qt::ToolTipRole).toString().toStdString(), tip);
+        EXPECT_EQ(row.data(Qt::DisplayRole).toString(), QString::fromUtf8(c.row));
+        if (!c.missing) {
+            const QModelIndex detail = FindRow(view, QStringLiteral("--version=3"));
+            ASSERT_TRUE(detail.isValid());
+            EXPECT_FALSE(detail.data(Qt::ToolTipRole).isValid());
+            EXPECT_FALSE(detail.parent().data(Qt::ToolTipRole).isValid());
+            EXPECT_FALSE(RowAt(view, {0}).data(Qt::ToolTipRole).isValid());
+        }
+
+        // Hovering the row shows that text.
+        const QStringList panes = PaneTexts(window);
+        ExpandTo(view, row);
+        view->scrollTo(row);
+        const QPoint at = view->visualRect(row).center();
+        QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &hover);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text().toStdString(), tip);
+        QToolTip::hideText();
+        ClickRow(view, row);
+        EXPECT_EQ(SelectedRow(view), QString::fromUtf8(c.row));
+        EXPECT_EQ(PaneTexts(window), panes);
+    });
+    EXPECT_TRUE(run.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ChunkViewTip, testing::Values(
+    TipCase{"ChildPastItsParent", ChildPastItsParent(), false, "#[a200]: out of bound!", "#C: ",
+            "length 100 exceeds the 6 bytes left in its parent"},
+    TipCase{"FileEnd", ShortRoot(), false, "# slack", "#10: ", nullptr},
+    TipCase{"FileNotFound", Bytes(), true, "file not found!", "", "No such file or directory"}
 ));
 
 struct EndCase {

@@ -127,12 +127,12 @@ TEST(Dump, SeveralFilesAreHeadedAndSeparated)
                        "        #0           6  [4d4d]:0 root\n"
                        "\n"
                        "==> " + b.Path() + " <==\n"
-                       "        #0              unknown format: [50]\n"
+                       "        #1              unknown format: [50]\n"
                        "\n");
     // With the file's name on every line, as grep -H puts it, no headers are needed.
     RunResult named = RunProgram({kDump, "-H", a.Path(), b.Path()});
     EXPECT_EQ(named.out, a.Path() + ":        #0           6  [4d4d]:0 root\n" +
-                         b.Path() + ":        #0              unknown format: [50]\n");
+                         b.Path() + ":        #1              unknown format: [50]\n");
 }
 
 // "-" is standard input, a pipe or a file; standard input is named as head names it.

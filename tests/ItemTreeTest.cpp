@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,4 +108,81 @@ TEST(ItemTree, FullTreeRefusesAndKeepsRoomForALastItem)
     EXPECT_EQ(tree.GetParentItem(last), parent);
     EXPECT_EQ(tree.GetNextSiblingItem(last), nullptr);
     EXPECT_NE(tree.InsertItem("room again", parent), nullptr);
+}
+
+// Tips go to a few items in insertion order: each is found for its item, joined from its two
+// parts, and no other item has one, at either side of a tip or past the last.
+TEST(ItemTree, TipsAreFoundForTheirItemsOnly)
+{
+    CItemTree tree;
+    HTREEITEM top = tree.InsertItem("top");
+    std::vector<std::string> tips(1001);
+    for (UINT n = 2; n <= 1000; ++n) {
+        HTREEITEM item = tree.InsertItem("line " + std::to_string(n), top);
+        if (n % 7 == 3) {
+            const std::string place = "#" + std::to_string(n) + ": ";
+            ASSERT_TRUE(tree.SetItemTip(item, place, "reason " + std::to_string(n)));
+            tips[n] = place + "reason " + std::to_string(n);
+        }
+    }
+    // A tip of one part, on the last item.
+    ASSERT_TRUE(tree.SetItemTip(tree.InsertItem("last", top), "only its reason"));
+    tips.push_back("only its reason");
+    for (UINT n = 1; n <= tree.GetCount(); ++n)
+        ASSERT_EQ(tree.GetItemTipView(CItemTree::Handle(n)), tips[n]) << "item " << n;
+    EXPECT_EQ(tree.GetItemTipView(nullptr), "");
+    EXPECT_EQ(tree.GetItemTipView(TVI_ROOT), "");
+    EXPECT_EQ(tree.GetItemTipView(CItemTree::Handle(tree.GetCount() + 1)), "");
+    // The texts are the items' own still.
+    EXPECT_EQ(tree.GetItemTextView(CItemTree::Handle(3)), "line 3");
+}
+
+// A tip for an item at or before the last one given a tip, or for no item, is refused and
+// leaves the tips as they were.
+TEST(ItemTree, TipsOutOfOrderAreRefused)
+{
+    CItemTree tree;
+    HTREEITEM a = tree.InsertItem("a");
+    HTREEITEM b = tree.InsertItem("b");
+    HTREEITEM c = tree.InsertItem("c");
+    ASSERT_TRUE(tree.SetItemTip(b, "tip of b"));
+    EXPECT_FALSE(tree.SetItemTip(b, "again"));
+    EXPECT_FALSE(tree.SetItemTip(a, "before"));
+    EXPECT_FALSE(tree.SetItemTip(TVI_ROOT, "root"));
+    EXPECT_FALSE(tree.SetItemTip(nullptr, "none"));
+    EXPECT_FALSE(tree.SetItemTip(CItemTree::Handle(4), "not yet inserted"));
+    EXPECT_EQ(tree.GetItemTipView(a), "");
+    EXPECT_EQ(tree.GetItemTipView(b), "tip of b");
+    EXPECT_EQ(tree.GetItemTipView(c), "");
+    EXPECT_TRUE(tree.SetItemTip(c, "tip of c"));
+    EXPECT_EQ(tree.GetItemTipView(c), "tip of c");
+}
+
+// Under a ceiling on what arrays may hold, a tip that needs more is refused whole: its item
+// shows none, the tips before it stay, and once there is room again the next one is kept.
+TEST(ItemTree, TipRefusedUnderAMemoryCeiling)
+{
+    CItemTree tree;
+    HTREEITEM first = tree.InsertItem("# slack");
+    HTREEITEM second = tree.InsertItem("#out of band array");
+    HTREEITEM third = tree.InsertItem("# slack");
+    // With no tip yet the list has no room at all; then a tip far larger than any room kept.
+    array_memory::SetLimit(array_memory::GetHeld());
+    const BOOL firstKept = tree.SetItemTip(first, "#0: ", "no room for this");
+    array_memory::SetLimit(0);
+    ASSERT_TRUE(tree.SetItemTip(second, "#6: ", "kept"));
+    array_memory::SetLimit(array_memory::GetHeld());
+    const BOOL thirdKept = tree.SetItemTip(third, "#10: ", std::string(1 << 20, 'x'));
+    array_memory::SetLimit(0);
+
+    EXPECT_FALSE(firstKept);
+    EXPECT_FALSE(thirdKept);
+    EXPECT_EQ(tree.GetItemTipView(first), "");
+    EXPECT_EQ(tree.GetItemTipView(second), "#6: kept");
+    EXPECT_EQ(tree.GetItemTipView(third), "");
+    EXPECT_EQ(tree.GetItemTextView(third), "# slack");
+    HTREEITEM fourth = tree.InsertItem("# slack");
+    ASSERT_TRUE(tree.SetItemTip(fourth, "#16: ", "room again"));
+    EXPECT_EQ(tree.GetItemTipView(third), "");
+    EXPECT_EQ(tree.GetItemTipView(fourth), "#16: room again");
 }

@@ -64,10 +64,14 @@ public:
             LONG count = Wrap(int64_t{length} - 6);
             Line(0, Printf("[%x]:%d root", id, count) + Record(0, length));
             Walk(count, 1);
-            // A root that reaches past the end of the file says so, once.
+            // A root that reaches past the end of the file says so, once; bytes after a root
+            // that ends before the file does are said at the top level.
             std::fseek(m_file, 0, SEEK_END);
-            if (!m_slack && length > std::ftell(m_file))
+            const long size = std::ftell(m_file);
+            if (!m_ended && length > size)
                 Line(1, "# slack");
+            else if (!m_ended && length >= 6 && length < size)
+                Line(0, "# slack");
         }
         std::fclose(m_file);
         return m_out;
@@ -84,10 +88,12 @@ private:
     static std::string Record(long long offset, LONG size) { return " {" + std::to_string(offset) + ", " + std::to_string(size) + "}"; }
     void Line(int depth, const std::string& text) { m_out += std::string(2 * static_cast<size_t>(depth), ' ') + text + "\n"; }
 
-    // The out-of-bound exit: one line, then on at the end of the parent's body.
+    // The out-of-bound exit: one line, then on at the end of the parent's body; where the file
+    // ended inside the chunk, nothing more.
     void OutOfBound(WORD id, long long bodyEnd, int depth)
     {
         Line(depth, Printf("#[%x]: out of bound!", id));
+        m_ended = std::feof(m_file);
         std::fseek(m_file, bodyEnd - std::ftell(m_file), SEEK_CUR);
     }
 
@@ -98,7 +104,7 @@ private:
             unsigned char b[6];
             if (std::fread(b, 1, 6, m_file) < 6) {
                 Line(depth, "# slack");
-                m_slack = true;
+                m_ended = true;
                 return;
             }
             const WORD id = static_cast<WORD>(b[0] | b[1] << 8);
@@ -162,13 +168,13 @@ private:
             } else {
                 std::fseek(m_file, k - 6, SEEK_CUR);
             }
-            if (std::feof(m_file))
+            if (std::feof(m_file) || m_ended)
                 return;
         }
     }
 
     FILE* m_file = nullptr;
-    bool m_slack = false;
+    bool m_ended = false;  // a line said that the file ends
     std::string m_out;
 };
 
@@ -186,6 +192,8 @@ public:
             file.replace(2, 4, I32(Wrap(static_cast<int64_t>(file.size()) + Pick(-12, 12))));
         if (Chance(4))
             file.resize(static_cast<size_t>(Pick(0, static_cast<int>(file.size()))));
+        else if (Chance(8))
+            file += Chance(2) ? Bytes(static_cast<size_t>(Pick(1, 9)), '\0') : Chunk(0x4D4D, Body(3));
         return file;
     }
 

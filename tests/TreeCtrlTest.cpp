@@ -377,6 +377,23 @@ TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
     });
 }
 
+// An item's tip is its tooltip, converted as its label is and cut as a long label is; an item
+// without one has no tooltip at all.
+TEST(TreeModel, TooltipIsTheItemsTip)
+{
+    CItemTree tree;
+    HTREEITEM plain = tree.InsertItem("[4d4d]:52 root", TVI_ROOT, TVI_LAST);
+    HTREEITEM tipped = tree.InsertItem("# slack", plain, TVI_LAST);
+    HTREEITEM longTip = tree.InsertItem("# slack", plain, TVI_LAST);
+    ASSERT_TRUE(tree.SetItemTip(tipped, "#10: ", "caf\xe9 \x80"));
+    ASSERT_TRUE(tree.SetItemTip(longTip, std::string(5000, 't')));
+    CTreeModel model(tree);
+    EXPECT_FALSE(model.IndexOf(plain).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model.IndexOf(tipped).data(Qt::ToolTipRole).toString(), QString::fromUtf8("#10: caf\u00e9 \u20ac"));
+    EXPECT_EQ(model.IndexOf(tipped).data().toString(), "# slack");
+    EXPECT_EQ(model.IndexOf(longTip).data(Qt::ToolTipRole).toString(), QString(4096, QLatin1Char('t')) + QChar(0x2026));
+}
+
 // The model answers from the item tree alone, consistently by Qt's own model checks, for a
 // tree with many parents, a deep chain and texts that need converting.
 TEST(TreeModel, AnswersFromTheItemTree)

@@ -1,6 +1,6 @@
 // Another program cuts the file short, or adds to it, while the reader walks it. The walk sees
 // the file as the stream reads it: where the file now ends it adds "# slack" or an out-of-bound
-// line, and nothing faults. The tree below changes the file itself when a given item arrives,
+// line, nothing faults, and a last top-level line says that the file changed while it was read. The tree below changes the file itself when a given item arrives,
 // so the moment is the same on every run.
 #include "reader/ChunkReader.h"
 
@@ -83,9 +83,9 @@ const Bytes g_version = Chunk(0x0002, I32(3));
 
 const ChangeCase g_changeCases[] = {
     {"CutBetweenTwoHeaders", Leaves(LEAVES, 6 * LEAVES), 10, LeafOffset(LEAVES / 2) + 3, {}, LEAVES / 2, {"# slack"}},
-    // The cut value is out of bound, and the root, which now reaches past the file's end, says so.
+    // The cut value is out of bound, and that one line says where the file now ends.
     {"CutInsideAVersionValue", Leaves(LEAVES, 6 * LEAVES + 10) + g_version, 10, LeafOffset(LEAVES) + 8, {}, LEAVES,
-     {"#[2]: out of bound!", "# slack"}},
+     {"#[2]: out of bound!"}},
     {"GrownByWhatTheRootClaims", Leaves(LEAVES / 2, 6 * LEAVES), 10, -1, Leaves(LEAVES / 2, 0).substr(6), LEAVES, {}},
 };
 
@@ -108,8 +108,11 @@ TEST_P(ChangedDuringTheWalk, EndsWhereTheFileNowEnds)
     ChunkRecordArray records;
     CChunkReader().Load(path.c_str(), tree, records);
 
-    // The root, the leaves, and the lines after them.
-    ASSERT_EQ(tree.GetCount(), static_cast<UINT>(1 + c.leavesShown + c.tail.size()));
+    // The root, the leaves, the lines after them, and the line that says the file changed.
+    ASSERT_EQ(tree.GetCount(), static_cast<UINT>(1 + c.leavesShown + c.tail.size() + 1));
+    const HTREEITEM changed = CItemTree::Handle(tree.GetCount());
+    EXPECT_EQ(tree.GetItemTextView(changed), "# file changed");
+    EXPECT_EQ(tree.GetParentItem(changed), nullptr);
     ASSERT_EQ(records.GetSize(), 1 + c.leavesShown);
     for (size_t i = 0; i < c.tail.size(); ++i) {
         const HTREEITEM line = CItemTree::Handle(static_cast<UINT>(2 + c.leavesShown + i));
@@ -121,7 +124,7 @@ TEST_P(ChangedDuringTheWalk, EndsWhereTheFileNowEnds)
 }
 
 // Cut behind the walk: the leaves already in the stream's window may still come, the rest of
-// the file as it was opened does not, and the walk ends with "# slack".
+// the file as it was opened does not, and the walk ends with "# slack" and the changed file.
 TEST(TruncatedFile, CutBehindTheWalkEndsAtItsNextRead)
 {
     TempFile file(Leaves(LEAVES, 6 * LEAVES));
@@ -130,12 +133,39 @@ TEST(TruncatedFile, CutBehindTheWalkEndsAtItsNextRead)
     ChunkRecordArray records;
     CChunkReader().Load(path.c_str(), tree, records);
 
-    const HTREEITEM last = CItemTree::Handle(tree.GetCount());
+    const HTREEITEM last = CItemTree::Handle(tree.GetCount() - 1);
     EXPECT_EQ(tree.GetItemTextView(last), "# slack");
     EXPECT_EQ(tree.GetParentItem(last), tree.GetRootItem());
+    EXPECT_EQ(tree.GetItemTextView(CItemTree::Handle(tree.GetCount())), "# file changed");
     EXPECT_GE(records.GetSize(), LEAVES / 2);
     EXPECT_LT(records.GetSize(), 1 + LEAVES);
-    EXPECT_EQ(tree.GetCount(), static_cast<UINT>(records.GetSize() + 1));
+    EXPECT_EQ(tree.GetCount(), static_cast<UINT>(records.GetSize() + 2));
+}
+
+// Saved over in place while read, with bytes of the same size: every chunk fits, so only the
+// file's change time and modification time tell, and the walk says so.
+TEST(TruncatedFile, RewrittenInPlaceSaysTheFileChanged)
+{
+    const Bytes bytes = Leaves(LEAVES, 6 * LEAVES);
+    TempFile file(bytes);
+    const std::string path = file.Path();
+    ChangingTree tree(LEAVES / 2, [&] {
+        // Modification times can be coarse: make the new one plainly later.
+        usleep(20000);
+        WriteFile(path, bytes);
+    });
+    ChunkRecordArray records;
+    CChunkReader().Load(path.c_str(), tree, records);
+    ASSERT_EQ(records.GetSize(), 1 + LEAVES);
+    const HTREEITEM last = CItemTree::Handle(tree.GetCount());
+    EXPECT_EQ(tree.GetItemTextView(last), "# file changed");
+    EXPECT_EQ(tree.GetParentItem(last), nullptr);
+
+    // Left alone, the same file has no such line.
+    CItemTree still;
+    ChunkRecordArray stillRecords;
+    CChunkReader().Load(path.c_str(), still, stillRecords);
+    EXPECT_EQ(still.GetCount(), static_cast<UINT>(1 + LEAVES));
 }
 
 } // namespace

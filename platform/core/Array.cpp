@@ -88,6 +88,36 @@ void* Grow(void* data, size_t oldBytes, size_t usedBytes, size_t* newBytes, bool
     return grown;
 }
 
+void* Shrink(void* data, size_t oldBytes, size_t* newBytes, bool* mapped)
+{
+    if (*newBytes == 0) {
+        Free(data, oldBytes, *mapped);
+        *mapped = false;
+        return nullptr;
+    }
+#if defined(__linux__)
+    if (*mapped) {
+        // Whole pages only; a shrinking mremap never moves the block.
+        const size_t page = 4096;
+        const size_t bytes = (*newBytes + page - 1) & ~(page - 1);
+        if (bytes < oldBytes && mremap(data, oldBytes, bytes, 0) != MAP_FAILED) {
+            Admit(oldBytes, bytes);
+            *newBytes = bytes;
+        } else {
+            *newBytes = oldBytes;
+        }
+        return data;
+    }
+#endif
+    void* shrunk = std::realloc(data, *newBytes);
+    if (!shrunk) {
+        *newBytes = oldBytes;
+        return data;
+    }
+    Admit(oldBytes, *newBytes);
+    return shrunk;
+}
+
 void SetLimit(size_t bytes)
 {
     g_limit.store(bytes, std::memory_order_relaxed);

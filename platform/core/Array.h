@@ -21,6 +21,9 @@ namespace array_memory {
 // when the blocks of all arrays together would pass the limit.
 void* Grow(void* data, size_t oldBytes, size_t usedBytes, size_t* newBytes, bool* mapped);
 void Free(void* data, size_t bytes, bool mapped);
+// Gives back what a block holds past newBytes (fewer than oldBytes); the block, which may have
+// moved, or nullptr when newBytes is 0 and the block is gone.
+void* Shrink(void* data, size_t oldBytes, size_t* newBytes, bool* mapped);
 
 // A ceiling on the bytes all arrays hold together, 0 for none: lets a test run out of memory
 // without exhausting the machine.
@@ -82,6 +85,15 @@ public:
 
     void RemoveLast() { --m_size; }
     void RemoveAll() { m_size = 0; }
+    // Gives back the room past the elements held, all of it when there are none.
+    void FreeExtra()
+    {
+        if (m_capacity == m_size)
+            return;
+        size_t bytes = m_size * sizeof(TYPE);
+        m_data = static_cast<TYPE*>(array_memory::Shrink(m_data, m_capacity * sizeof(TYPE), &bytes, &m_mapped));
+        m_capacity = bytes / sizeof(TYPE);
+    }
 
     TYPE& operator[](INT_PTR index) { return m_data[index]; }
     const TYPE& operator[](INT_PTR index) const { return m_data[index]; }

@@ -111,3 +111,37 @@ std::string_view CItemTree::GetItemTextView(HTREEITEM item) const
     const LONGLONG end = segment.base + m_textEnd[n];
     return std::string_view(m_text.GetData() + begin, static_cast<size_t>(end - begin));
 }
+
+BOOL CItemTree::SetItemTip(HTREEITEM item, std::string_view first, std::string_view second)
+{
+    const UINT n = item && item != TVI_ROOT && item != TVI_LAST ? Index(item) : 0;
+    if (n == 0 || n > GetCount() || (!m_tips.IsEmpty() && m_tips[m_tips.GetSize() - 1].item >= n))
+        return FALSE;
+    const size_t size = first.size() + second.size();
+    if (!m_tips.Reserve(1) || !m_tipText.Reserve(size))
+        return FALSE;
+    m_tips.AddReserved(Tip{n, m_tipText.GetSize()});
+    char* text = m_tipText.ExtendReserved(size);
+    if (!first.empty())
+        std::memcpy(text, first.data(), first.size());
+    if (!second.empty())
+        std::memcpy(text + first.size(), second.data(), second.size());
+    return TRUE;
+}
+
+std::string_view CItemTree::GetItemTipView(HTREEITEM item) const
+{
+    const UINT n = item && item != TVI_ROOT && item != TVI_LAST ? Index(item) : 0;
+    INT_PTR low = 0, high = m_tips.GetSize();  // the first tip at or after item n is in [low, high]
+    while (low < high) {
+        const INT_PTR middle = low + (high - low) / 2;
+        if (m_tips[middle].item < n)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (n == 0 || low == m_tips.GetSize() || m_tips[low].item != n)
+        return std::string_view();
+    const LONGLONG end = low + 1 < m_tips.GetSize() ? m_tips[low + 1].begin : m_tipText.GetSize();
+    return std::string_view(m_tipText.GetData() + m_tips[low].begin, static_cast<size_t>(end - m_tips[low].begin));
+}

@@ -12,6 +12,10 @@
 //
 // The children of an item form a circular list that the parent enters at its last child:
 // appending is constant time, and the first child is the last child's successor.
+//
+// A few items also have a tip, a text shown on demand beside the item (a diagnostic's place and
+// reason). Tips are kept apart, one entry per item that has one, in item order: nothing is added
+// per item that has none, and an item's tip is found by binary search.
 #pragma once
 
 #include "platform/core/Array.h"
@@ -57,6 +61,14 @@ public:
     CString GetItemText(HTREEITEM item) const { return CString(GetItemTextView(item)); }
     std::string_view GetItemTextView(HTREEITEM item) const;
 
+    // Gives item the tip first followed by second (two parts, so that a caller can join a
+    // prefix to a text without a buffer of its own). Tips go to items in insertion order: FALSE,
+    // with nothing kept, for an item not after the last one given a tip, for no item, or when
+    // memory does not allow it. A tip is extra: the tree works the same without it.
+    BOOL SetItemTip(HTREEITEM item, std::string_view first, std::string_view second = {});
+    // The item's tip; empty when it has none.
+    std::string_view GetItemTipView(HTREEITEM item) const;
+
     // Items in insertion order, for readers of the whole tree: item n is Handle(n), n from 1.
     static HTREEITEM Handle(UINT n) { return reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(n)); }
     static UINT Index(HTREEITEM item)
@@ -89,9 +101,16 @@ private:
     // Appends an item in the room MakeRoom made.
     HTREEITEM Append(std::string_view text, HTREEITEM parent);
 
+    struct Tip {
+        DWORD item;
+        LONGLONG begin;  // where its text starts in m_tipText; it ends where the next one starts
+    };
+
     CArray<Links> m_links;      // row 0: the invisible root
     CArray<DWORD> m_textEnd;    // where item n's text ends, from its segment's base
     CArray<Segment> m_segments;
     CArray<char> m_text;
+    CArray<Tip> m_tips;         // sorted by item
+    CArray<char> m_tipText;
     LONGLONG m_segmentSize;
 };

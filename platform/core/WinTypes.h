@@ -15,9 +15,7 @@ typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
-typedef char TCHAR;
 typedef const char* LPCTSTR;
-typedef char* LPTSTR;
 
 #ifndef TRUE
 #define TRUE 1

@@ -28,7 +28,9 @@ Bytes ChunkWithLength(uint16_t id, int32_t length, std::string_view body);
 // A counted array: the 2-byte count, then count elements of elementSize zero bytes.
 Bytes Array(uint16_t count, int elementSize);
 
-// A file on disk holding the given bytes, removed with the object.
+// A file on disk holding the given bytes, removed with the object. When $KIVREL_SEED_DIR names a
+// folder (CI's sanitizer run sets it), every .3ds fixture of at most 8 KiB is also copied there,
+// named by a hash of its bytes and never removed: they become the fuzz targets' seeds.
 class TempFile {
 public:
     explicit TempFile(std::string_view bytes, std::string_view suffix = ".3ds");

@@ -7,9 +7,17 @@
 
 namespace {
 
-// A row shows its label's first 4,096 bytes and an ellipsis: the view lays a row's whole text
-// out each time it measures or paints it, and a name in a file can be millions of bytes long.
+// A row shows its label's first 4,096 bytes and an ellipsis, and a tooltip its tip's: the view
+// lays a row's whole text out each time it measures or paints it, and a name in a file can be
+// millions of bytes long.
 constexpr size_t g_shownBytes = 4096;
+
+QString Shown(std::string_view text)
+{
+    if (text.size() <= g_shownBytes)
+        return AfxDisplayString(text);
+    return AfxDisplayString(text.substr(0, g_shownBytes)) + QChar(0x2026);
+}
 
 } // namespace
 
@@ -64,12 +72,16 @@ bool CTreeModel::hasChildren(const QModelIndex& parent) const
 
 QVariant CTreeModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (!index.isValid())
         return QVariant();
-    const std::string_view text = m_tree.GetItemTextView(ItemOf(index));
-    if (text.size() <= g_shownBytes)
-        return AfxDisplayString(text);
-    return AfxDisplayString(text.substr(0, g_shownBytes)) + QChar(0x2026);
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return Shown(m_tree.GetItemTextView(ItemOf(index)));
+    if (role == Qt::ToolTipRole) {
+        // Only items with a tip (diagnostics) have one; no value means no tooltip at all.
+        const std::string_view tip = m_tree.GetItemTipView(ItemOf(index));
+        return tip.empty() ? QVariant() : QVariant(Shown(tip));
+    }
+    return QVariant();
 }
 
 Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const

@@ -2,7 +2,8 @@
 // from the tree itself in constant time. An index's internal id is the item's number; nothing
 // exists per item on the Qt side, and a parent's rows are laid out only when a view asks for
 // them (when it is expanded). A very long label is shown cut, with an ellipsis; the item keeps its
-// whole text. Qt side only.
+// whole text. An item's tip, where it has one (a diagnostic's place and reason), is its tooltip.
+// Qt side only.
 #pragma once
 
 #include "platform/gui/qt/ChildRows.h"
