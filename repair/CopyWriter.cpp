@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -102,8 +103,13 @@ void CCopyWriter::Truncate(LONGLONG offset)
 
 bool CCopyWriter::Flush()
 {
-    if (m_fd >= 0 && m_error == 0 && m_used > 0)
+    if (m_fd >= 0 && m_error == 0 && m_used > 0) {
         m_error = WriteAll(m_fd, m_buffer, m_used, m_bufferStart);
+        // The disk starts on what is written while the walk goes on, so that the flush at the
+        // end waits for the last blocks only. A hint: where the system cannot, nothing changes.
+        if (m_error == 0)
+            sync_file_range(m_fd, static_cast<off_t>(m_bufferStart), static_cast<off_t>(m_used), SYNC_FILE_RANGE_WRITE);
+    }
     m_bufferStart += static_cast<LONGLONG>(m_used);
     m_used = 0;
     return m_error == 0;

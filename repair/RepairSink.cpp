@@ -113,7 +113,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
         m_open.clear();
         m_open.push_back(Open{chunk.id, 0, chunk.size, m_rootEnd, m_out.Tell(), HEADER_SIZE,
-                              false, false, false, -1, false, 0, m_changes, false, false});
+                              false, false, false, -1, false, false, 0, m_changes, false, false});
         WriteHeader(chunk.id, chunk.size);
         return;
     }
@@ -125,7 +125,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     if (parent.dropped || parent.noChildren) {
         if (IsContainerChunk(chunk.id))
             m_open.push_back(Open{chunk.id, chunk.offset, chunk.size, chunk.offset + chunk.size, m_out.Tell(),
-                                  chunk.rest, true, false, true, -1, false, 0, m_changes, false, false});
+                                  chunk.rest, true, false, true, -1, false, false, 0, m_changes, false, false});
         return;
     }
     if (IsContainerChunk(chunk.id))
@@ -137,7 +137,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 void CRepairSink::OpenContainer(Open& parent, const ChunkFacts& chunk)
 {
     const LONGLONG end = chunk.offset + chunk.size;
-    Open entry{chunk.id, chunk.offset, chunk.size, end, m_out.Tell(), chunk.rest, false, false, false, -1, false, 0, m_changes, false, false};
+    Open entry{chunk.id, chunk.offset, chunk.size, end, m_out.Tell(), chunk.rest, false, false, false, -1, false, false, 0, m_changes, false, false};
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
         OpenFaceList(parent, chunk, entry);
     } else if (chunk.rest > m_size) {
@@ -170,7 +170,9 @@ void CRepairSink::OpenFaceList(Open& parent, const ChunkFacts& chunk, Open& entr
     WriteHeader(chunk.id, chunk.size);
     Copy(chunk.offset + HEADER_SIZE, array.offset - chunk.offset - HEADER_SIZE);
     m_out.WriteWord(static_cast<WORD>(kept));
-    CopyFaces(first, kept, mesh ? mesh->vertices : -1, chunk.offset);
+    // Faces are checked against the vertices where the repair took some: the faces of a mesh it
+    // did not touch are as their author made them.
+    CopyFaces(first, kept, mesh && mesh->verticesLowered ? mesh->vertices : -1, chunk.offset);
     entry.faces = kept;
     if (mesh)
         mesh->faces += kept;
@@ -224,6 +226,7 @@ void CRepairSink::AddCountedArray(Open& parent, const ChunkFacts& chunk)
     if (chunk.id == VERTICES && parent.id == MESH) {
         parent.vertices = kept;
         parent.verticesLost = kept == 0 && array.count > 0;
+        parent.verticesLowered = kept < array.count;
     }
     if (kept == array.count && end <= m_size) {
         Copy(chunk.offset, chunk.size);
@@ -462,7 +465,7 @@ void CRepairSink::End(LONGLONG size)
             reason += "; another 3DS root of length " + Number(length) + " begins there";
         Change(m_rootEnd, RepairNote::NO_ID, reason, "dropped");
     }
-    if (m_faces == 0)
+    if (m_faces == 0 && m_changes > 0)
         Warning(RepairNote::NO_OFFSET, RepairNote::NO_ID, "no faces in the copy: importers refuse a file without faces");
     if (!m_out.Flush())
         Fail(UNREADABLE, std::string("cannot write the copy: ") + std::strerror(m_out.GetError()));

@@ -52,6 +52,7 @@ private:
         bool reported;       // its length's change is reported already
         LONG vertices;       // a mesh: the vertex count of its vertex list as kept, -1 before one
         bool verticesLost;   // a mesh: the repair took every vertex of its vertex list
+        bool verticesLowered;  // a mesh: the repair took vertices of its vertex list
         LONG faces;          // a mesh or a face list: the faces kept in it
         int changes;         // the changes reported before it opened
         bool nodeHeader;     // a keyframer node: its header (OBJ_PARAM) is in the copy

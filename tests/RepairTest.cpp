@@ -226,8 +226,10 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 73 to 58\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Bytes("Re", 2) + Bytes(1, '\0'))) + kMaterial))},
-    RepairCase{"FaceIndexPastTheVertices", Scene(Object(Vertices(2) + Faces(2))),
-               "#46 [4120] TRI_FACELIST: warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n", Scene(Object(Vertices(2) + Faces(2)))}
+    RepairCase{"FaceIndexPastTheVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(24, 'v')) + Faces(2))),
+               "#26 [4110] TRI_VERTEXLIST: 3 elements of 12 bytes do not fit in its body: count 3 lowered to 2\n"
+               "#46 [4120] TRI_FACELIST: warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n",
+               Scene(Object(Vertices(2) + Faces(2)))}
 ));
 
 // A file cut inside its root's header, or that is not 3DS: nothing to rescue, and no copy.
