@@ -1,6 +1,8 @@
 // kivrel-repair's whole process, as ratios within one run: on the 170 MB scene against `cp` of
-// the same file, and on the dense file cut in the middle (5,000,000 whole chunks, then a cut one)
-// against `kivrel-dump -q` on it; and its peak resident memory on both. The copies are checked:
+// the same file (and against `cp` followed by `sync` of the copy, since the repair flushes its
+// copy to disk before it renames it, which cp does not), and on the dense file cut in the middle
+// (5,000,000 whole chunks, then a cut one) against `kivrel-dump -q` on it; and its peak resident
+// memory on both. The copies are checked:
 // the scene's is the scene byte for byte (it is sound), the cut file's reads back whole. Prints a
 // summary in Markdown for bench/README.md.
 #include "bench/BenchFiles.h"
@@ -94,8 +96,9 @@ int main()
     const std::string copy = folder + "repair-copy.3ds";
     const std::string cpCopy = folder + "cp-copy.3ds";
 
-    Samples cp, repairScene, quiet, repairCut;
+    Samples cp, cpSync, repairScene, quiet, repairCut;
     bool ok = Measure({"/bin/cp", scene, cpCopy}, 0, cp) &&
+              Measure({"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", scene, cpCopy}, 0, cpSync) &&
               Measure({KIVREL_REPAIR_PATH, "-f", "-o", copy, scene}, 0, repairScene);
     const bool sceneSame = ok && SameBytes(scene, copy);
     ok = ok && Measure({KIVREL_DUMP_PATH, "-q", cut}, 1, quiet) &&
@@ -112,6 +115,9 @@ int main()
     std::printf("| scene (sound, %s) | `cp` | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | ≤ 2 | %.1f MiB | ≤ 16 MiB |\n",
                 "copied byte for byte", Ms(cp.Best()), Ms(cp.Median()), Ms(repairScene.Best()), Ms(repairScene.Median()),
                 repairScene.Best() / cp.Best(), repairScene.Median() / cp.Median(), MiB(repairScene.peak));
+    std::printf("| scene | `cp`, then `sync` of the copy | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | | | |\n",
+                Ms(cpSync.Best()), Ms(cpSync.Median()), Ms(repairScene.Best()), Ms(repairScene.Median()),
+                repairScene.Best() / cpSync.Best(), repairScene.Median() / cpSync.Median());
     std::printf("| dense cut in the middle | `kivrel-dump -q` | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | ≤ 3 | %.1f MiB | ≤ 16 MiB |\n",
                 Ms(quiet.Best()), Ms(quiet.Median()), Ms(repairCut.Best()), Ms(repairCut.Median()),
                 repairCut.Best() / quiet.Best(), repairCut.Median() / quiet.Median(), MiB(repairCut.peak));
