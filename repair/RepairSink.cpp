@@ -57,6 +57,23 @@ CRepairSink::CRepairSink(CFileStream& input, CCopyWriter& out, CRepairReport& re
 {
 }
 
+CRepairSink::Open CRepairSink::MakeOpen(WORD id, LONGLONG offset, LONG length, LONGLONG bodyEnd, LONGLONG next) const
+{
+    Open entry;
+    entry.offset = offset;
+    entry.bodyEnd = bodyEnd;
+    entry.outOffset = m_out.Tell();
+    entry.next = next;
+    entry.length = length;
+    entry.vertices = -1;
+    entry.faces = 0;
+    entry.changes = m_changes;
+    entry.id = id;
+    entry.dropped = entry.noChildren = entry.reported = false;
+    entry.verticesLost = entry.verticesLowered = entry.nodeHeader = entry.lostPart = false;
+    return entry;
+}
+
 CRepairSink::Outcome CRepairSink::GetOutcome() const
 {
     if (m_failed != SOUND)
@@ -112,8 +129,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_root = true;
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
         m_open.clear();
-        m_open.push_back(Open{chunk.id, 0, chunk.size, m_rootEnd, m_out.Tell(), HEADER_SIZE,
-                              false, false, false, -1, false, false, 0, m_changes, false, false});
+        m_open.push_back(MakeOpen(chunk.id, 0, chunk.size, m_rootEnd, HEADER_SIZE));
         WriteHeader(chunk.id, chunk.size);
         return;
     }
@@ -123,9 +139,10 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     Open& parent = m_open.back();
     parent.next = chunk.offset + chunk.size;
     if (parent.dropped || parent.noChildren) {
-        if (IsContainerChunk(chunk.id))
-            m_open.push_back(Open{chunk.id, chunk.offset, chunk.size, chunk.offset + chunk.size, m_out.Tell(),
-                                  chunk.rest, true, false, true, -1, false, false, 0, m_changes, false, false});
+        if (IsContainerChunk(chunk.id)) {
+            m_open.push_back(MakeOpen(chunk.id, chunk.offset, chunk.size, chunk.offset + chunk.size, chunk.rest));
+            m_open.back().dropped = true;
+        }
         return;
     }
     if (IsContainerChunk(chunk.id))
@@ -137,7 +154,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 void CRepairSink::OpenContainer(Open& parent, const ChunkFacts& chunk)
 {
     const LONGLONG end = chunk.offset + chunk.size;
-    Open entry{chunk.id, chunk.offset, chunk.size, end, m_out.Tell(), chunk.rest, false, false, false, -1, false, false, 0, m_changes, false, false};
+    Open entry = MakeOpen(chunk.id, chunk.offset, chunk.size, end, chunk.rest);
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
         OpenFaceList(parent, chunk, entry);
     } else if (chunk.rest > m_size) {

@@ -11,8 +11,8 @@
 #include "repair/CopyWriter.h"
 #include "repair/RepairReport.h"
 
+#include <deque>
 #include <string>
-#include <vector>
 
 class CRepairSink : public CChunkSink {
 public:
@@ -39,25 +39,26 @@ public:
     int GetWarnings() const { return m_warnings; }
 
 private:
-    // A container whose end is not known yet.
+    // A container whose end is not known yet. One per level of nesting, so kept small.
     struct Open {
-        WORD id;
         LONGLONG offset;     // in the input
-        LONG length;         // its length field as read
         LONGLONG bodyEnd;    // where the walk takes its body to end, in the input
         LONGLONG outOffset;  // where its header is in the copy
         LONGLONG next;       // in the input, where its next child begins
-        bool dropped;        // not in the copy; nor is anything under it
-        bool noChildren;     // a face list whose array was cut: none of its sub-chunks are kept
-        bool reported;       // its length's change is reported already
+        LONG length;         // its length field as read
         LONG vertices;       // a mesh: the vertex count of its vertex list as kept, -1 before one
-        bool verticesLost;   // a mesh: the repair took every vertex of its vertex list
-        bool verticesLowered;  // a mesh: the repair took vertices of its vertex list
         LONG faces;          // a mesh or a face list: the faces kept in it
         int changes;         // the changes reported before it opened
-        bool nodeHeader;     // a keyframer node: its header (OBJ_PARAM) is in the copy
-        bool lostPart;       // the repair dropped a part of its body
+        WORD id;
+        bool dropped : 1;          // not in the copy; nor is anything under it
+        bool noChildren : 1;       // a face list whose array was cut: none of its sub-chunks are kept
+        bool reported : 1;         // its length's change is reported already
+        bool verticesLost : 1;     // a mesh: the repair took every vertex of its vertex list
+        bool verticesLowered : 1;  // a mesh: the repair took vertices of its vertex list
+        bool nodeHeader : 1;       // a keyframer node: its header (OBJ_PARAM) is in the copy
+        bool lostPart : 1;         // the repair dropped a part of its body
     };
+    Open MakeOpen(WORD id, LONGLONG offset, LONG length, LONGLONG bodyEnd, LONGLONG next) const;
 
     void OpenContainer(Open& parent, const ChunkFacts& chunk);
     void OpenFaceList(Open& parent, const ChunkFacts& chunk, Open& entry);
@@ -87,7 +88,7 @@ private:
     CCopyWriter& m_out;
     CRepairReport& m_report;
     LONGLONG m_size;  // the input's size when the repair began
-    std::vector<Open> m_open;  // the containers from the root down; entry n is at depth n
+    std::deque<Open> m_open;  // the containers from the root down; entry n is at depth n
     bool m_root = false;
     LONGLONG m_rootEnd = 0;
     bool m_bandLine = false;  // the next line is the out-of-band line of an array just handled
