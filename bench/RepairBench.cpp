@@ -1,7 +1,7 @@
 // kivrel-repair's whole process, as ratios within one run: on the 170 MB scene against `cp` of
 // the same file (and against `cp` followed by `sync` of the copy, since the repair flushes its
 // copy to disk before it renames it, which cp does not), and on the dense file cut in the middle
-// (5,000,000 whole chunks, then a cut one) against `kivrel-dump -q` on it; and its peak resident
+// (4,999,999 whole chunks, then 5 bytes of a header) against `kivrel-dump -q` on it; and its peak resident
 // memory on both. The copies are checked:
 // the scene's is the scene byte for byte (it is sound), the cut file's reads back whole. Prints a
 // summary in Markdown for bench/README.md.
@@ -51,7 +51,8 @@ bool Measure(const std::vector<std::string>& argv, int expected, Samples& sample
     return true;
 }
 
-// The first half of the dense file: a root and 5,000,000 leaves, the last one cut.
+// The first half of the dense file and 2 bytes: a root, 4,999,999 whole leaves and 5 bytes of the
+// next header.
 std::string WriteCutDense()
 {
     const std::string dense = bench::BenchFilePath(DENSE);
@@ -64,7 +65,7 @@ std::string WriteCutDense()
     if (in < 0 || out < 0 || fstat(in, &st) != 0)
         throw std::runtime_error("cannot write " + cut);
     std::vector<char> block(1 << 20);
-    const off_t half = st.st_size / 2 + 3;
+    const off_t half = st.st_size / 2 + 2;
     for (off_t done = 0; done < half;) {
         const ssize_t got = read(in, block.data(), static_cast<size_t>(std::min<off_t>(half - done, static_cast<off_t>(block.size()))));
         if (got <= 0 || write(out, block.data(), static_cast<size_t>(got)) != got)

@@ -156,10 +156,12 @@ bool COutputFile::Commit(bool replace)
         Discard();
         return Fail("cannot write " + m_out, error);
     }
+    // The folder is not flushed after the rename: OUT is whole or untouched either way, and a
+    // crash just after may only leave it untouched.
     const bool done = m_named ? CommitNamed(replace) : CommitUnnamed(replace);
     if (!done)
         Discard();
-    return done && SyncFolder();
+    return done;
 }
 
 bool COutputFile::CommitUnnamed(bool replace)
@@ -204,16 +206,6 @@ bool COutputFile::CommitNamed(bool replace)
     m_named = false;
     close(m_fd);
     m_fd = -1;
-    return true;
-}
-
-bool COutputFile::SyncFolder()
-{
-    const int folder = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return true;
-    fsync(folder);
-    close(folder);
     return true;
 }
 

@@ -35,7 +35,6 @@ private:
     bool CommitUnnamed(bool replace);
     bool CommitNamed(bool replace);
     bool CopyToStandardOutput();
-    bool SyncFolder();
 
     int m_fd = -1;
     bool m_named = false;      // the temporary file has a name (m_temp)
