@@ -1,10 +1,10 @@
 // kivrel-repair's whole process, as ratios within one run: on the 170 MB scene against `cp` of
 // the same file (and against `cp` followed by `sync` of the copy, since the repair flushes its
 // copy to disk before it renames it, which cp does not), and on the dense file cut in the middle
-// (4,999,999 whole chunks, then 5 bytes of a header) against `kivrel-dump -q` on it; and its peak resident
-// memory on both. The copies are checked:
-// the scene's is the scene byte for byte (it is sound), the cut file's reads back whole. Prints a
-// summary in Markdown for bench/README.md.
+// (4,999,999 whole chunks, then 5 bytes of a header) against `kivrel-dump -q` on it; and its
+// peak resident memory on both. The copies are checked: the scene's is the scene byte for byte
+// (it is sound), the cut file's reads back whole. Prints a summary in Markdown for
+// bench/README.md.
 #include "bench/BenchFiles.h"
 #include "bench/Measure.h"
 
