@@ -7,8 +7,7 @@
 // bench/README.md.
 #include "bench/BenchFiles.h"
 #include "bench/Measure.h"
-#include "platform/gui/qt/TreeView.h"
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 #include "viewer/ChunkViewDlg.h"
 
 #include <benchmark/benchmark.h>
@@ -360,7 +359,7 @@ int main(int argc, char** argv)
     std::printf("| peak memory keypad * adds per child (the worst run) | %.1f bytes |\n", g_starDense.bytesPer);
     std::printf("\n| window, deep file (1,000,000 levels) | best of 3 |\n|---|---:|\n");
     std::printf("| keypad * on the root, until painted | %.0f ms |\n", 1e3 * g_starDeep.seconds);
-    std::printf("| levels it expands (the deepest the view allows: %d) | %d |\n", CTreeView::DeepestExpansion(),
+    std::printf("| levels it expands (the deepest the view allows: %d) | %d |\n", DeepestExpansion(),
                 g_starDeep.levels);
     std::printf("| peak memory it adds per level (the worst run) | %.0f bytes |\n", g_starDeep.bytesPer);
     std::printf("\n| window, a material name of %zu bytes | best of 3 |\n|---|---:|\n", g_nameBytes);

@@ -50,6 +50,17 @@ bool IsControl(unsigned codePoint)
     return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
 }
 
+// The embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069), which reorder a
+// terminal's text after them; utf8 is one whole 3-byte sequence.
+bool IsBidiControl(std::string_view utf8)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    if (byte(0) != 0xE2)
+        return false;
+    return (byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) ||
+           (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9);
+}
+
 void AppendJsonEscape(std::string& out, unsigned codePoint)
 {
     switch (codePoint) {
@@ -266,7 +277,8 @@ void AppendPrintableName(std::string& out, std::string_view name)
         size_t length = Utf8Length(name.substr(i));
         const unsigned char c = static_cast<unsigned char>(name[i]);
         const bool control = length == 1 ? IsControl(c)
-                           : length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
+                           : length == 2 ? c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0
+                           : length == 3 && IsBidiControl(name.substr(i, 3));
         if (length == 0 || control) {
             // Each byte of a control's sequence, or the one byte that starts no sequence.
             for (size_t end = i + (length ? length : 1); i < end; ++i) {

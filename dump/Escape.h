@@ -30,6 +30,7 @@ char* WriteJsonAnsi(char* out, std::string_view ansi);
 // controls are escaped as above.
 void AppendJsonUtf8(std::string& out, std::string_view utf8);
 // A file name for a terminal: valid UTF-8 stays, and every byte that is not valid UTF-8 or that
-// belongs to a control character (C0, DEL, C1) is shown as \xNN, as labels show theirs.
+// belongs to a control character (C0, DEL, C1, or a bidirectional embedding, override or
+// isolate, which would reorder the terminal's text) is shown as \xNN, as labels show theirs.
 void AppendPrintableName(std::string& out, std::string_view name);
 std::string PrintableName(std::string_view name);

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -23,61 +23,100 @@ namespace {
 constexpr int EXIT_DAMAGED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// Standard input as a path the reader can open: itself when it is a regular file, otherwise
-// (a pipe, a terminal) spooled into an anonymous file first, since the walk seeks. Empty, with
-// error set, when that fails.
-std::string StandardInputPath(std::string& error)
+// Which of the standard descriptors were closed when the program started; they now hold
+// /dev/null.
+struct ClosedAtStart {
+    bool in = false;
+    bool out = false;
+};
+
+// Fills each closed descriptor of 0 to 2 with /dev/null before anything else is opened, so that
+// no file the program opens later lands on one and is taken for standard input or output.
+ClosedAtStart FillClosedDescriptors()
 {
-    struct stat st;
-    if (fstat(STDIN_FILENO, &st) != 0) {
-        error = std::strerror(errno);
-        return {};
-    }
-    if (S_ISREG(st.st_mode))
-        return "/proc/self/fd/0";
-    const int spool = memfd_create("kivrel-dump-stdin", MFD_CLOEXEC);
-    if (spool < 0) {
-        error = std::strerror(errno);
-        return {};
-    }
-    static char block[1 << 16];
-    for (;;) {
-        const ssize_t got = read(STDIN_FILENO, block, sizeof block);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = std::strerror(errno);
-            close(spool);
-            return {};
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t wrote = write(spool, block + done, static_cast<size_t>(got - done));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                error = std::strerror(wrote < 0 ? errno : ENOSPC);
-                close(spool);
-                return {};
-            }
-            done += wrote;
+    bool closed[3] = {};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        closed[fd] = true;
+        // The lowest free descriptor: fd itself, those below it being open by now.
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
         }
     }
-    // Left open for the rest of the run: the reader opens it by its descriptor's path.
-    return "/proc/self/fd/" + std::to_string(spool);
+    return ClosedAtStart{closed[0], closed[1]};
 }
 
+// Hands every line on to the printer and notes the first read error among them, for the
+// message on standard error.
+class CReadErrorWatch final : public CChunkSink {
+public:
+    explicit CReadErrorWatch(CDumpSink& sink) : m_sink(sink) {}
+    const std::string& GetReadError() const { return m_readError; }
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        m_sink.AddChunk(depth, label, chunk);
+        Follow();
+    }
+    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override
+    {
+        m_sink.AddDetail(depth, text, payload);
+        Follow();
+    }
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
+    {
+        if (facts.cause == CAUSE_READ_ERROR && !m_sawReadError) {
+            m_sawReadError = true;
+            m_readError = facts.reason;
+        }
+        m_sink.AddDiagnostic(depth, text, facts);
+        Follow();
+    }
+    void End(LONGLONG size) override { m_sink.End(size); }
+    bool WantsLabels() const override { return m_sink.WantsLabels(); }
+    bool SawReadError() const { return m_sawReadError; }
+
+private:
+    void Follow()
+    {
+        if (m_sink.IsFull())
+            SetFull();
+    }
+
+    CDumpSink& m_sink;
+    bool m_sawReadError = false;
+    std::string m_readError;
+};
+
 // Prints what was asked for (help, version) and answers 0, or 2 when it cannot be written.
-int PrintAnswer(const std::string& text)
+int PrintAnswer(const std::string& text, const ClosedAtStart& closed)
 {
+    if (closed.out) {
+        std::fprintf(stderr, "kivrel-dump: cannot write the output: standard output is closed\n");
+        return EXIT_USAGE;
+    }
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return written && std::fflush(stdout) == 0 ? 0 : EXIT_USAGE;
 }
 
-int UsageError(const char* message)
+// The message may repeat arguments as they were typed (CLI11's do): each of its lines is
+// escaped as file names are, so that no control character of an argument reaches the terminal.
+int UsageError(std::string_view message)
 {
-    std::fprintf(stderr, "kivrel-dump: %s\nTry 'kivrel-dump --help' for more information.\n", message);
+    std::string shown;
+    for (size_t start = 0; start <= message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string_view::npos)
+            end = message.size();
+        if (start)
+            shown += '\n';
+        AppendPrintableName(shown, message.substr(start, end - start));
+        start = end + 1;
+    }
+    std::fprintf(stderr, "kivrel-dump: %s\nTry 'kivrel-dump --help' for more information.\n", shown.c_str());
     return EXIT_USAGE;
 }
 
@@ -87,24 +126,50 @@ struct Options {
     bool withFilename = false;
 };
 
-// Walks one file into the sink; true when it has a diagnostic line.
-bool DumpFile(const std::string& file, CDumpSink& sink)
+// What became of standard input: read once by a `-`, a later one finds nothing left.
+struct StandardInput {
+    bool closed = false;  // it was closed when the program started
+    bool read = false;
+};
+
+void FlushOutput(void* out)
 {
-    std::string error;
-    const std::string path = file == "-" ? StandardInputPath(error) : file;
-    if (path.empty())
-        sink.AddDiagnostic(0, "file not found!", DiagnosticFacts{DiagnosticFacts::NO_OFFSET, error, CAUSE_OPEN});
-    else
-        CChunkReader().Load(path.c_str(), sink);
-    if (!sink.GetOpenError().empty())
-        std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), sink.GetOpenError().c_str());
-    return sink.IsDamaged();
+    static_cast<COutputBuffer*>(out)->Flush();
+}
+
+// Walks one file into the sink; true when it has a diagnostic line. Each input is closed when
+// its tree is done.
+bool DumpFile(const std::string& file, CDumpSink& printer, StandardInput& input, COutputBuffer& out)
+{
+    CReadErrorWatch sink(printer);
+    CChunkReader reader;
+    if (file != "-") {
+        reader.Load(file.c_str(), sink);
+    } else if (input.closed || input.read) {
+        const char* reason = input.closed ? std::strerror(EBADF) : "standard input was already read";
+        sink.AddDiagnostic(0, CChunkReader::NOT_FOUND, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, reason, CAUSE_OPEN});
+        sink.End(-1);
+    } else {
+        input.read = true;
+        CFileStream stream;
+        // While a pipe has nothing more yet, the lines so far go out: a pipeline sees them at once.
+        stream.SetWaitHandler(FlushOutput, &out);
+        stream.OpenDescriptor(STDIN_FILENO);
+        reader.Load(stream, sink);
+    }
+    if (!printer.GetOpenError().empty())
+        std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), printer.GetOpenError().c_str());
+    if (sink.SawReadError())
+        std::fprintf(stderr, "kivrel-dump: %s: read error: %s\n", PrintableName(file).c_str(),
+                     sink.GetReadError().c_str());
+    return printer.IsDamaged();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const ClosedAtStart closed = FillClosedDescriptors();
     CLI::App app{"Prints the chunk tree of 3DS files, as Kivrel shows it, as text or JSON.",
                  "kivrel-dump"};
     Options options;
@@ -122,29 +187,37 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         fileOption->required();
-        return PrintAnswer(app.help());
+        return PrintAnswer(app.help(), closed);
     } catch (const CLI::CallForVersion& version) {
-        return PrintAnswer(std::string(version.what()) + "\n");
+        return PrintAnswer(std::string(version.what()) + "\n", closed);
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
     if (files.empty())
         return UsageError("FILE is required");
 
+    // Output that would go nowhere is an output error; a quiet run writes none.
+    if (closed.out && !options.quiet) {
+        std::fprintf(stderr, "kivrel-dump: cannot write the output: standard output is closed\n");
+        return EXIT_USAGE;
+    }
+
     // Writing to a pipe whose reader has gone (| head) ends the process quietly.
     std::signal(SIGPIPE, SIG_DFL);
 
     COutputBuffer out(STDOUT_FILENO, options.quiet);
+    StandardInput input;
+    input.closed = closed.in;
     bool damaged = false;
     const bool headers = files.size() > 1 && !options.withFilename;
     for (const std::string& file : files) {
         const std::string shown = file == "-" ? std::string("standard input") : PrintableName(file);
         if (options.quiet) {
             CQuietSink sink;
-            damaged |= DumpFile(file, sink);
+            damaged |= DumpFile(file, sink, input, out);
         } else if (options.json) {
             CJsonPrinter printer(out, file);
-            damaged |= DumpFile(file, printer);
+            damaged |= DumpFile(file, printer, input, out);
             printer.End();
         } else {
             if (headers) {
@@ -153,7 +226,7 @@ int main(int argc, char** argv)
             }
             CTextPrinter printer(out, options.withFilename ? (file == "-" ? std::string("-") : PrintableName(file)) + ":"
                                                            : std::string());
-            damaged |= DumpFile(file, printer);
+            damaged |= DumpFile(file, printer, input, out);
             if (headers)
                 out.EndLine();
         }

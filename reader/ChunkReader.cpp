@@ -74,7 +74,7 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
     int outOfMemoryDepth = 0;
     if (!m_file->IsOpen()) {
         const int error = m_file->GetError();
-        AddDiagnostic(sink, 0, "file not found!", DiagnosticFacts::NO_OFFSET, CAUSE_OPEN,
+        AddDiagnostic(sink, 0, NOT_FOUND, DiagnosticFacts::NO_OFFSET, CAUSE_OPEN,
                       error == CFileStream::NOT_A_FILE || error == 0 ? "Not a regular file" : std::strerror(error));
         sink.End(-1);
         return;
@@ -115,8 +115,8 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
             // parent, but the root reaches past the end of the file.
             const LONGLONG size = m_file->GetLength();
             if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory && size >= 0 && length > size) {
-                const Extent root{id, 0, length, {}};
-                FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &root, END_PASSED);
+                const Extent whole{id, 0, length, {}};
+                FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &whole, END_PASSED);
             }
             if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory)
                 AddTrailing(sink, length);

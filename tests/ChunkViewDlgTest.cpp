@@ -1,7 +1,7 @@
 // The main window driven as a user drives it, offscreen: the open-file dialog answered by
 // typing, rows clicked and keys pressed in the tree, the panes read off the status bar.
+#include "driver/DialogDriver.h"
 #include "tests/support/ChunkWriter.h"
-#include "tests/support/DialogDriver.h"
 #include "tests/support/Samples.h"
 #include "viewer/ChunkViewApp.h"
 #include "viewer/ChunkViewDlg.h"
@@ -279,7 +279,7 @@ TEST_P(ChunkViewTip, DiagnosticShowsItsPlaceAndReason)
             ASSERT_TRUE(detail.isValid());
             EXPECT_FALSE(detail.data(Qt::ToolTipRole).isValid());
             EXPECT_FALSE(detail.parent().data(Qt::ToolTipRole).isValid());
-            EXPECT_FALSE(RowAt(view, {0}).data(Qt::ToolTipRole).isValid());
+            EXPECT_FALSE(view->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
         }
 
         // Hovering the row shows that text.

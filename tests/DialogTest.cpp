@@ -1,7 +1,7 @@
 // Dialogs from templates: the window and controls the template gives, in pixels through the
 // dialog font's base units, the order OnInitDialog and the first size come in, and where the
 // window first shows.
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Dialog.h"
@@ -138,7 +138,7 @@ TEST(Dialog, EndDialogInOnInitDialogNeverShowsTheWindow)
 {
     CTestDialog dialog(IDD_CLASSIC);
     dialog.m_endInInit = 42;
-    const DialogRun run = RunDialog(dialog, OpenFileAnswer::Cancel(), nullptr, 3000);
+    const DialogRun run = RunDialog(dialog, OpenFileAnswer::Cancel(), nullptr, 3000, Expect::NoWindow);
     EXPECT_EQ(run.result, 42);
     EXPECT_FALSE(run.shown);
     EXPECT_FALSE(run.timedOut);

@@ -1,7 +1,7 @@
 // The open-file dialog: its file types from the class library's filter string, the current
 // folder, typed names that need not exist, and the names it hands back.
+#include "driver/DialogDriver.h"
 #include "tests/support/ChunkWriter.h"
-#include "tests/support/DialogDriver.h"
 
 #include "platform/gui/FileDialog.h"
 
@@ -78,7 +78,8 @@ TEST(FileDialog, TypesFromTheFilterInTheCurrentFolder)
         emit types->activated(1);
         EXPECT_EQ(Listed(files, 4), (QStringList{"a.3ds", "B.3DS", "notes.txt", "README"}));
     };
-    const DialogRun run = RunModal([&] { return dialog.DoModal(); }, [] { return nullptr; }, answer, nullptr, 10000);
+    const DialogRun run =
+        RunModal([&] { return dialog.DoModal(); }, [] { return nullptr; }, answer, nullptr, 10000, Expect::NoWindow);
     EXPECT_TRUE(looked);
     EXPECT_EQ(run.result, IDCANCEL);
     EXPECT_EQ(dialog.GetPathName(), "");
@@ -100,7 +101,8 @@ TEST_P(FileDialogNames, TypedNameComesBack)
     FolderScope folder;
     CFileDialog dialog(TRUE, nullptr, nullptr, 0, kFilter);
     const DialogRun run = RunModal([&] { return dialog.DoModal(); }, [] { return nullptr; },
-                                   OpenFileAnswer::Type(QString::fromUtf8(GetParam().typed)), nullptr, 10000);
+                                   OpenFileAnswer::Type(QString::fromUtf8(GetParam().typed)), nullptr, 10000,
+                                   Expect::NoWindow);
     ASSERT_TRUE(run.answered);
     EXPECT_EQ(run.result, IDOK);
     EXPECT_EQ(std::string(dialog.GetFileName()), GetParam().file);

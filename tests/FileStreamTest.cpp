@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 using fixture::TempFile;
 
@@ -79,7 +83,7 @@ TEST(FileStream, EmptyFileAndZeroByteRead)
     EXPECT_TRUE(stream.IsEof());
 }
 
-// The stream sees the file through a window of one page after a jump, growing to a few hundred
+// The stream sees the file through a window of a kilobyte after a jump, growing to a few hundred
 // kilobytes as reads go on: reads that straddle a window's edge, or span many windows, get
 // every byte in its place.
 TEST(FileStream, ReadsAcrossWindows)
@@ -248,6 +252,194 @@ TEST(FileStream, OpensRegularFilesOnly)
     EXPECT_FALSE(stream.IsOpen());
     unlink(fifo.c_str());
     rmdir(dir);
+}
+
+// The length after a read past the end is the file's, whether that read got bytes up to the
+// end or nothing at all from beyond it; a small file read whole by the first window has it too.
+TEST(FileStream, LengthAfterReadsPastTheEnd)
+{
+    const std::string bytes = Pattern(100000);
+    TempFile file(bytes);
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
+    ASSERT_TRUE(stream.Seek(1000000));
+    char six[6];
+    EXPECT_EQ(stream.Read(six, 6), 0u);
+    EXPECT_EQ(stream.GetLength(), 100000);
+    ASSERT_TRUE(stream.Seek(99998 - stream.Tell()));
+    EXPECT_EQ(stream.Read(six, 6), 2u);
+    EXPECT_EQ(stream.GetLength(), 100000);
+
+    TempFile small(bytes.substr(0, 58));
+    ASSERT_TRUE(stream.Open(small.Path().c_str()));
+    EXPECT_EQ(stream.Read(six, 6), 6u);
+    EXPECT_EQ(stream.GetLength(), 58);
+    EXPECT_EQ(stream.GetSize(), 58);
+}
+
+// A pipe fed by a thread: the stream reads it as it comes, forward by reading and dropping,
+// and back within what it keeps; what it has dropped reads as the end, without a fault, and a
+// later seek forward reads on.
+TEST(FileStream, PipeIsReadAsItComes)
+{
+    const std::string bytes = Pattern(5 * 1024 * 1024 + 77);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t wrote = write(ends[1], bytes.data() + done, std::min<size_t>(40000, bytes.size() - done));
+            if (wrote <= 0)
+                break;
+            done += static_cast<size_t>(wrote);
+        }
+        close(ends[1]);
+    });
+    CFileStream stream;
+    ASSERT_TRUE(stream.OpenDescriptor(ends[0]));
+    close(ends[0]);  // the stream reads its own duplicate
+    EXPECT_TRUE(stream.IsSequential());
+    char six[6];
+    const auto readAt = [&](LONGLONG at) {
+        EXPECT_TRUE(stream.Seek(at - stream.Tell()));
+        EXPECT_EQ(stream.Read(six, 6), 6u) << at;
+        EXPECT_EQ(std::string(six, 6), bytes.substr(static_cast<size_t>(at), 6)) << at;
+    };
+    readAt(0);
+    readAt(1);               // five bytes back
+    readAt(3 * 1024 * 1024);  // past more than a window's worth, dropped
+    readAt(3 * 1024 * 1024 - 5);
+    EXPECT_FALSE(stream.HasChanged());
+
+    // A seek forward costs nothing until the length is asked, which reads up to it at least.
+    const LONGLONG before = stream.GetLength();
+    ASSERT_TRUE(stream.Seek(1000000));
+    EXPECT_LT(before, stream.Tell());
+    EXPECT_GE(stream.GetLength(), stream.Tell());
+    EXPECT_LT(stream.GetLength(), static_cast<LONGLONG>(bytes.size()));
+
+    // Long dropped: nothing, as at the end; the stream goes on from a later position.
+    ASSERT_TRUE(stream.Seek(100 - stream.Tell()));
+    EXPECT_EQ(stream.Read(six, 6), 0u);
+    EXPECT_TRUE(stream.IsEof());
+    readAt(4 * 1024 * 1024 + 3);
+
+    // The size reads to the end; what lies near the position can still be read, as the walk
+    // reads what follows a root, and what lies further on was dropped.
+    EXPECT_EQ(stream.GetSize(), static_cast<LONGLONG>(bytes.size()));
+    EXPECT_EQ(stream.GetLength(), static_cast<LONGLONG>(bytes.size()));
+    readAt(4 * 1024 * 1024 - 1000);
+    readAt(4 * 1024 * 1024 + 9);
+    ASSERT_TRUE(stream.Seek(static_cast<LONGLONG>(bytes.size()) - 3 - stream.Tell()));
+    EXPECT_EQ(stream.Read(six, 3), 0u);
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_EQ(stream.GetError(), 0);
+    writer.join();
+
+    // A walk that seeks past the end of a stream finds the length at the stream's end.
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "abcdef", 6), 6);
+    close(ends[1]);
+    ASSERT_TRUE(stream.OpenDescriptor(ends[0]));
+    close(ends[0]);
+    ASSERT_TRUE(stream.Seek(100));
+    EXPECT_EQ(stream.GetLength(), 6);
+    EXPECT_EQ(stream.GetSize(), 6);
+}
+
+// When the pipe has nothing ready the stream says so before it waits, once per time it runs dry.
+TEST(FileStream, PipeSaysWhenItWouldWait)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "0123456789", 10), 10);
+    struct Waits {
+        int fd;
+        int count = 0;
+    } waits{ends[1]};
+    CFileStream stream;
+    // The handler feeds the pipe itself, so that the read it comes before does not wait.
+    stream.SetWaitHandler([](void* context) {
+        Waits& w = *static_cast<Waits*>(context);
+        ++w.count;
+        EXPECT_EQ(write(w.fd, "abc", 3), 3);
+    }, &waits);
+    ASSERT_TRUE(stream.OpenDescriptor(ends[0]));
+    close(ends[0]);
+    char ten[10];
+    EXPECT_EQ(stream.Read(ten, 10), 10u);
+    EXPECT_EQ(waits.count, 0);
+    EXPECT_EQ(stream.ReadByte(), 'a');
+    EXPECT_EQ(waits.count, 1);
+    EXPECT_EQ(stream.Read(ten, 2), 2u);
+    EXPECT_EQ(waits.count, 1);
+    close(ends[1]);
+    EXPECT_EQ(stream.ReadByte(), CFileStream::EOF_BYTE);  // the end, said by the writer's close
+    EXPECT_EQ(waits.count, 1);  // a closed pipe is ready: it has its end to tell
+}
+
+// A regular file's descriptor is read from its current offset on, which counts as 0; the
+// descriptor itself stays open.
+TEST(FileStream, RegularDescriptorIsReadFromItsOffset)
+{
+    TempFile file("0123456789abcdef");
+    const int fd = open(file.Path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, 10, SEEK_SET), 10);
+    CFileStream stream;
+    ASSERT_TRUE(stream.OpenDescriptor(fd));
+    EXPECT_FALSE(stream.IsSequential());
+    char six[6];
+    EXPECT_EQ(stream.Read(six, 6), 6u);
+    EXPECT_EQ(std::string(six, 6), "abcdef");
+    EXPECT_EQ(stream.GetLength(), 6);
+    ASSERT_TRUE(stream.Seek(-6));
+    EXPECT_EQ(stream.ReadByte(), 'a');
+    stream.Close();
+    EXPECT_NE(fcntl(fd, F_GETFD), -1);
+    close(fd);
+
+    char dir[] = "/tmp/kivrel-stream-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const int dirFd = open(dir, O_RDONLY | O_DIRECTORY);
+    EXPECT_FALSE(stream.OpenDescriptor(dirFd));
+    EXPECT_EQ(stream.GetError(), EISDIR);
+    close(dirFd);
+    EXPECT_FALSE(stream.OpenDescriptor(dirFd));  // closed
+    EXPECT_EQ(stream.GetError(), EBADF);
+    rmdir(dir);
+}
+
+// A read the system refuses gets nothing, as at the end, and GetError says why: a read of
+// /proc/self/mem at address 0, which nothing maps, fails with EIO; descriptors open for
+// writing only fail with EBADF, as a file and as a pipe.
+TEST(FileStream, ReadErrorsAreKept)
+{
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open("/proc/self/mem"));
+    EXPECT_EQ(stream.GetError(), 0);
+    EXPECT_EQ(stream.ReadByte(), CFileStream::EOF_BYTE);
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_EQ(stream.GetError(), EIO);
+
+    TempFile file("abcdef");
+    const int writeOnly = open(file.Path().c_str(), O_WRONLY);
+    ASSERT_GE(writeOnly, 0);
+    ASSERT_TRUE(stream.OpenDescriptor(writeOnly));
+    close(writeOnly);
+    char six[6];
+    EXPECT_EQ(stream.Read(six, 6), 0u);
+    EXPECT_EQ(stream.GetError(), EBADF);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_TRUE(stream.OpenDescriptor(ends[1]));
+    EXPECT_TRUE(stream.IsSequential());
+    EXPECT_EQ(stream.Read(six, 6), 0u);
+    EXPECT_TRUE(stream.IsEof());
+    EXPECT_EQ(stream.GetError(), EBADF);
+    EXPECT_EQ(stream.GetSize(), 0);  // and the stream has ended: nothing waits
+    close(ends[0]);
+    close(ends[1]);
 }
 
 } // namespace

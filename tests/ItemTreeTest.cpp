@@ -13,7 +13,7 @@ namespace {
 TEST(ItemTree, ChildrenKeepInsertionOrderUnderEachParent)
 {
     CItemTree tree;
-    HTREEITEM a = tree.InsertItem("a", TVI_ROOT, TVI_LAST);
+    HTREEITEM a = tree.InsertItem("a", TVI_ROOT);
     HTREEITEM b = tree.InsertItem("b");
     HTREEITEM a1 = tree.InsertItem("a1", a);
     HTREEITEM b1 = tree.InsertItem("b1", b);
@@ -51,7 +51,6 @@ TEST(ItemTree, TextIsCopiedAndHandlesStayValid)
         EXPECT_TRUE(handles.insert(item).second);
         EXPECT_NE(item, nullptr);
         EXPECT_NE(item, TVI_ROOT);
-        EXPECT_NE(item, TVI_LAST);
     }
     label = "changed";
     EXPECT_EQ(tree.GetItemText(first), "item 0");

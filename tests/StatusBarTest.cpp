@@ -1,6 +1,6 @@
 // The status bar: panes as wide as their first texts for good, longer texts cut at the pane's
 // edge, and nothing drawn between the last pane and the size grip.
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 
 #include "platform/gui/Resources.h"
 #include "platform/gui/StatusBar.h"

@@ -1,6 +1,7 @@
 // The tree control: the item tree shown through the view, the caret and its notifications,
 // items arriving while it is shown, its lines and buttons, and the model under it.
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
+#include "tests/support/Run.h"
 
 #include "platform/core/AnsiText.h"
 #include "platform/gui/CommCtrl.h"
@@ -15,12 +16,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTreeView>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,13 +92,13 @@ struct Items {
 Items Fill(CTreeCtrl& tree)
 {
     Items items;
-    items.b = tree.InsertItem("b", TVI_ROOT, TVI_LAST);
-    items.a = tree.InsertItem("a", TVI_ROOT, TVI_LAST);
-    items.c = tree.InsertItem("c", TVI_ROOT, TVI_LAST);
-    items.x1 = tree.InsertItem("x1", items.b, TVI_LAST);
-    items.x2 = tree.InsertItem("x2", items.b, TVI_LAST);
-    items.x3 = tree.InsertItem("x3", items.b, TVI_LAST);
-    items.odd = tree.InsertItem("caf\xE9\x01", TVI_ROOT, TVI_LAST);
+    items.b = tree.InsertItem("b", TVI_ROOT);
+    items.a = tree.InsertItem("a", TVI_ROOT);
+    items.c = tree.InsertItem("c", TVI_ROOT);
+    items.x1 = tree.InsertItem("x1", items.b);
+    items.x2 = tree.InsertItem("x2", items.b);
+    items.x3 = tree.InsertItem("x3", items.b);
+    items.odd = tree.InsertItem("caf\xE9\x01", TVI_ROOT);
     return items;
 }
 
@@ -184,9 +187,9 @@ TEST(TreeCtrl, ItemsInsertedWhileShown)
         view->verticalScrollBar()->setValue(2);
         ASSERT_EQ(view->verticalScrollBar()->value(), 2);
         const size_t notices = dialog.m_notices.size();
-        HTREEITEM late = dialog.m_tree.InsertItem("late", TVI_ROOT, TVI_LAST);
-        dialog.m_tree.InsertItem("late child", late, TVI_LAST);
-        dialog.m_tree.InsertItem("x4", items.b, TVI_LAST);
+        HTREEITEM late = dialog.m_tree.InsertItem("late", TVI_ROOT);
+        dialog.m_tree.InsertItem("late child", late);
+        dialog.m_tree.InsertItem("x4", items.b);
         QApplication::processEvents();
         EXPECT_EQ(ShownRows(view), (QStringList{"b", "  x1", "  x2", "  x3", "  x4", "a", "c", kOdd, "late"}));
         EXPECT_EQ(view->verticalScrollBar()->value(), 2);
@@ -253,11 +256,11 @@ TEST(TreeCtrl, ManyChildren)
     CTreeDialog dialog;
     HTREEITEM last = nullptr;
     dialog.m_fill = [&](CTreeCtrl& tree) {
-        HTREEITEM root = tree.InsertItem("root", TVI_ROOT, TVI_LAST);
+        HTREEITEM root = tree.InsertItem("root", TVI_ROOT);
         CString label;
         for (int i = 0; i < 100000; ++i) {
             label.Format("child %d", i);
-            last = tree.InsertItem(label, root, TVI_LAST);
+            last = tree.InsertItem(label, root);
         }
     };
     RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
@@ -277,10 +280,10 @@ TEST(TreeCtrl, KeypadStarExpandsEverythingUnderTheItem)
     CTreeDialog dialog;
     dialog.m_fill = [](CTreeCtrl& tree) {
         Items items = Fill(tree);
-        HTREEITEM y1 = tree.InsertItem("y1", items.x2, TVI_LAST);
-        tree.InsertItem("z1", y1, TVI_LAST);
-        tree.InsertItem("y2", items.x2, TVI_LAST);
-        tree.InsertItem("a1", items.a, TVI_LAST);
+        HTREEITEM y1 = tree.InsertItem("y1", items.x2);
+        tree.InsertItem("z1", y1);
+        tree.InsertItem("y2", items.x2);
+        tree.InsertItem("a1", items.a);
     };
     RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
         QTreeView* view = TreeViewOf(window);
@@ -307,7 +310,7 @@ TEST(TreeCtrl, KeypadStarStopsAtTheDeepestLevelTheViewCanLayOut)
     dialog.m_fill = [](CTreeCtrl& tree) {
         HTREEITEM parent = TVI_ROOT;
         for (int level = 0; level < levels; ++level)
-            parent = tree.InsertItem("deep", parent, TVI_LAST);
+            parent = tree.InsertItem("deep", parent);
     };
     // The depth of the deepest expanded item down the chain, the top level being 0; -1 for none.
     auto deepestExpanded = [](QTreeView* view) {
@@ -342,6 +345,92 @@ TEST(TreeCtrl, KeypadStarStopsAtTheDeepestLevelTheViewCanLayOut)
     });
 }
 
+// Every way of expanding by hand stops at the depth * stops at: Right, +, a double click, the
+// button, and opening a parent again whose descendants are open. Qt lays an open chain out by
+// recursing once a level, so a chain opened past that depth would end the window when its top
+// is opened again. Runs at a small stack (see ExpandingByHandAtASmallStack), where the chain
+// goes on eight times deeper than the bound.
+TEST(TreeCtrl, DISABLED_ExpandingByHandStopsAtTheDeepestLevel)
+{
+    const int deepest = CTreeView::DeepestExpansion();
+    const int levels = 8 * deepest;
+    // A deep row's place, scrolled into view both ways: the view scrolls to a row's column, not
+    // to its indented label.
+    auto Reach = [](QTreeView* view, const QModelIndex& at) {
+        view->scrollTo(at);
+        QRect rect = view->visualRect(at);
+        QScrollBar* across = view->horizontalScrollBar();
+        view->header()->resizeSection(0, std::max(view->columnWidth(0), across->value() + rect.right() + 100));
+        QApplication::processEvents();  // the scroll range follows the column's width
+        across->setValue(across->value() + rect.left() - view->viewport()->width() / 2);
+        return view->visualRect(at);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(QWidget*, QTreeView*, const QModelIndex&)> expand;
+    };
+    auto key = [](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [=](QWidget* window, QTreeView* view, const QModelIndex& at) {
+            view->setCurrentIndex(at);
+            PressKey(window, k, modifiers);
+        };
+    };
+    const Way ways[] = {
+        {"Right", key(Qt::Key_Right)},
+        {"+", key(Qt::Key_Plus, Qt::KeypadModifier)},
+        {"double click", [&](QWidget*, QTreeView* view, const QModelIndex& at) {
+             const QPoint label = Reach(view, at).topLeft() + QPoint(3, 3);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, label);
+             QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, label);
+         }},
+        {"button", [&](QWidget*, QTreeView* view, const QModelIndex& at) {
+             const QRect rect = Reach(view, at);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               QPoint(rect.left() - view->indentation() / 2, rect.center().y()));
+         }},
+    };
+    for (const Way& way : ways) {
+        CTreeDialog dialog;
+        dialog.m_fill = [&](CTreeCtrl& tree) {
+            HTREEITEM parent = TVI_ROOT;
+            for (int level = 0; level < levels; ++level)
+                parent = tree.InsertItem("deep", parent);
+        };
+        RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+            QTreeView* view = TreeViewOf(window);
+            QModelIndex at = view->model()->index(0, 0);
+            for (int level = 0; level < levels - 1 && at.isValid(); ++level) {
+                way.expand(window, view, at);
+                if (!view->isExpanded(at))
+                    break;
+                at = view->model()->index(0, 0, at);
+            }
+            int open = 0;
+            for (QModelIndex down = view->model()->index(0, 0); view->isExpanded(down); down = view->model()->index(0, 0, down))
+                ++open;
+            EXPECT_EQ(open, deepest) << way.name;
+            // Home, Left, then the same way again: the whole open chain is laid out at once.
+            PressKey(window, Qt::Key_Home);
+            PressKey(window, Qt::Key_Left);
+            ASSERT_FALSE(view->isExpanded(view->model()->index(0, 0))) << way.name;
+            way.expand(window, view, view->model()->index(0, 0));
+            EXPECT_TRUE(view->isExpanded(view->model()->index(0, 0))) << way.name;
+            EXPECT_TRUE(window->isVisible()) << way.name;
+        });
+    }
+}
+
+// The test above at a 256 KB stack, in a process of its own: a crash there is a failure here.
+TEST(TreeCtrl, ExpandingByHandAtASmallStack)
+{
+    const RunResult run = RunProgram({"/bin/sh", "-c",
+                                      "ulimit -s 256 && exec \"$0\" --gtest_also_run_disabled_tests "
+                                      "--gtest_filter=TreeCtrl.DISABLED_ExpandingByHandStopsAtTheDeepestLevel",
+                                      std::filesystem::read_symlink("/proc/self/exe").string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
 // A label of 10,000,000 bytes: its row shows the first 4,096 and an ellipsis, and is painted;
 // the item keeps the whole text. A label of exactly 4,096 bytes is shown whole.
 TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
@@ -351,9 +440,9 @@ TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
     CTreeDialog dialog;
     HTREEITEM longItem = nullptr;
     dialog.m_fill = [&](CTreeCtrl& tree) {
-        tree.InsertItem("above", TVI_ROOT, TVI_LAST);
-        longItem = tree.InsertItem(longest.c_str(), TVI_ROOT, TVI_LAST);
-        tree.InsertItem(limit.c_str(), TVI_ROOT, TVI_LAST);
+        tree.InsertItem("above", TVI_ROOT);
+        longItem = tree.InsertItem(longest.c_str(), TVI_ROOT);
+        tree.InsertItem(limit.c_str(), TVI_ROOT);
     };
     RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
         QTreeView* view = TreeViewOf(window);
@@ -382,9 +471,9 @@ TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
 TEST(TreeModel, TooltipIsTheItemsTip)
 {
     CItemTree tree;
-    HTREEITEM plain = tree.InsertItem("[4d4d]:52 root", TVI_ROOT, TVI_LAST);
-    HTREEITEM tipped = tree.InsertItem("# slack", plain, TVI_LAST);
-    HTREEITEM longTip = tree.InsertItem("# slack", plain, TVI_LAST);
+    HTREEITEM plain = tree.InsertItem("[4d4d]:52 root", TVI_ROOT);
+    HTREEITEM tipped = tree.InsertItem("# slack", plain);
+    HTREEITEM longTip = tree.InsertItem("# slack", plain);
     ASSERT_TRUE(tree.SetItemTip(tipped, "#10: ", "caf\xe9 \x80"));
     ASSERT_TRUE(tree.SetItemTip(longTip, std::string(5000, 't')));
     CTreeModel model(tree);
@@ -403,16 +492,16 @@ TEST(TreeModel, AnswersFromTheItemTree)
     std::vector<HTREEITEM> items;
     for (int p = 0; p < 60; ++p) {
         label.Format("parent %d", p);
-        HTREEITEM parent = tree.InsertItem(label, p % 3 ? items[static_cast<size_t>(p / 3)] : TVI_ROOT, TVI_LAST);
+        HTREEITEM parent = tree.InsertItem(label, p % 3 ? items[static_cast<size_t>(p / 3)] : TVI_ROOT);
         items.push_back(parent);
         for (int c = 0; c < p % 7; ++c) {
             label.Format("child %d.%d \x80\x1f", p, c);
-            items.push_back(tree.InsertItem(label, parent, TVI_LAST));
+            items.push_back(tree.InsertItem(label, parent));
         }
     }
     HTREEITEM deep = TVI_ROOT;
     for (int d = 0; d < 300; ++d) {
-        deep = tree.InsertItem("deep", deep, TVI_LAST);
+        deep = tree.InsertItem("deep", deep);
         items.push_back(deep);
     }
 
@@ -441,7 +530,7 @@ TEST(TreeModel, AnswersFromTheItemTree)
             EXPECT_EQ(model.hasChildren(index), children > 0);
             EXPECT_FALSE(model.index(children, 0, index).isValid());
         }
-        tree.InsertItem("added", items[0], TVI_LAST);
+        tree.InsertItem("added", items[0]);
         model.Reload();
         EXPECT_EQ(model.index(model.rowCount(model.IndexOf(items[0])) - 1, 0, model.IndexOf(items[0])).data(), "added");
     }

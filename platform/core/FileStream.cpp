@@ -6,17 +6,30 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// After a jump only the next few headers are wanted, so the window read there is a kilobyte;
-// each window that carries on from the last is read twice as long, up to the largest. A walk
-// through many small chunks thus reads the file in large blocks, and a walk that seeks over
-// large bodies reads a kilobyte per jump: copying more costs more than the call.
+// The first window is large enough for most whole files, so that a small file costs one read
+// and its end is known without another fstat. After a jump only the next few headers are
+// wanted, so the window read there is a kilobyte from the position: whole pages from a page
+// boundary cost more copying for nothing (measured: the scene's dump took 1.6 to 1.9 times as
+// long with the page cache warm, the same cold). Each window that carries on from the last is
+// read twice as long, up to the largest: a walk through many small chunks reads the file in
+// large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
+constexpr size_t FIRST_WINDOW = size_t{64} << 10;
 constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
+
+// A stream that cannot seek is read into a window of this size; when less than a largest
+// window's room is left, what lies more than KEPT_BEHIND before the position is dropped and the
+// rest moved to the front. The walk steps back at most to where it stood a little earlier (see
+// MoveStream), so what is kept is far more than it needs, and the move happens once every few
+// reads.
+constexpr size_t STREAM_WINDOW = size_t{1} << 20;
+constexpr size_t KEPT_BEHIND = LARGEST_WINDOW;
 
 LONGLONG TimeOf(const struct timespec& time)
 {
@@ -50,13 +63,54 @@ int CFileStream::OpenFile(LPCTSTR path)
         close(fd);
         return S_ISDIR(st.st_mode) ? EISDIR : NOT_A_FILE;
     }
+    return Adopt(fd, st, 0);
+}
+
+bool CFileStream::OpenDescriptor(int fd)
+{
+    Close();
+    // A duplicate at 3 or above, so that closing the stream leaves fd as it was and the
+    // duplicate never stands in for a standard descriptor.
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    struct stat st;
+    if (own < 0) {
+        m_error = errno;
+    } else if (fstat(own, &st) != 0) {
+        m_error = errno;
+        close(own);
+    } else if (S_ISDIR(st.st_mode)) {
+        m_error = EISDIR;
+        close(own);
+    } else if (S_ISREG(st.st_mode)) {
+        // Read from where the descriptor stands, as cat reads it: what an earlier reader took
+        // is not read again.
+        const off_t offset = lseek(own, 0, SEEK_CUR);
+        m_error = Adopt(own, st, offset > 0 ? offset : 0);
+    } else {
+        // A pipe of a window's size takes a writer's blocks whole: fewer reads, fewer switches
+        // between writer and reader. Where the system refuses, the pipe stays as it is.
+        if (S_ISFIFO(st.st_mode))
+            fcntl(own, F_SETPIPE_SZ, static_cast<int>(STREAM_WINDOW));
+        m_sequential = true;
+        m_error = Adopt(own, st, 0);
+    }
+    errno = m_error;
+    return m_error == 0;
+}
+
+int CFileStream::Adopt(int fd, const struct stat& st, LONGLONG base)
+{
     // The window is taken here, so that a stream that is open can always read.
-    m_window = static_cast<BYTE*>(std::malloc(LARGEST_WINDOW));
+    m_capacity = m_sequential ? STREAM_WINDOW : LARGEST_WINDOW;
+    m_window = static_cast<BYTE*>(std::malloc(m_capacity));
     if (!m_window) {
         close(fd);
+        m_sequential = false;
+        m_capacity = 0;
         return ENOMEM;
     }
     m_fd = fd;
+    m_base = base;
     m_position = 0;
     m_eof = false;
     m_device = st.st_dev;
@@ -70,16 +124,61 @@ int CFileStream::OpenFile(LPCTSTR path)
 bool CFileStream::HasChanged() const
 {
     struct stat st;
-    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+    if (m_fd < 0 || m_sequential || fstat(m_fd, &st) != 0)
         return false;
     return st.st_dev != m_device || st.st_ino != m_inode || st.st_size != m_openSize ||
            TimeOf(st.st_mtim) != m_modified || TimeOf(st.st_ctim) != m_changed;
 }
 
-LONGLONG CFileStream::GetLength() const
+LONGLONG CFileStream::GetLength()
 {
+    if (m_fd < 0)
+        return -1;
+    if (m_sequential) {
+        // What a seek passed over has not been read yet: read it, so that the length is the
+        // file's as far as the position reaches, as it would be for the same bytes on disk.
+        if (m_windowStart + static_cast<LONGLONG>(m_windowLength) < m_position)
+            MoveStream(m_position - 1);
+        return m_windowStart + static_cast<LONGLONG>(m_windowLength) + m_drained;
+    }
+    // The end a read met is as good as fstat's answer, and costs no call: a small file, read
+    // whole by its first window, takes no second fstat.
+    if (m_seenEnd >= 0)
+        return m_seenEnd;
     struct stat st;
-    return m_fd >= 0 && fstat(m_fd, &st) == 0 ? static_cast<LONGLONG>(st.st_size) : -1;
+    if (fstat(m_fd, &st) != 0)
+        return -1;
+    return std::max<LONGLONG>(0, static_cast<LONGLONG>(st.st_size) - m_base);
+}
+
+LONGLONG CFileStream::GetSize()
+{
+    if (m_fd < 0 || !m_sequential)
+        return GetLength();
+    if (!m_streamEnd) {
+        // What a walk may still read stays: from KEPT_BEHIND before the position to a largest
+        // window after it (the reader looks at what follows a root once it knows the size).
+        // The rest is read and dropped.
+        if (m_windowStart + static_cast<LONGLONG>(m_windowLength) <= m_position)
+            MoveStream(m_position);
+        const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
+        const LONGLONG keep = std::clamp(m_position - static_cast<LONGLONG>(KEPT_BEHIND), m_windowStart, end);
+        const size_t drop = static_cast<size_t>(keep - m_windowStart);
+        std::memmove(m_window, m_window + drop, m_windowLength - drop);
+        m_windowStart = keep;
+        m_windowLength -= drop;
+        const LONGLONG ahead = std::max(m_position, m_windowStart) + static_cast<LONGLONG>(LARGEST_WINDOW);
+        const size_t kept = static_cast<size_t>(std::max<LONGLONG>(0, ahead - m_windowStart));
+        if (m_windowLength > kept) {
+            m_drained += m_windowLength - kept;
+            m_windowLength = kept;
+        }
+        while (!m_streamEnd && m_windowLength < kept)
+            m_windowLength += ReadStream(kept - m_windowLength);
+        while (!m_streamEnd)
+            m_drained += ReadStream(m_capacity - m_windowLength);
+    }
+    return m_windowStart + static_cast<LONGLONG>(m_windowLength) + m_drained;
 }
 
 void CFileStream::Close()
@@ -94,31 +193,113 @@ void CFileStream::Close()
     m_position = 0;
     m_eof = false;
     m_error = 0;
+    m_base = 0;
+    m_seenEnd = -1;
+    m_sequential = false;
+    m_streamEnd = false;
+    m_drained = 0;
+    m_capacity = 0;
 }
 
 bool CFileStream::MoveWindow(LONGLONG position)
 {
     if (m_fd < 0)
         return false;
-    // The window starts where the reading is: what lies before it has been read already.
-    const LONGLONG start = position;
+    if (m_sequential)
+        return MoveStream(position);
     const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
-    const bool goesOn = m_windowLength != 0 && start >= m_windowStart && start <= end;
-    const size_t want = goesOn ? std::min(LARGEST_WINDOW, std::max(SMALLEST_WINDOW, 2 * m_windowLength)) : SMALLEST_WINDOW;
+    const bool goesOn = m_windowLength != 0 && position >= m_windowStart && position <= end;
+    const size_t ahead = m_windowLength == 0 ? FIRST_WINDOW
+                       : goesOn ? std::min(LARGEST_WINDOW, std::max(SMALLEST_WINDOW, 2 * m_windowLength))
+                                : SMALLEST_WINDOW;
+    // The window starts where the reading is: what lies before it has been read already.
+    const LONGLONG from = m_base + position;
+    const size_t want = ahead;
     size_t length = 0;
+    bool ended = false;
     while (length < want) {
-        ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(start) + static_cast<off_t>(length));
+        ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(from) + static_cast<off_t>(length));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && m_error == 0)
             m_error = errno;
+        ended = got == 0;
         if (got <= 0)
             break;  // the end, or an error: either way there is nothing more to read
         length += static_cast<size_t>(got);
+        // A read that comes short where the file ended when it was opened has met the end:
+        // asking again would only hear it again.
+        if (length < want && from + static_cast<LONGLONG>(length) >= m_base + m_openSize) {
+            ended = true;
+            break;
+        }
     }
-    m_windowStart = start;
+    m_windowStart = from - m_base;
     m_windowLength = length;
-    return start + static_cast<LONGLONG>(length) > position;
+    // Where the file ended for this read: known when the read got bytes up to the end, or
+    // started at the very start (a read that gets nothing from further on says only that the
+    // end lies before it). A read that reaches past a known end forgets it.
+    const LONGLONG reached = m_windowStart + static_cast<LONGLONG>(length);
+    if (ended && (length > 0 || m_windowStart == 0))
+        m_seenEnd = reached;
+    else if (reached > m_seenEnd)
+        m_seenEnd = -1;
+    return reached > position;
+}
+
+bool CFileStream::MoveStream(LONGLONG position)
+{
+    // Bytes before the window were dropped and cannot be read again. The walk never asks for
+    // them: it steps back only a few bytes (from a header that reached past its parent's body
+    // to that body's end) or, once the size is known, to the root's end, where it stood when
+    // it asked; KEPT_BEHIND is far more than either. Should a caller ask all the same, the
+    // read gets nothing and sets the indicator, as at the end of the file; a later seek
+    // forward reads on. Past the window, once GetSize has read the stream to its end, the
+    // bytes were dropped too, and read as the end.
+    if (position < m_windowStart)
+        return false;
+    while (position >= m_windowStart + static_cast<LONGLONG>(m_windowLength)) {
+        if (m_streamEnd)
+            return false;
+        if (m_capacity - m_windowLength < LARGEST_WINDOW) {
+            // Keep what lies up to KEPT_BEHIND before the position, nothing of what a seek
+            // passed over.
+            const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
+            const LONGLONG keep = std::clamp(position - static_cast<LONGLONG>(KEPT_BEHIND), m_windowStart, end);
+            const size_t drop = static_cast<size_t>(keep - m_windowStart);
+            std::memmove(m_window, m_window + drop, m_windowLength - drop);
+            m_windowStart = keep;
+            m_windowLength -= drop;
+        }
+        m_windowLength += ReadStream(m_capacity - m_windowLength);
+    }
+    return true;
+}
+
+size_t CFileStream::ReadStream(size_t room)
+{
+    if (m_streamEnd)
+        return 0;
+    pollfd ready{m_fd, POLLIN, 0};
+    if (m_onWait && poll(&ready, 1, 0) == 0)
+        m_onWait(m_waitContext);
+    for (;;) {
+        const ssize_t got = read(m_fd, m_window + m_windowLength, room);
+        if (got > 0)
+            return static_cast<size_t>(got);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor another program left non-blocking: wait for it as a blocking one.
+            ready.revents = 0;
+            poll(&ready, 1, -1);
+            continue;
+        }
+        if (got < 0 && m_error == 0)
+            m_error = errno;
+        m_streamEnd = true;
+        return 0;
+    }
 }
 
 size_t CFileStream::ReadSlow(void* buffer, size_t count)

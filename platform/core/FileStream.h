@@ -17,6 +17,11 @@
 // its window was filled; a read past the window reads the file again, and where the file now
 // ends there, the read comes short and sets the indicator. Nothing is mapped, so a file that
 // shrinks can never fault.
+//
+// A descriptor that cannot seek (a pipe, a terminal) is read as its bytes arrive, in bounded
+// memory: a seek forward costs nothing until the next read, which reads on and drops what lies
+// between; behind the position the stream keeps only the last window's worth of bytes, enough
+// for the few bytes a walk steps back. Nothing is spooled.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -37,20 +42,37 @@ public:
     // errno and GetError tell why: the system's reason, EISDIR for a directory, 0 for another
     // kind of file.
     bool Open(LPCTSTR path);
+    // Reads what an open descriptor (standard input) holds from its current offset on; fd itself
+    // stays open, the stream reads a duplicate. A regular file is read as Open reads one, its
+    // current offset counting as 0; a directory fails with EISDIR; anything else is read as a
+    // stream that cannot seek. On failure errno and GetError tell why.
+    bool OpenDescriptor(int fd);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
-    // The file's size now; -1 when the system cannot tell.
-    LONGLONG GetLength() const;
+    // Whether the stream reads a descriptor that cannot seek.
+    bool IsSequential() const { return m_sequential; }
+    // The file's size now, as it was last seen: where a read last met its end, else what fstat
+    // says; -1 when the system cannot tell. For a stream that cannot seek, the bytes read so
+    // far, up to the position at least (what a seek passed over is read first) or its end.
+    LONGLONG GetLength();
     // The whole size of what is read; unlike GetLength, for a stream that cannot seek this reads
-    // (and drops) what is left of it first.
-    LONGLONG GetSize() { return GetLength(); }
+    // (and drops) what is left of it first, keeping only the bytes near the position.
+    LONGLONG GetSize();
+    // Called when a stream that cannot seek has no bytes ready and its next read would wait
+    // for the writer: kivrel-dump hands on the lines it holds, so that a pipeline sees them
+    // while its input is still coming.
+    void SetWaitHandler(void (*handler)(void*), void* context)
+    {
+        m_onWait = handler;
+        m_waitContext = context;
+    }
     // The system's error (EIO ...) of the first read that failed, 0 while none has. A read that
     // fails gets nothing, as at the end of the file; this tells the two apart. After a failed
     // Open, why it failed.
     int GetError() const { return m_error; }
     // Whether the file is no longer as it was opened: its device, inode, size, modification or
     // change time differ from what fstat said then (another program wrote to it, cut it short
-    // or added to it).
+    // or added to it). Always false for a stream that cannot seek: it is read once, as it comes.
     bool HasChanged() const;
 
     size_t Read(void* buffer, size_t count)
@@ -101,15 +123,29 @@ public:
 
 private:
     int OpenFile(LPCTSTR path);
+    // Takes over fd, open on what st describes, from offset base on; 0 when open, else why not.
+    int Adopt(int fd, const struct stat& st, LONGLONG base);
     size_t ReadSlow(void* buffer, size_t count);
     // Reads the window again so that it starts at or before position and reaches past it;
     // false where the file now ends at or before position.
     bool MoveWindow(LONGLONG position);
+    // The same for a stream that cannot seek: reads on until the window reaches past position.
+    bool MoveStream(LONGLONG position);
+    // One read of the stream into the window's free room; what it got, 0 at the end or on error.
+    size_t ReadStream(size_t room);
 
     int m_fd = -1;
     LONGLONG m_position = 0;
     bool m_eof = false;
     int m_error = 0;
+    LONGLONG m_base = 0;        // the file offset that counts as position 0
+    LONGLONG m_seenEnd = -1;    // where a read last met the end of the file, -1 when none has
+    bool m_sequential = false;  // a stream that cannot seek
+    bool m_streamEnd = false;   // that stream has said it ends (or failed)
+    LONGLONG m_drained = 0;     // bytes of it GetSize read past the window and dropped
+    size_t m_capacity = 0;      // the window's bytes
+    void (*m_onWait)(void*) = nullptr;
+    void* m_waitContext = nullptr;
     // What fstat said at the open.
     uint64_t m_device = 0, m_inode = 0;
     LONGLONG m_openSize = 0, m_modified = 0, m_changed = 0;

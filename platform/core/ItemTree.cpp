@@ -12,7 +12,7 @@ CItemTree::CItemTree(LONGLONG segmentSize) : m_segmentSize(segmentSize)
         throw std::bad_alloc();
 }
 
-HTREEITEM CItemTree::InsertItem(LPCTSTR text, HTREEITEM parent, HTREEITEM)
+HTREEITEM CItemTree::InsertItem(LPCTSTR text, HTREEITEM parent)
 {
     return InsertItem(std::string_view(text, std::strlen(text)), parent);
 }
@@ -114,7 +114,7 @@ std::string_view CItemTree::GetItemTextView(HTREEITEM item) const
 
 BOOL CItemTree::SetItemTip(HTREEITEM item, std::string_view first, std::string_view second)
 {
-    const UINT n = item && item != TVI_ROOT && item != TVI_LAST ? Index(item) : 0;
+    const UINT n = item && item != TVI_ROOT ? Index(item) : 0;
     if (n == 0 || n > GetCount() || (!m_tips.IsEmpty() && m_tips[m_tips.GetSize() - 1].item >= n))
         return FALSE;
     const size_t size = first.size() + second.size();
@@ -131,7 +131,7 @@ BOOL CItemTree::SetItemTip(HTREEITEM item, std::string_view first, std::string_v
 
 std::string_view CItemTree::GetItemTipView(HTREEITEM item) const
 {
-    const UINT n = item && item != TVI_ROOT && item != TVI_LAST ? Index(item) : 0;
+    const UINT n = item && item != TVI_ROOT ? Index(item) : 0;
     INT_PTR low = 0, high = m_tips.GetSize();  // the first tip at or after item n is in [low, high]
     while (low < high) {
         const INT_PTR middle = low + (high - low) / 2;

@@ -30,7 +30,6 @@ typedef TreeItemHandle* HTREEITEM;
 // The platform's special handles: the invisible root (as a parent) and "after the last child"
 // (as an insertion point).
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x10000)))
-#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0xFFFF)))
 
 class CItemTree {
 public:
@@ -41,10 +40,10 @@ public:
     virtual ~CItemTree() = default;
 
     // Adds a text item as the last child of parent (TVI_ROOT or NULL: a top-level item) and
-    // returns its handle. The text is copied. Items are only ever appended, so the insertion
-    // point is always TVI_LAST. nullptr, with the tree unchanged, when the tree is full: when
+    // returns its handle. The text is copied. Items are only ever appended, so there is no
+    // insertion point to give. nullptr, with the tree unchanged, when the tree is full: when
     // memory runs out it keeps the room for one short last item (InsertLastItem).
-    HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM insertAfter = TVI_LAST);
+    HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT);
     HTREEITEM InsertItem(std::string_view text, HTREEITEM parent);
     // Adds an item of at most LAST_ITEM_TEXT bytes in the room the tree keeps, for the line that
     // says the tree is full: it succeeds even right after InsertItem failed for want of memory.

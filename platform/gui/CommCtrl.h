@@ -9,9 +9,7 @@ constexpr DWORD TVS_HASBUTTONS = 0x0001;
 constexpr DWORD TVS_HASLINES = 0x0002;
 constexpr DWORD TVS_LINESATROOT = 0x0004;
 
-// The tree view's question for an item related to another, and the relation the program asks
-// for: the selected item.
-constexpr UINT TVM_GETNEXTITEM = 0x1100 + 10;
+// The relation to another item that the program asks GetNextItem for: the selected item.
 constexpr UINT TVGN_CARET = 0x0009;
 
 // Tree view notifications (the single-byte-character forms). TVN_SELCHANGED comes after the

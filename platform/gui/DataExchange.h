@@ -1,5 +1,5 @@
-// Dialog data exchange: DoDataExchange binds members to the dialog's controls (and would move
-// values between them, in either direction).
+// Dialog data exchange: DoDataExchange binds members to the dialog's controls. The program moves
+// no values between them, so the exchange has no direction here.
 #pragma once
 
 #include "platform/gui/WinUser.h"
@@ -8,12 +8,11 @@ class CWnd;
 
 class CDataExchange {
 public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    explicit CDataExchange(CWnd* pDlgWnd) : m_pDlgWnd(pDlgWnd) {}
 
     // The control's window, or nullptr when the dialog has no control nIDC.
     HWND PrepareCtrl(int nIDC);
 
-    BOOL m_bSaveAndValidate;  // TRUE: from the controls to the members
     CWnd* m_pDlgWnd;
 };
 

@@ -12,5 +12,4 @@ public:
     int Height() const { return bottom - top; }
 
     operator LPRECT() { return this; }
-    operator LPCRECT() const { return this; }
 };

@@ -22,7 +22,6 @@ constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_NOTIFY = 0x004E;
-constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 
 // WM_SIZE types.
@@ -52,14 +51,6 @@ constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-// SetWindowPos flags.
-constexpr UINT SWP_NOSIZE = 0x0001;
-constexpr UINT SWP_NOMOVE = 0x0002;
-constexpr UINT SWP_NOZORDER = 0x0004;
-constexpr UINT SWP_NOACTIVATE = 0x0010;
-constexpr UINT SWP_SHOWWINDOW = 0x0040;
-constexpr UINT SWP_HIDEWINDOW = 0x0080;
-
 struct RECT {
     LONG left;
     LONG top;
@@ -67,7 +58,6 @@ struct RECT {
     LONG bottom;
 };
 typedef RECT* LPRECT;
-typedef const RECT* LPCRECT;
 
 struct SIZE {
     LONG cx;

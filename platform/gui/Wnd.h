@@ -30,8 +30,9 @@ public:
     void GetDlgItem(int nID, HWND* phWnd) const;
 
     void GetClientRect(LPRECT lpRect) const;
-    // Moves and sizes the window in its parent's client area (negative sizes count as 0) and,
-    // unless SWP_NOZORDER, puts it right behind pWndInsertAfter, or on top for nullptr.
+    // Moves and sizes the window in its parent's client area (negative sizes count as 0) and
+    // puts it right behind pWndInsertAfter, or on top for nullptr. The program gives no flags
+    // (nFlags 0); the parameter keeps the call's shape.
     BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
 
     // Lays the control bars with ids nIDFirst to nIDLast out along the client area's edges, in

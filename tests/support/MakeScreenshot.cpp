@@ -1,7 +1,7 @@
 // Writes the README's screenshot of the window, rendered offscreen: a sample file loaded, a few
 // items expanded and one selected.
 //   kivrel-make-screenshot samples/scene.3ds docs/screenshot.png
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 #include "viewer/ChunkViewDlg.h"
 
 #include <QApplication>

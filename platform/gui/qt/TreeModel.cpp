@@ -21,7 +21,8 @@ QString Shown(std::string_view text)
 
 } // namespace
 
-CTreeModel::CTreeModel(const CItemTree& tree, QObject* parent) : QAbstractItemModel(parent), m_tree(tree), m_rows(tree)
+CTreeModel::CTreeModel(const CItemTree& tree, int deepestExpandable, QObject* parent)
+    : QAbstractItemModel(parent), m_tree(tree), m_rows(tree), m_deepestExpandable(deepestExpandable)
 {
 }
 
@@ -52,8 +53,8 @@ int CTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return 0;
-    // A leaf has no rows to lay out.
-    if (parent.isValid() && !m_tree.ItemHasChildren(ItemOf(parent)))
+    // A leaf has no rows to lay out, nor an item too deep to be expanded.
+    if (parent.isValid() && (!m_tree.ItemHasChildren(ItemOf(parent)) || !IsExpandable(ItemOf(parent))))
         return 0;
     return static_cast<int>(m_rows.Rows(Number(parent), parent.isValid() ? parent.row() : -1).count);
 }
@@ -67,7 +68,9 @@ bool CTreeModel::hasChildren(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return false;
-    return parent.isValid() ? m_tree.ItemHasChildren(ItemOf(parent)) != FALSE : m_tree.GetRootItem() != nullptr;
+    if (!parent.isValid())
+        return m_tree.GetRootItem() != nullptr;
+    return m_tree.ItemHasChildren(ItemOf(parent)) && IsExpandable(ItemOf(parent));
 }
 
 QVariant CTreeModel::data(const QModelIndex& index, int role) const
@@ -89,9 +92,20 @@ Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_tree.ItemHasChildren(ItemOf(index)))
+    if (!m_tree.ItemHasChildren(ItemOf(index)) || !IsExpandable(ItemOf(index)))
         flags |= Qt::ItemNeverHasChildren;
     return flags;
+}
+
+bool CTreeModel::IsExpandable(HTREEITEM item) const
+{
+    // An item too deep has no rows for the view, whichever way it is asked to open it: a key,
+    // a click, a double click, or a parent opened again with its descendants open.
+    int depth = 0;
+    for (HTREEITEM up = m_tree.GetParentItem(item); up; up = m_tree.GetParentItem(up))
+        if (++depth >= m_deepestExpandable)
+            return false;
+    return true;
 }
 
 HTREEITEM CTreeModel::ItemOf(const QModelIndex& index)

@@ -3,18 +3,23 @@
 // exists per item on the Qt side, and a parent's rows are laid out only when a view asks for
 // them (when it is expanded). A very long label is shown cut, with an ellipsis; the item keeps its
 // whole text. An item's tip, where it has one (a diagnostic's place and reason), is its tooltip.
-// Qt side only.
+// Items at a given depth and deeper show no rows, so that no view expands them: a view lays an
+// expanded chain out by recursing once a level. Qt side only.
 #pragma once
 
 #include "platform/gui/qt/ChildRows.h"
 
 #include <QAbstractItemModel>
 
+#include <limits>
+
 class CItemTree;
 
 class CTreeModel : public QAbstractItemModel {
 public:
-    explicit CTreeModel(const CItemTree& tree, QObject* parent = nullptr);
+    // Items at deepestExpandable or deeper (the top level is 0) have no rows here.
+    explicit CTreeModel(const CItemTree& tree, int deepestExpandable = std::numeric_limits<int>::max(),
+                        QObject* parent = nullptr);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -32,8 +37,10 @@ public:
     void Reload();
 
 private:
+    bool IsExpandable(HTREEITEM item) const;
     static UINT Number(const QModelIndex& index) { return index.isValid() ? static_cast<UINT>(index.internalId()) : 0; }
 
     const CItemTree& m_tree;
     mutable CChildRows m_rows;
+    int m_deepestExpandable;
 };

@@ -78,7 +78,7 @@ void CTreeView::SetTree(const CItemTree& tree)
     m_tree = &tree;
     QItemSelectionModel* oldSelection = selectionModel();
     CTreeModel* oldModel = m_model;
-    m_model = new CTreeModel(tree, this);
+    m_model = new CTreeModel(tree, DeepestExpansion(), this);
     setModel(m_model);
     delete oldSelection;
     delete oldModel;

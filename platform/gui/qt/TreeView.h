@@ -20,7 +20,6 @@ public:
 
     // Shows this tree from now on.
     void SetTree(const CItemTree& tree);
-    CTreeModel* Model() const { return m_model; }
 
     // The selected item, or nullptr.
     HTREEITEM Caret() const { return m_caret; }
@@ -38,7 +37,8 @@ public:
     // Keypad *: expands the item and every item under it that has children, down to the
     // deepest level the view can lay out.
     void ExpandSubtree(const QModelIndex& top);
-    // Items at this depth or deeper (the top level is 0) are not expanded by ExpandSubtree: an
+    // Items at this depth or deeper (the top level is 0) are not expanded, by ExpandSubtree or
+    // any other way (the model says they never have children): an
     // expanded chain costs stack for every level when the view lays it out.
     static int DeepestExpansion();
 

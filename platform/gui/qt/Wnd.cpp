@@ -78,24 +78,16 @@ void CWnd::GetClientRect(LPRECT lpRect) const
     *lpRect = RECT{0, 0, m_hWnd ? m_hWnd->width() : 0, m_hWnd ? m_hWnd->height() : 0};
 }
 
-BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT)
 {
     if (!m_hWnd)
         return FALSE;
-    if (!(nFlags & SWP_NOMOVE))
-        m_hWnd->move(x, y);
-    if (!(nFlags & SWP_NOSIZE))
-        m_hWnd->resize(std::max(cx, 0), std::max(cy, 0));
-    if (!(nFlags & SWP_NOZORDER)) {
-        if (pWndInsertAfter && pWndInsertAfter->m_hWnd)
-            m_hWnd->stackUnder(pWndInsertAfter->m_hWnd);
-        else
-            m_hWnd->raise();
-    }
-    if (nFlags & SWP_SHOWWINDOW)
-        m_hWnd->show();
-    if (nFlags & SWP_HIDEWINDOW)
-        m_hWnd->hide();
+    m_hWnd->move(x, y);
+    m_hWnd->resize(std::max(cx, 0), std::max(cy, 0));
+    if (pWndInsertAfter && pWndInsertAfter->m_hWnd)
+        m_hWnd->stackUnder(pWndInsertAfter->m_hWnd);
+    else
+        m_hWnd->raise();
     return TRUE;
 }
 

@@ -1,7 +1,8 @@
-#include "tests/support/DialogDriver.h"
+#include "driver/DialogDriver.h"
 
 #include "platform/gui/Dialog.h"
 #include "platform/gui/qt/StatusBarWidget.h"
+#include "platform/gui/qt/TreeView.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -44,6 +45,20 @@ void Answer(QFileDialog* files, const OpenFileAnswer& answer)
     QTest::keyClick(target, Qt::Key_Return);
 }
 
+void (*g_report)(const char*) = nullptr;
+
+// What went against the expectation, or nullptr.
+const char* Unexpected(const DialogRun& run, Expect expect)
+{
+    if (run.timedOut)
+        return "the dialog's run timed out: every window was closed";
+    if (expect == Expect::Window && !run.shown)
+        return "the dialog's window never came up, so nothing was inspected";
+    if (expect == Expect::NoWindow && run.shown)
+        return "the dialog's window came up where none was expected";
+    return nullptr;
+}
+
 void CloseEverything()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -58,8 +73,14 @@ void CloseEverything()
 
 } // namespace
 
+void ReportRunsTo(void (*report)(const char* what))
+{
+    g_report = report;
+}
+
 DialogRun RunModal(const std::function<INT_PTR()>& start, const std::function<QWidget*()>& window,
-                   const OpenFileAnswer& answer, const std::function<void(QWidget*)>& inspect, int timeoutMs)
+                   const OpenFileAnswer& answer, const std::function<void(QWidget*)>& inspect, int timeoutMs,
+                   Expect expect)
 {
     DialogRun run;
     enum class Stage { Answer, Inspect, Done } stage = Stage::Answer;
@@ -98,14 +119,16 @@ DialogRun RunModal(const std::function<INT_PTR()>& start, const std::function<QW
     poll.start();
     run.result = start();
     poll.stop();
+    if (const char* what = Unexpected(run, expect); what && g_report)
+        g_report(what);
     return run;
 }
 
 DialogRun RunDialog(CDialog& dialog, const OpenFileAnswer& answer, const std::function<void(QWidget*)>& inspect,
-                    int timeoutMs)
+                    int timeoutMs, Expect expect)
 {
     return RunModal([&] { return dialog.DoModal(); }, [&] { return dialog.GetSafeHwnd(); }, answer, inspect,
-                    timeoutMs);
+                    timeoutMs, expect);
 }
 
 QTreeView* TreeViewOf(QWidget* window)
@@ -145,14 +168,6 @@ QModelIndex FindRow(QTreeView* view, const QString& text)
             return parent;
     }
     return QModelIndex();
-}
-
-QModelIndex RowAt(QTreeView* view, std::initializer_list<int> rows)
-{
-    QModelIndex index;
-    for (int row : rows)
-        index = view->model()->index(row, 0, index);
-    return index;
 }
 
 QStringList ShownRows(QTreeView* view)
@@ -196,6 +211,11 @@ void ExpandTo(QTreeView* view, const QModelIndex& index)
     for (const QModelIndex& ancestor : ancestors)
         if (!view->isExpanded(ancestor))
             ClickButton(view, ancestor);
+}
+
+int DeepestExpansion()
+{
+    return CTreeView::DeepestExpansion();
 }
 
 namespace {
