@@ -47,6 +47,9 @@ string(CONCAT CPACK_DEBIAN_DUMP_DESCRIPTION
     "per chunk with its offset, size, id and name, detail lines for versions\n"
     "and array counts, and a diagnostic line exactly where the structure\n"
     "breaks. Its exit status tells whether any file is damaged. It needs no\n"
-    "display and no GUI library.")
+    "display and no GUI library.\n"
+    "kivrel-repair, in the same package, writes a sound copy of a damaged\n"
+    "file that the same reader and importers load, with every change\n"
+    "reported.")
 
 include(CPack)

@@ -148,7 +148,7 @@ bool DumpFile(const std::string& file, CDumpSink& printer, StandardInput& input,
         reader.Load(file.c_str(), sink);
     } else if (input.closed || input.read) {
         const char* reason = input.closed ? std::strerror(EBADF) : "standard input was already read";
-        sink.AddDiagnostic(0, "file not found!", DiagnosticFacts{DiagnosticFacts::NO_OFFSET, reason, CAUSE_OPEN});
+        sink.AddDiagnostic(0, CChunkReader::NOT_FOUND, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, reason, CAUSE_OPEN});
         sink.End(-1);
     } else {
         input.read = true;

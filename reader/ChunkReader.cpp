@@ -74,7 +74,7 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
     int outOfMemoryDepth = 0;
     if (!m_file->IsOpen()) {
         const int error = m_file->GetError();
-        AddDiagnostic(sink, 0, "file not found!", DiagnosticFacts::NO_OFFSET, CAUSE_OPEN,
+        AddDiagnostic(sink, 0, NOT_FOUND, DiagnosticFacts::NO_OFFSET, CAUSE_OPEN,
                       error == CFileStream::NOT_A_FILE || error == 0 ? "Not a regular file" : std::strerror(error));
         sink.End(-1);
         return;

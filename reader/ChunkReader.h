@@ -25,6 +25,9 @@ typedef CArray<ChunkRecord, const ChunkRecord&> ChunkRecordArray;
 
 class CChunkReader {
 public:
+    // The line of a file that cannot be opened.
+    static constexpr LPCTSTR NOT_FOUND = "file not found!";
+
     // Fills the window's item tree and its records.
     void Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records);
     // Hands each line to the sink as it is found.

@@ -2,8 +2,9 @@
 """check-examples.py BIN DIR DOCUMENT...: every example in the DOCUMENTs runs as shown. An example
 is a line "$ COMMAND" in a manual page's .EX block or in a README's fenced block, continued on
 the next line after a trailing "|", and followed by the output it shows, up to the next "$ "
-line or the block's end; a line "..." stands for any lines. Each COMMAND runs under sh in DIR,
-with BIN first on PATH, its standard error joined to its output, which must be the one shown."""
+line or the block's end; a line "..." stands for any lines. A DOCUMENT of README.md#HEADING
+takes only the examples under that "## HEADING". Each COMMAND runs under sh in DIR, with BIN
+first on PATH, its standard error joined to its output, which must be the one shown."""
 
 import os
 import re
@@ -34,11 +35,17 @@ def unroff(line, where):
 
 def blocks(path):
     """The example blocks of a document, each a list of (line number, text)."""
+    path, _, heading = path.partition("#")
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     roff = not path.endswith(".md")
     block = None
+    section = None
     for number, line in enumerate(lines, 1):
+        if not roff and block is None and line.startswith("## "):
+            section = line[3:]
+        if heading and section != heading:
+            continue
         if block is None:
             if (roff and line == ".EX") or (not roff and line.startswith("```")):
                 block = []

@@ -17,6 +17,9 @@ dump_files=(
   usr/share/man/man1/kivrel-dump.1.gz
   usr/share/bash-completion/completions/kivrel-dump
   usr/share/kivrel-dump/kivrel-dump.schema.json
+  usr/bin/kivrel-repair
+  usr/share/man/man1/kivrel-repair.1.gz
+  usr/share/bash-completion/completions/kivrel-repair
   usr/share/doc/kivrel-dump/copyright
   usr/share/doc/kivrel-dump/changelog.gz
   usr/share/doc/kivrel-dump/README.md
@@ -119,6 +122,10 @@ cmp -s usr/share/bash-completion/completions/kivrel-dump "$source/dist/kivrel-du
   fail "the completion differs from the source's"
 cmp -s usr/share/kivrel-dump/kivrel-dump.schema.json "$source/dist/kivrel-dump.schema.json" ||
   fail "the JSON Schema differs from the source's"
+cmp -s usr/share/bash-completion/completions/kivrel-repair "$source/dist/kivrel-repair.bash" ||
+  fail "kivrel-repair's completion differs from the source's"
+out=$(usr/bin/kivrel-repair --version)
+[ "$out" = "kivrel-repair $version" ] || fail "installed kivrel-repair --version says '$out'"
 
 if [ "$with_window" = 1 ]; then
   cmp -s usr/share/applications/kivrel.desktop "$source/dist/kivrel.desktop" ||

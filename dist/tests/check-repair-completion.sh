@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# check-repair-completion.sh REPAIR COMPLETION: the bash completion of kivrel-repair, run as bash
+# runs it, offers exactly the options that `kivrel-repair --help` lists, any file after -o, and
+# for FILE the .3ds files (in any case) and the directories first.
+set -euo pipefail
+repair=$1
+completion=$2
+
+fail() { echo "completion: $*"; exit 1; }
+
+# shellcheck source=/dev/null
+source "$completion"
+
+# complete WORD...: what the completion offers for the last WORD, one per line, sorted.
+complete_words() {
+  COMP_WORDS=("$repair" "$@")
+  COMP_CWORD=$#
+  COMPREPLY=()
+  _kivrel_repair "$repair" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  if ((${#COMPREPLY[@]})); then printf '%s\n' "${COMPREPLY[@]}" | sort; fi
+}
+
+expect() {
+  local what=$1 wanted=$2 actual=$3
+  if [ "$actual" != "$wanted" ]; then
+    echo "$what: expected"; printf '%s\n' "$wanted"
+    echo "offered"; printf '%s\n' "$actual"
+    fail "$what"
+  fi
+}
+
+from_help=$("$repair" --help | sed -n '/^Options:/,/^$/p' | grep -E '^ +-' |
+            awk '{ print $1 }' | tr ',' '\n' | sort)
+[ -n "$from_help" ] || fail "no option found in $repair --help"
+expect "options for -" "$from_help" "$(complete_words -)"
+expect "options for --d" "--dry-run" "$(complete_words --d)"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+touch cut.3ds UPPER.3DS notes.txt -- -dash.3ds
+mkdir scenes
+
+expect "FILE for nothing" "$(printf '%s\n' -dash.3ds UPPER.3DS cut.3ds scenes | sort)" "$(complete_words '')"
+expect "FILE after an option" "cut.3ds" "$(complete_words -n c)"
+expect "OUT after -o, any file" "notes.txt" "$(complete_words -o n)"
+expect "OUT after -o, a .3ds too" "cut.3ds" "$(complete_words -o c)"
+expect "FILE after -- and -o" "-dash.3ds" "$(complete_words -o out.3ds -- -)"

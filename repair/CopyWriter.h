@@ -1,0 +1,42 @@
+// Where the repaired copy goes: a buffered writer over a regular file that can go back and set
+// a length field once a container's end is known. A writer with no file only counts, for a dry
+// run. Memory is the buffer alone, whatever the size of the copy.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <cstddef>
+
+class CCopyWriter {
+public:
+    CCopyWriter();
+    CCopyWriter(const CCopyWriter&) = delete;
+    CCopyWriter& operator=(const CCopyWriter&) = delete;
+    ~CCopyWriter();
+
+    // The file to write, empty and at its start; -1 to count only. The writer does not own it.
+    void Attach(int fd) { m_fd = fd; }
+
+    void Write(const void* bytes, size_t count);
+    void WriteWord(WORD value);
+    void WriteLong(LONG value);
+    // Sets the 4 bytes at offset in the copy, which are already written.
+    void Patch(LONGLONG offset, LONG value);
+    // Takes back everything written from offset on, so that the next byte goes there.
+    void Truncate(LONGLONG offset);
+    // Where the next byte goes in the copy.
+    LONGLONG Tell() const { return m_bufferStart + static_cast<LONGLONG>(m_used); }
+    // Writes what is buffered; false, with GetError set, when the system refused it.
+    bool Flush();
+    // The system's error of the first write that failed, 0 while none has.
+    int GetError() const { return m_error; }
+
+private:
+    static constexpr size_t BUFFER_SIZE = size_t{1} << 20;
+
+    int m_fd = -1;
+    int m_error = 0;
+    unsigned char* m_buffer;
+    size_t m_used = 0;
+    LONGLONG m_bufferStart = 0;  // where the buffer's first byte goes in the copy
+};

@@ -1,0 +1,247 @@
+// The repair's cases, one named row each: a small damaged file, the report lines, and the bytes
+// of the copy, which the reader must then find whole.
+#include "tests/support/ChunkWriter.h"
+#include "tests/support/RepairRun.h"
+#include "tests/support/TreeText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace fixture;
+
+namespace {
+
+struct RepairCase {
+    const char* name;
+    Bytes input;
+    const char* report;
+    Bytes copy;
+};
+
+void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes Cut(const Bytes& bytes, size_t size) { return bytes.substr(0, size); }
+
+// A mesh of n vertices (12 bytes each, the bytes 'v') and the given face list body.
+Bytes Vertices(uint16_t n) { return Chunk(0x4110, U16(n) + Bytes(12u * n, 'v')); }
+Bytes Faces(uint16_t n, const Bytes& subChunks = {})
+{
+    Bytes faces;
+    for (uint16_t i = 0; i < n; ++i)
+        faces += U16(0) + U16(1) + U16(2) + U16(7);
+    return Chunk(0x4120, U16(n) + faces + subChunks);
+}
+Bytes Object(const Bytes& mesh) { return Chunk(0x4000, Name("Box") + Chunk(0x4100, mesh)); }
+Bytes Scene(const Bytes& objects) { return Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, objects)); }
+
+const Bytes kSmooth = Chunk(0x4150, I32(1) + I32(1));
+const Bytes kGroup = Chunk(0x4130, Name("M") + U16(2) + U16(0) + U16(1));
+const Bytes kMesh = Vertices(3) + Faces(2, kGroup + kSmooth);
+const Bytes kSound = Scene(Object(kMesh));
+
+// Whether a report has a line that is not a warning.
+bool HasChange(const std::string& report)
+{
+    size_t start = 0;
+    for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = report.substr(start, end - start);
+        if (line.find("warning: ") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+class Repair : public testing::TestWithParam<RepairCase> {};
+
+TEST_P(Repair, ReportAndCopy)
+{
+    const RepairCase& c = GetParam();
+    const RepairRun run = fixture::Repair(c.input);
+    EXPECT_EQ(run.report, c.report);
+    EXPECT_EQ(run.copy, c.copy);
+    EXPECT_EQ(run.outcome, HasChange(run.report) ? CRepairSink::REPAIRED : CRepairSink::SOUND);
+    // The copy reads back whole, and is its own repair.
+    const std::string tree = LoadAndRender(run.copy);
+    EXPECT_EQ(tree.find('#'), std::string::npos) << tree;
+    const RepairRun again = fixture::Repair(run.copy);
+    EXPECT_EQ(again.outcome, CRepairSink::SOUND);
+    EXPECT_EQ(again.copy, run.copy);
+}
+
+const Bytes kLocal = Chunk(0x4160, Bytes(48, 'l'));
+const Bytes kMaterial = Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010, Chunk(0x0011, Bytes("\xFF\0\0", 3))));
+
+INSTANTIATE_TEST_SUITE_P(Cuts, Repair, testing::Values(
+    RepairCase{"Sound", kSound, "", kSound},
+    RepairCase{"CutInALeaf", Cut(Scene(Object(Vertices(3) + kLocal)), 100),
+               "#52 [4160] TRI_LOCAL: cut by the file's end (18 of its 54 bytes are there): dropped\n"
+               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 104 to 50\n"
+               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
+               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 114 to 60\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 120 to 66\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 136 to 82\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Object(Vertices(3)))},
+    RepairCase{"CutInAVertexList", Cut(kSound, 75),
+               "#26 [4110] TRI_VERTEXLIST: cut by the file's end: count 3 lowered to 2, length 44 to 32\n"
+               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 38\n"
+               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
+               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 48\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 54\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 70\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Object(Vertices(2)))},
+    RepairCase{"CutInAFaceListArray", Cut(kSound, 101),
+               "#52 [4120] TRI_FACELIST: cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped\n"
+               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 66\n"
+               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 76\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n", Scene(Object(Vertices(3) + Faces(1)))},
+    RepairCase{"CutInAFaceListSubChunk", Cut(kSound, 128),
+               "#78 [4150] TRI_SMOOTH: cut by the file's end (8 of its 14 bytes are there): dropped\n"
+               "#52 [4120] TRI_FACELIST: cut by the file's end: length 52 to 38\n"
+               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 88\n"
+               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 98\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 104\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 120\n", Scene(Object(Vertices(3) + Faces(2, kGroup)))},
+    RepairCase{"CutInANamedContainer", Cut(kSound, 30),
+               "#16 [4000] EDIT_OBJECT: cut by the file's end (8 of its 112 bytes are there): dropped\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 6\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 22\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Scene("")},
+    RepairCase{"CutInAVersion", Cut(kSound, 14),
+               "#6 [2] VERSION: cut by the file's end (8 of its 10 bytes are there): dropped\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 6\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Chunk(0x4D4D)},
+    RepairCase{"CutInAHeader", Cut(kSound, 19),
+               "#10: cut by the file's end: 3 bytes of a 6-byte header: dropped\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 16\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Chunk(0x4D4D, Chunk(0x0002, I32(3)))},
+    RepairCase{"MeshLeftWithNoFaces", Cut(kSound, 90),
+               "#52 [4120] TRI_FACELIST: cut by the file's end: count 2 lowered to 0, length 52 to 8, its sub-chunks dropped\n"
+               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 58\n"
+               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
+               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 68\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 74\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 90\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Object(Vertices(3) + Faces(0)))}
+));
+
+INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
+    RepairCase{"LengthPastTheParent",
+               Scene(Chunk(0x0100, F32(1)) + ChunkWithLength(0x4000, 200, Name("Box")) + Object(kMesh)),
+               "#20 [4000] EDIT_OBJECT: length 200 exceeds the 122 bytes left in its parent: dropped, with all that follows it in its parent (122 bytes in all)\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 138 to 16\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 154 to 32\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0x0100, F32(1)))},
+    RepairCase{"LengthZero", Scene(Object(Vertices(3) + ChunkWithLength(0x4160, 0, "") + Faces(2))),
+               "#52 [4160] TRI_LOCAL: length 0 is shorter than the 6-byte header: dropped, with all that follows it in its parent (30 bytes in all)\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 80 to 50\n"
+               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 90 to 60\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 96 to 66\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 112 to 82\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(3)))},
+    RepairCase{"LengthFive", Scene(Object(Vertices(3) + ChunkWithLength(0x4160, 5, "") + Faces(2))),
+               "#52 [4160] TRI_LOCAL: length 5 is shorter than the 6-byte header: dropped, with all that follows it in its parent (30 bytes in all)\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 80 to 50\n"
+               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 90 to 60\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 96 to 66\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 112 to 82\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(3)))},
+    RepairCase{"SlackAtTheEnd", ChunkWithLength(0x4D4D, 19, Chunk(0x0002, I32(3)) + "xyz"),
+               "#10: 3 bytes left where a 6-byte header is expected (slack): dropped\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 19 to 16\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x0002, I32(3)))},
+    RepairCase{"SlackInAContainer",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x0100, F32(1)) + "xyz") + Chunk(0xB000)),
+               "#16: 3 bytes left where a 6-byte header is expected (slack): dropped\n"
+               "#6 [3d3d] EDIT3DS: what it holds was repaired: length 19 to 16\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 31 to 28\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x0100, F32(1))) + Chunk(0xB000))},
+    RepairCase{"FewBytesAfterTheRoot", kSound + Bytes(4, '\0'),
+               "#86: 4 bytes after the root's end: dropped\n", kSound},
+    RepairCase{"BytesAfterTheRoot", kSound + Bytes(37, '\0'),
+               "#86: 37 bytes after the root's end: dropped\n", kSound},
+    RepairCase{"SecondRoot", kSound + kSound,
+               "#86: 134 bytes after the root's end; another 3DS root of length 134 begins there: dropped\n", kSound},
+    RepairCase{"ArrayLargerThanItsChunk", Scene(Object(Chunk(0x4110, U16(5) + Bytes(40, 'v')) + Faces(2))),
+               "#26 [4110] TRI_VERTEXLIST: 5 elements of 12 bytes do not fit in its body: count 5 lowered to 3, length 48 to 44\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 78 to 74\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 88 to 84\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 94 to 90\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 110 to 106\n",
+               Scene(Object(Vertices(3) + Faces(2)))}
+));
+
+INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
+    RepairCase{"MaterialGroupCountTooLarge",
+               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(5) + U16(0) + U16(1))))),
+               "#6A [4130] TRI_MATERIAL: count 5 does not match its length 14: count 5 lowered to 2\n",
+               Scene(Object(Vertices(3) + Faces(2, kGroup)))},
+    RepairCase{"MaterialGroupWithBytesLeftOver",
+               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(1) + U16(0) + U16(1) + "z")))),
+               "#6A [4130] TRI_MATERIAL: count 1 does not match its length 15: length 15 to 12\n"
+               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 39 to 36\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 89 to 86\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 99 to 96\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 105 to 102\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 121 to 118\n",
+               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(1) + U16(0)))))},
+    RepairCase{"MaterialGroupWithNoWholeEntry",
+               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(2) + "z") + kSmooth))),
+               "#6A [4130] TRI_MATERIAL: count 2 does not match its length 11: no whole entry: dropped\n"
+               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 49 to 38\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 99 to 88\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 109 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 115 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 131 to 120\n",
+               Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
+    RepairCase{"SmoothingTooLong", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + I32(1) + I32(1))))),
+               "#6A [4150] TRI_SMOOTH: 12 bytes for the 2 faces of its face list: length 18 to 14\n"
+               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 42 to 38\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 92 to 88\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 102 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
+               Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
+    RepairCase{"SmoothingWithAPartEntry", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + "zz")))),
+               "#6A [4150] TRI_SMOOTH: 6 bytes for the 2 faces of its face list: length 12 to 10\n"
+               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 36 to 34\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 86 to 84\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 96 to 94\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 102 to 100\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 118 to 116\n",
+               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1)))))},
+    RepairCase{"UnterminatedName",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, "Red") + Chunk(0xA010, Chunk(0x0011, Bytes("\xFF\0\0", 3)))) + kMaterial)),
+               "#12 [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #1A, its last byte given up; the 15 bytes after it in its parent dropped\n"
+               "#C [afff] MAT_BLOCK: what it holds was repaired: length 30 to 15\n"
+               "#6 [3d3d] EDIT3DS: what it holds was repaired: length 67 to 52\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 73 to 58\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Bytes("Re", 2) + Bytes(1, '\0'))) + kMaterial))},
+    RepairCase{"FaceIndexPastTheVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(24, 'v')) + Faces(2))),
+               "#26 [4110] TRI_VERTEXLIST: 3 elements of 12 bytes do not fit in its body: count 3 lowered to 2\n"
+               "#46 [4120] TRI_FACELIST: warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n",
+               Scene(Object(Vertices(2) + Faces(2)))}
+));
+
+// A file cut inside its root's header, or that is not 3DS: nothing to rescue, and no copy.
+TEST(Repair, NothingToRescue)
+{
+    for (const Bytes& bytes : {Cut(kSound, 4), Bytes(), Bytes("PK\x03\x04\x14\x00\x00\x00", 8)}) {
+        const RepairRun run = fixture::Repair(bytes);
+        EXPECT_EQ(run.outcome, CRepairSink::NO_ROOT);
+        EXPECT_EQ(run.failure.rfind("nothing to rescue: ", 0), 0u) << run.failure;
+        EXPECT_EQ(run.report, "");
+        EXPECT_EQ(run.copy, "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "tests/support/RepairCheck.h"
+
+#include "reader/ChunkReader.h"
+#include "tests/support/RepairRun.h"
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace fixture {
+
+namespace {
+
+// Every line of a walk, with its depth; a chunk with its extent.
+struct Line {
+    int depth;
+    bool chunk;
+    LONGLONG offset;
+    LONG size;
+};
+
+class CLineSink : public CChunkSink {
+public:
+    void AddChunk(int depth, std::string_view, const ChunkFacts& chunk) override
+    {
+        m_lines.push_back(Line{depth, true, chunk.offset, chunk.size});
+    }
+    void AddDetail(int, std::string_view, const PayloadFacts&) override {}
+    void AddDiagnostic(int depth, std::string_view, const DiagnosticFacts&) override
+    {
+        m_lines.push_back(Line{depth, false, 0, 0});
+        ++m_diagnostics;
+    }
+    bool WantsLabels() const override { return false; }
+    std::vector<Line> m_lines;
+    int m_diagnostics = 0;
+};
+
+CLineSink Walk(std::string_view bytes)
+{
+    MemoryFile file(bytes);
+    CLineSink sink;
+    CChunkReader().Load(file.Path().c_str(), sink);
+    return sink;
+}
+
+// The offsets that the report's lines start with, and those of the lines that drop a chunk.
+void NotedOffsets(const std::string& report, std::set<LONGLONG>& noted, std::set<LONGLONG>& dropped)
+{
+    size_t start = 0;
+    for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = report.substr(start, end - start);
+        if (line.empty() || line[0] != '#' || line.find("warning: ") != std::string::npos)
+            continue;
+        const LONGLONG offset = std::strtoll(line.c_str() + 1, nullptr, 16);
+        noted.insert(offset);
+        if (line.size() >= 9 && line.compare(line.size() - 9, 9, ": dropped") == 0)
+            dropped.insert(offset);
+    }
+}
+
+// Whether every change of the report mends a material group or a smoothing list, or sets the
+// length of a container that holds one.
+bool OnlyBodiesMended(const std::string& report)
+{
+    size_t start = 0;
+    for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = report.substr(start, end - start);
+        if (line.find("warning: ") != std::string::npos || line.find(" [4130] ") != std::string::npos ||
+            line.find(" [4150] ") != std::string::npos || line.find(": what it holds was repaired: ") != std::string::npos)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
+{
+    const RepairRun run = Repair(bytes);
+    if (outcome)
+        *outcome = run.outcome;
+    if (run.outcome == CRepairSink::UNREADABLE)
+        return "the repair could not read its input: " + run.failure;
+    if (run.outcome == CRepairSink::NO_ROOT)
+        return bytes.size() < 6 || bytes[0] != 0x4D || bytes[1] != 0x4D ? std::string() : "a root was not found";
+
+    if (Walk(run.copy).m_diagnostics != 0)
+        return "the copy does not read back whole";
+    const RepairRun again = Repair(run.copy);
+    if (again.outcome != CRepairSink::SOUND || again.copy != run.copy)
+        return "repairing the copy changes it: " + again.report;
+
+    const CLineSink input = Walk(bytes);
+    const LONGLONG size = static_cast<LONGLONG>(bytes.size());
+    const bool sound = input.m_diagnostics == 0 && !input.m_lines.empty() &&
+                       static_cast<uint32_t>(input.m_lines[0].size) == bytes.size();
+    // A walk finds no fault in the counts of material groups and smoothing lists, which the
+    // repair mends: a sound input is changed only there, and the containers that hold them.
+    if (sound && run.outcome != CRepairSink::SOUND && !OnlyBodiesMended(run.report))
+        return "a sound input was changed: " + run.report;
+    if (!sound && run.outcome == CRepairSink::SOUND)
+        return "a damaged input was called sound";
+    if (run.outcome == CRepairSink::SOUND && run.copy != bytes)
+        return "a sound input was not copied byte for byte";
+
+    // The sound chunks that no sound chunk holds, in file order, each in the copy after the last.
+    std::set<LONGLONG> noted, dropped;
+    NotedOffsets(run.report, noted, dropped);
+    const std::vector<Line>& lines = input.m_lines;
+    std::vector<size_t> ancestors;  // the chunk lines that hold the current one
+    size_t from = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        while (!ancestors.empty() && lines[ancestors.back()].depth >= line.depth)
+            ancestors.pop_back();
+        if (!line.chunk)
+            continue;
+        ancestors.push_back(i);
+        const LONGLONG end = line.offset + line.size;
+        bool whole = end <= size;
+        for (size_t j = i + 1; whole && j < lines.size() && lines[j].depth > line.depth; ++j)
+            whole = lines[j].chunk;
+        if (!whole)
+            continue;
+        bool held = false, excused = false;
+        for (size_t a = 0; a + 1 < ancestors.size(); ++a) {
+            const Line& up = lines[ancestors[a]];
+            bool upWhole = up.offset + up.size <= size;
+            for (size_t j = ancestors[a] + 1; upWhole && j < lines.size() && lines[j].depth > up.depth; ++j)
+                upWhole = lines[j].chunk;
+            held |= upWhole;
+            excused |= dropped.count(up.offset) > 0;
+        }
+        if (held || excused)
+            continue;
+        for (LONGLONG offset : noted)
+            excused |= offset >= line.offset && offset < end;
+        if (excused)
+            continue;
+        const std::string_view chunk = bytes.substr(static_cast<size_t>(line.offset), static_cast<size_t>(line.size));
+        const size_t at = run.copy.find(chunk, from);
+        if (at == std::string::npos)
+            return "the sound chunk at " + std::to_string(line.offset) + " is not in the copy in its place";
+        from = at + chunk.size();
+    }
+    return {};
+}
+
+} // namespace fixture

@@ -1,0 +1,18 @@
+// The promises of the repair, checked on any input: the copy reads back whole, repairing it
+// changes nothing, every sound chunk of the input is in the copy with the same bytes and in the
+// same order (unless a reported change was made in it or dropped a container holding it), and a
+// sound input is copied byte for byte. The property test and the fuzz target share it.
+#pragma once
+
+#include "repair/RepairSink.h"
+
+#include <string>
+#include <string_view>
+
+namespace fixture {
+
+// Empty when the repair of bytes keeps every promise, else the first one it breaks.
+// The repair's outcome goes to outcome when it is given.
+std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome = nullptr);
+
+} // namespace fixture

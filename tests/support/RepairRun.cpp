@@ -1,0 +1,66 @@
+#include "tests/support/RepairRun.h"
+
+#include "reader/ChunkReader.h"
+#include "repair/CopyWriter.h"
+#include "repair/RepairReport.h"
+
+#include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace fixture {
+
+namespace {
+
+class CKeptReport : public CRepairReport {
+public:
+    void Add(const RepairNote& note) override { m_lines += FormatNote(note) + "\n"; }
+    std::string m_lines;
+};
+
+} // namespace
+
+MemoryFile::MemoryFile(std::string_view bytes) : m_fd(memfd_create("kivrel-test-input", MFD_CLOEXEC))
+{
+    if (m_fd < 0)
+        throw std::runtime_error("no memfd");
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (wrote <= 0)
+            throw std::runtime_error("cannot write a memory file");
+        done += static_cast<size_t>(wrote);
+    }
+    m_path = "/proc/self/fd/" + std::to_string(m_fd);
+}
+
+MemoryFile::~MemoryFile() { close(m_fd); }
+
+RepairRun Repair(std::string_view bytes)
+{
+    MemoryFile file(bytes);
+    const int fd = memfd_create("kivrel-repair-test", MFD_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("no memfd");
+    CKeptReport report;
+    RepairRun run;
+    {
+        CFileStream input;
+        input.Open(file.Path().c_str());
+        CCopyWriter writer;
+        writer.Attach(fd);
+        CRepairSink sink(input, writer, report);
+        CChunkReader().Load(file.Path().c_str(), sink);
+        run.outcome = sink.GetOutcome();
+        run.failure = sink.GetFailure();
+    }
+    run.report = report.m_lines;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    run.copy.resize(static_cast<size_t>(size));
+    if (size > 0 && pread(fd, run.copy.data(), run.copy.size(), 0) != size)
+        throw std::runtime_error("cannot read the copy back");
+    close(fd);
+    return run;
+}
+
+} // namespace fixture

@@ -1,0 +1,35 @@
+// Runs the repair on bytes, in the process: the copy it writes and the report lines it gives.
+#pragma once
+
+#include "repair/RepairSink.h"
+
+#include <string>
+#include <string_view>
+
+namespace fixture {
+
+struct RepairRun {
+    CRepairSink::Outcome outcome;
+    std::string report;  // the report's lines as the command prints them, each ending with \n
+    std::string copy;    // the copy's bytes
+    std::string failure;
+};
+
+RepairRun Repair(std::string_view bytes);
+
+// A file in memory holding bytes, opened by its path like any file; closed with the object.
+// Quicker than a file on disk where thousands of inputs are walked.
+class MemoryFile {
+public:
+    explicit MemoryFile(std::string_view bytes);
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    ~MemoryFile();
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+} // namespace fixture
