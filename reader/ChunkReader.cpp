@@ -219,7 +219,16 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
     level.left = left - length;
 
     const ChunkKind kind = DescribeChunk(id);
-    ChunkFacts chunk{id, kind.name, p, length, kind.named, {}, 0, {}};
+    // Field by field: the compiler would clear the whole structure at once with a string
+    // instruction whose start costs more than the rest of a short chunk's walk.
+    ChunkFacts chunk;
+    chunk.id = id;
+    chunk.name = kind.name;
+    chunk.offset = p;
+    chunk.size = length;
+    chunk.named = kind.named;
+    chunk.storedName = {};
+    chunk.payload.kind = PayloadFacts::NONE;
     std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
     Taken taken = kind.payload ? ReadPayload(*kind.payload, length, chunk.payload) : Taken{length};
     if (taken.fault == Taken::NONE && chunk.named) {
@@ -344,6 +353,7 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
 // Reads what the body starts with, into payload. Every read stays inside the body.
 CChunkReader::Taken CChunkReader::ReadPayload(const ChunkPayloadKind& kind, LONG count, PayloadFacts& payload)
 {
+    payload = PayloadFacts{};
     switch (kind.payload) {
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
@@ -424,6 +434,7 @@ CChunkReader::Taken CChunkReader::ReadArrayCount(LONG count, const ChunkPayloadK
     payload.word = kind.word;
     payload.elementSize = kind.size;
     payload.count = ReadWord(bytes);
+    payload.fits = true;
     const LONG elements = payload.count * kind.size;
     const LONG after = taken.count - HEADER_SIZE;
     if (after < elements) {

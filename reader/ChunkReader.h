@@ -59,7 +59,7 @@ private:
         WORD id = 0;
         LONGLONG offset = 0;
         LONG length = 0;
-        PayloadFacts payload;
+        PayloadFacts payload{};
 
         bool Holds(LONGLONG position) const { return offset < position && position < offset + length; }
     };

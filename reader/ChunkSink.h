@@ -10,15 +10,16 @@
 #include <string_view>
 
 // What a chunk's body begins with, as the walk read it; its detail line shows it.
+// For a chunk with no payload (kind NONE) only the kind is set.
 struct PayloadFacts {
     enum Kind { NONE, VERSION, ARRAY };
-    Kind kind = NONE;
-    LONGLONG offset = 0;     // where the version value or the array's 2-byte count lies
-    LONG version = 0;        // VERSION: the value
-    LPCTSTR word = nullptr;  // ARRAY: "vertex", "facelist" or "mapcoors"
-    int elementSize = 0;     // ARRAY
-    int count = 0;           // ARRAY: the count as stored
-    bool fits = true;        // ARRAY: false when the elements do not fit in the body
+    Kind kind;
+    LONGLONG offset;  // where the version value or the array's 2-byte count lies
+    LONG version;     // VERSION: the value
+    LPCTSTR word;     // ARRAY: "vertex", "facelist" or "mapcoors"
+    int elementSize;  // ARRAY
+    int count;        // ARRAY: the count as stored
+    bool fits;        // ARRAY: false when the elements do not fit in the body
 };
 
 // What a chunk's line stands for.
