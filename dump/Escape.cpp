@@ -185,9 +185,8 @@ char* WriteDisplayText(char* out, std::string_view ansi)
     return out;
 }
 
-char* WriteJsonAnsi(char* out, std::string_view ansi)
+char* WriteJsonAnsiBody(char* out, std::string_view ansi)
 {
-    *out++ = '"';
     const size_t plain = CopyPlain(out, ansi, g_plain.json);
     if (plain < ansi.size()) {
         std::string utf8, json;
@@ -195,6 +194,13 @@ char* WriteJsonAnsi(char* out, std::string_view ansi)
         AppendJsonOfUtf8(json, utf8);
         out = Copy(out, json);
     }
+    return out;
+}
+
+char* WriteJsonAnsi(char* out, std::string_view ansi)
+{
+    *out++ = '"';
+    out = WriteJsonAnsiBody(out, ansi);
     *out++ = '"';
     return out;
 }

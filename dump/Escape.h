@@ -23,6 +23,8 @@ char* WriteDisplayText(char* out, std::string_view ansi);
 // character (C0, DEL, C1) escaped, so that the line holds no raw control byte.
 constexpr size_t JsonRoom(size_t ansi) { return 2 + 6 * ansi; }
 char* WriteJsonAnsi(char* out, std::string_view ansi);
+// The same without the quotes; a text may go out in pieces, each byte stands for itself.
+char* WriteJsonAnsiBody(char* out, std::string_view ansi);
 // A JSON string of bytes meant as UTF-8 (a file name): what is not valid UTF-8 becomes U+FFFD,
 // controls are escaped as above.
 void AppendJsonUtf8(std::string& out, std::string_view utf8);

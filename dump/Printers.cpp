@@ -90,13 +90,34 @@ namespace {
 // "(depth N) ", before the text; and the line's end.
 constexpr size_t TEXT_FIXED = NUMBER_ROOM + 1 + 11 + 2 + 2 * CTextPrinter::MAX_INDENT + 32 + 8 + NUMBER_ROOM + 2 + 1;
 
+// A name may be as long as the file allows. Its line goes out a piece at a time, each piece
+// escaped into the buffer and committed (and so flushed) before the next, so that the buffer
+// never holds more than a piece of it: the dump's memory for a long name is the reader's copy.
+constexpr size_t PIECE = size_t{16} << 10;
+
+size_t FirstPiece(size_t size) { return size < PIECE ? size : PIECE; }
+
+// Writes text with write, whose output takes at most perByte bytes a byte, from p, which has
+// room for its first piece and after more; each later piece gets room for itself and after.
+template <class Write>
+char* WritePieces(COutputBuffer& out, char* p, std::string_view text, size_t perByte, size_t after, Write write)
+{
+    while (text.size() > PIECE) {
+        p = write(p, text.substr(0, PIECE));
+        out.Commit(p);
+        text.remove_prefix(PIECE);
+        p = out.Reserve(perByte * FirstPiece(text.size()) + after);
+    }
+    return write(p, text);
+}
+
 } // namespace
 
 void CTextPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
 {
-    char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + DisplayRoom(label.size()));
+    char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + DisplayRoom(FirstPiece(label.size())));
     p = Columns(p, &chunk.offset, &chunk.size, depth);
-    p = IsPlainLabel(chunk) ? Copy(p, label) : WriteDisplayText(p, label);
+    p = IsPlainLabel(chunk) ? Copy(p, label) : WritePieces(m_out, p, label, DisplayRoom(1), 2, WriteDisplayText);
     *p++ = '\n';
     m_out.Commit(p);
 }
@@ -179,16 +200,12 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
 {
     const std::string_view name = chunk.name;
     // Each text is given room of its own, so that a long one needs no more than it takes.
-    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(label.size()) + 128 + 3 * NUMBER_ROOM +
-                            name.size());
+    const size_t after = 128 + 3 * NUMBER_ROOM + name.size();
+    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(FirstPiece(label.size())) + after);
     p = Literal(Open(p, depth), ", \"kind\": \"chunk\", \"text\": ");
-    if (IsPlainLabel(chunk)) {
-        *p++ = '"';
-        p = Copy(p, label);
-        *p++ = '"';
-    } else {
-        p = WriteJsonAnsi(p, label);
-    }
+    *p++ = '"';
+    p = IsPlainLabel(chunk) ? Copy(p, label) : WritePieces(m_out, p, label, JsonRoom(1), after, WriteJsonAnsiBody);
+    *p++ = '"';
     p = Literal(p, ", \"offset\": ");
     p = PutDecimal(p, chunk.offset);
     p = Literal(p, ", \"size\": ");
@@ -203,9 +220,10 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
     *p++ = '"';
     if (chunk.named) {
         m_out.Commit(p);
-        p = m_out.Reserve(24 + JsonRoom(chunk.storedName.size()));
-        p = Literal(p, ", \"stored_name\": ");
-        p = WriteJsonAnsi(p, chunk.storedName);
+        p = m_out.Reserve(32 + JsonRoom(FirstPiece(chunk.storedName.size())));
+        p = Literal(p, ", \"stored_name\": \"");
+        p = WritePieces(m_out, p, chunk.storedName, JsonRoom(1), 8, WriteJsonAnsiBody);
+        *p++ = '"';
     }
     m_out.Commit(EndItem(p, m_form));
 }

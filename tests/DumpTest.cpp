@@ -312,4 +312,31 @@ TEST(Dump, EndsQuietlyWhenThePipeCloses)
     EXPECT_EQ(run.err, "");
 }
 
+// A name as long as the file allows costs the dump no more than the reader's copy of it: under
+// an address space of the program's own and twice the name, each form prints the whole tree;
+// under half the name, the tree ends with "# out of memory" and the status is 1, not an abort.
+TEST(Dump, ALongNameNeedsNoMoreThanTwiceItsLength)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
+#endif
+#endif
+    const size_t length = size_t{64} << 20;
+    TempFile file(Chunk(0x4D4D, Chunk(0x4000, Name(std::string(length, 'n'))) + Chunk(0xB000)));
+    TempFile out("");
+    const size_t own = 32 << 10, name = length >> 10;  // KiB, as ulimit -v counts
+    for (const std::string form : {"", "--json", "--json-lines"}) {
+        for (const auto& [limit, status] : {std::pair{own + 2 * name, 0}, std::pair{own + name / 2, 1}}) {
+            const RunResult run = Shell("ulimit -v " + std::to_string(limit) + "; \"$0\" " + form +
+                                            " \"$1\" > \"$2\"; s=$?; tail -c 1000 \"$2\"; exit $s",
+                                        {file.Path(), out.Path()});
+            EXPECT_EQ(run.status, status) << form << " under " << limit << " KiB: " << run.err;
+            const bool whole = run.out.find("KEY_FRAMER") != std::string::npos;
+            EXPECT_EQ(whole, status == 0) << form << " under " << limit << " KiB: " << run.out;
+            EXPECT_EQ(run.out.find("# out of memory") != std::string::npos, status == 1) << form << ": " << run.out;
+        }
+    }
+}
+
 } // namespace
