@@ -2,6 +2,7 @@
 #include "reader/ChunkSink.h"
 
 #include "tests/support/ChunkWriter.h"
+#include "tests/support/Run.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TreeText.h"
 
@@ -605,11 +606,8 @@ size_t AddressSpace()
 // a child under a real ceiling on its address space.
 TEST(Reader, ALongNameCostsAtMostTwiceItsLength)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
-#endif
-#endif
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
     const size_t length = size_t{64} << 20;
     TempFile file(Chunk(0x4D4D, Chunk(0x4000, Name(std::string(length, 'n'))) + kKeyFramer));
     // 0: the whole tree; 2: it ends with "# out of memory" where the object would be.

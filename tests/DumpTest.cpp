@@ -317,11 +317,8 @@ TEST(Dump, EndsQuietlyWhenThePipeCloses)
 // under half the name, the tree ends with "# out of memory" and the status is 1, not an abort.
 TEST(Dump, ALongNameNeedsNoMoreThanTwiceItsLength)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
-#endif
-#endif
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
     const size_t length = size_t{64} << 20;
     TempFile file(Chunk(0x4D4D, Chunk(0x4000, Name(std::string(length, 'n'))) + Chunk(0xB000)));
     TempFile out("");

@@ -161,12 +161,7 @@ LONGLONG CFileStream::GetSize()
         // The rest is read and dropped.
         if (m_windowStart + static_cast<LONGLONG>(m_windowLength) <= m_position)
             MoveStream(m_position);
-        const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
-        const LONGLONG keep = std::clamp(m_position - static_cast<LONGLONG>(KEPT_BEHIND), m_windowStart, end);
-        const size_t drop = static_cast<size_t>(keep - m_windowStart);
-        std::memmove(m_window, m_window + drop, m_windowLength - drop);
-        m_windowStart = keep;
-        m_windowLength -= drop;
+        DropBehind(m_position);
         const LONGLONG ahead = std::max(m_position, m_windowStart) + static_cast<LONGLONG>(LARGEST_WINDOW);
         const size_t kept = static_cast<size_t>(std::max<LONGLONG>(0, ahead - m_windowStart));
         if (m_windowLength > kept) {
@@ -247,6 +242,17 @@ bool CFileStream::MoveWindow(LONGLONG position)
     return reached > position;
 }
 
+// Drops what lies more than KEPT_BEHIND before position from a stream's window.
+void CFileStream::DropBehind(LONGLONG position)
+{
+    const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
+    const LONGLONG keep = std::clamp(position - static_cast<LONGLONG>(KEPT_BEHIND), m_windowStart, end);
+    const size_t drop = static_cast<size_t>(keep - m_windowStart);
+    std::memmove(m_window, m_window + drop, m_windowLength - drop);
+    m_windowStart = keep;
+    m_windowLength -= drop;
+}
+
 bool CFileStream::MoveStream(LONGLONG position)
 {
     // Bytes before the window were dropped and cannot be read again. The walk never asks for
@@ -264,12 +270,7 @@ bool CFileStream::MoveStream(LONGLONG position)
         if (m_capacity - m_windowLength < LARGEST_WINDOW) {
             // Keep what lies up to KEPT_BEHIND before the position, nothing of what a seek
             // passed over.
-            const LONGLONG end = m_windowStart + static_cast<LONGLONG>(m_windowLength);
-            const LONGLONG keep = std::clamp(position - static_cast<LONGLONG>(KEPT_BEHIND), m_windowStart, end);
-            const size_t drop = static_cast<size_t>(keep - m_windowStart);
-            std::memmove(m_window, m_window + drop, m_windowLength - drop);
-            m_windowStart = keep;
-            m_windowLength -= drop;
+            DropBehind(position);
         }
         m_windowLength += ReadStream(m_capacity - m_windowLength);
     }

@@ -130,6 +130,7 @@ private:
     // false where the file now ends at or before position.
     bool MoveWindow(LONGLONG position);
     // The same for a stream that cannot seek: reads on until the window reaches past position.
+    void DropBehind(LONGLONG position);
     bool MoveStream(LONGLONG position);
     // One read of the stream into the window's free room; what it got, 0 at the end or on error.
     size_t ReadStream(size_t room);

@@ -40,4 +40,19 @@ RunResult RunProgram(const std::vector<std::string>& argv)
     return result;
 }
 
+bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 } // namespace fixture

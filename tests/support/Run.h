@@ -14,4 +14,8 @@ struct RunResult {
 
 RunResult RunProgram(const std::vector<std::string>& argv);
 
+// Whether this build runs under AddressSanitizer, whose shadow memory no ceiling on the address
+// space leaves room for.
+bool UnderAddressSanitizer();
+
 } // namespace fixture
