@@ -259,9 +259,9 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
         m_ended = true;
         return false;
     case Taken::FILE_END: {
-        m_chunk = Extent{id, p, length, chunk.payload};
+        const Extent cut{id, p, length, chunk.payload};
         const LONGLONG end = m_file->Tell();
-        FileEnds(sink, depth, OutOfBoundText(id), end, end, &m_chunk, END_PASSED);
+        FileEnds(sink, depth, OutOfBoundText(id), end, end, &cut, END_PASSED);
         return false;
     }
     case Taken::SHORT_BODY:

@@ -99,6 +99,5 @@ private:
     bool m_ended = false;    // a line ended the walk: "# slack", or the sink or the walk is full
     bool m_fileEnd = false;  // a line said that the file ends (or cannot be read)
     Extent m_skipped;        // the chunk whose body was last passed over by a seek
-    Extent m_chunk;          // the chunk being read
     bool m_outOfMemory = false;  // the walk's own stack could not grow
 };
