@@ -82,8 +82,8 @@ public:
 private:
     void Follow()
     {
-        if (m_sink.IsFull())
-            SetFull();
+        if (m_sink.IsRefused())
+            Refuse(m_sink.GetRefusal());
     }
 
     CDumpSink& m_sink;

@@ -109,16 +109,16 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
         ChunkFacts root{id, GetChunkName(id), 0, length, false, {}, HEADER_SIZE, {}};
         sink.AddChunk(0, m_labels ? m_label.View() : std::string_view(), root);
         outOfMemoryDepth = 1;
-        if (!sink.IsFull()) {
+        if (!sink.IsRefused()) {
             Walk(sink, Level{body, id, 0, length});
             // A file cut short inside a body that was passed over: every chunk fitted its
             // parent, but the root reaches past the end of the file.
             const LONGLONG size = m_file->GetLength();
-            if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory && size >= 0 && length > size) {
+            if (!m_fileEnd && !sink.IsRefused() && !m_outOfMemory && size >= 0 && length > size) {
                 const Extent whole{id, 0, length, {}};
                 FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &whole, END_PASSED);
             }
-            if (!m_fileEnd && !sink.IsFull() && !m_outOfMemory)
+            if (!m_fileEnd && !sink.IsRefused() && !m_outOfMemory)
                 AddTrailing(sink, length);
         }
     }
@@ -126,7 +126,7 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
         AddDiagnostic(sink, 0, "# file changed", DiagnosticFacts::NO_OFFSET, CAUSE_CHANGED,
                       "the file changed while it was read");
     }
-    if (sink.IsFull() || m_outOfMemory) {
+    if (sink.IsRefused() || m_outOfMemory) {
         AddDiagnostic(sink, outOfMemoryDepth, "# out of memory", DiagnosticFacts::NO_OFFSET, CAUSE_MEMORY,
                       "the walk ran out of memory");
     }
@@ -314,7 +314,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
         }
         break;
     }
-    if (sink.IsFull()) {
+    if (sink.IsRefused()) {
         m_ended = true;
         return false;
     }
@@ -453,7 +453,7 @@ void CChunkReader::OutOfBound(CChunkSink& sink, const Level& level, int depth, W
                               LONGLONG bodyEnd, std::string_view reason)
 {
     AddDiagnostic(sink, depth, OutOfBoundText(id), offset, CAUSE_STRUCTURE, reason);
-    if (sink.IsFull())
+    if (sink.IsRefused())
         m_ended = true;
     m_skipped = Extent{level.id, level.offset, level.length, {}};
     m_file->Seek(bodyEnd - m_file->Tell());

@@ -1,11 +1,16 @@
 // Where the chunk walk's output goes. The walk hands on each line as it finds it, in tree order
 // (an item before its children, children in file order), with its depth (0 at the top level; a
-// line's children follow it one deeper) and the facts behind it. The window's item tree and
-// records (CTreeSink), kivrel-dump's printers and kivrel-repair take it alike; a sink keeps what
-// nesting it needs itself.
+// line's children follow it one deeper) and the facts behind it. A chunk is a scope: AddChunk
+// opens it, its own lines follow (its detail line, its body for a sink that reads bodies, its
+// sub-chunks, a diagnostic inside its body), and EndChunk closes it. Every chunk opened is
+// closed, innermost first, also when the walk ends early; lines outside every chunk (no root,
+// bytes after the root, a file that changed) come at depth 0. The window's item tree and
+// records (CTreeSink), kivrel-dump's printers and kivrel-repair take it alike.
 #pragma once
 
 #include "platform/core/WinTypes.h"
+
+class CBodyReader;
 
 #include <string_view>
 
@@ -47,37 +52,77 @@ enum DiagnosticCause {
     CAUSE_MEMORY,      // the walk ran out of memory: the last line
 };
 
-// Where a diagnostic line's fault lies and why, in one short sentence.
+// Where a diagnostic line's fault lies and why, in one short sentence, and what the walk found
+// there, so that no sink reads the file again to learn it.
 struct DiagnosticFacts {
     static constexpr LONGLONG NO_OFFSET = -1;
+    // A chunk a diagnostic concerns, its header as read.
+    struct Chunk {
+        WORD id;
+        LONGLONG offset;  // NO_OFFSET where there is none
+        LONG length;
+    };
     LONGLONG offset;  // NO_OFFSET where the fault is not at a place in the file
     std::string_view reason;
     DiagnosticCause cause;
+    // CAUSE_STRUCTURE: the chunk that does not fit where it stands (an array's own chunk for an
+    // array that does not fit its body). CAUSE_FILE_END: the deepest chunk that the file's end
+    // cuts, as the reason names it, or none where the end falls between chunks.
+    Chunk chunk = {0, NO_OFFSET, 0};
+    // CAUSE_TRAILING: the bytes after the root's end, and the length of another 3DS root that
+    // begins there (0 when none does).
+    LONGLONG trailing = 0;
+    LONG nextRoot = 0;
+};
+
+// Why a sink takes no more lines.
+enum SinkRefusal {
+    REFUSAL_NONE,
+    REFUSAL_MEMORY,  // its store is full: the walk ends with the out-of-memory line
+    REFUSAL_OUTPUT,  // what it writes to failed (a closed pipe, a full disk)
+    REFUSAL_COPY,    // the copy it writes cannot be made
 };
 
 class CChunkSink {
 public:
     virtual ~CChunkSink() = default;
 
+    // Opens a chunk at depth; its lines follow at depth + 1 until EndChunk(depth).
     virtual void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) = 0;
+    virtual void EndChunk(int /*depth*/) {}
     virtual void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) = 0;
-    // A line of cause CAUSE_MEMORY comes last, also to a full sink, which must find room for it.
+    // A line of cause CAUSE_MEMORY comes last inside the root, also to a full sink, which must
+    // find room for it.
     virtual void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) = 0;
     // After the last line: the file's size as it was read, or -1 when it could not be opened.
     virtual void End(LONGLONG /*size*/) {}
 
-    // A sink that cannot take more lines (its store is full) says so from then on, as a stream
-    // cursor keeps its first error; the walk asks once per chunk, stops, and ends with the
-    // out-of-memory line.
-    bool IsFull() const { return m_full; }
+    // A sink that reads what bodies hold says so, and the walk hands it each chunk's body right
+    // after the chunk's detail line and before its sub-chunks, with the depth of the chunk's
+    // lines: a leaf's whole body, a container's body up to its first sub-chunk (its leading
+    // name and payload). The sink reads as much of it as it likes; the walk then goes on where
+    // it was.
+    virtual bool WantsBodies() const { return false; }
+    virtual void AddBody(int /*depth*/, const ChunkFacts& /*chunk*/, CBodyReader& /*body*/) {}
+
+    // A sink that cannot go on (its store is full, its output or its copy failed) says so from
+    // then on, as a stream cursor keeps its first error; the walk asks once per chunk and
+    // stops. Only a full store gets a last line, the out-of-memory line.
+    bool IsRefused() const { return m_refusal != REFUSAL_NONE; }
+    SinkRefusal GetRefusal() const { return m_refusal; }
 
     // A sink that shows no chunk's label (one that only answers whether the file is whole)
     // says so, and the walk then hands it empty labels and no stored names.
     virtual bool WantsLabels() const { return true; }
 
 protected:
-    void SetFull() { m_full = true; }
+    // The first refusal stands.
+    void Refuse(SinkRefusal why)
+    {
+        if (m_refusal == REFUSAL_NONE)
+            m_refusal = why;
+    }
 
 private:
-    bool m_full = false;
+    SinkRefusal m_refusal = REFUSAL_NONE;
 };

@@ -18,7 +18,7 @@ public:
         // The record's room first, so that no chunk item is left without its record.
         HTREEITEM item = m_records.Reserve(1) ? m_tree.InsertItem(label, ParentAt(depth)) : nullptr;
         if (!item) {
-            SetFull();
+            Refuse(REFUSAL_MEMORY);
             return;
         }
         m_records.AddReserved(ChunkRecord{item, chunk.offset, chunk.size});
@@ -26,7 +26,7 @@ public:
         if (depth < m_levels.GetSize())
             m_levels[depth] = item;
         else if (!m_levels.TryAdd(item))
-            SetFull();
+            Refuse(REFUSAL_MEMORY);
     }
     void AddDetail(int depth, std::string_view text, const PayloadFacts&) override { Add(depth, text); }
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
@@ -51,7 +51,7 @@ private:
     {
         const HTREEITEM item = m_tree.InsertItem(text, ParentAt(depth));
         if (!item)
-            SetFull();
+            Refuse(REFUSAL_MEMORY);
         return item;
     }
 
