@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""validate-json.py DUMP SCHEMA DIR...: every .3ds file and every fuzz seed under the DIRs, dumped
+"""validate-json.py DUMP SCHEMA DIR...: every file under the DIRs, dumped
 with --json and with --json-lines (and once more through standard input), gives lines that are
 each one JSON object valid against the schema, with a real validator (python3-jsonschema).
 Before that, the schema itself must be a valid draft 2020-12 schema and must refuse a few
 objects that break it, so that a schema that accepts anything cannot pass."""
 
 import json
+import multiprocessing
 import os
 import subprocess
 import sys
@@ -13,6 +14,7 @@ import sys
 import jsonschema
 
 BATCH = 400  # files per kivrel-dump process
+WORKERS = 4  # validating processes; the test tells CTest it takes as many cores
 
 
 def inputs(dirs):
@@ -29,6 +31,19 @@ def dump(program, args, stdin=None):
     return run.stdout
 
 
+# The validators, made before the workers fork so that each has them.
+VALIDATORS = {}
+
+
+def check(batch):
+    """The first fault among (form, line, instance, which) tuples, or None."""
+    for form, line, instance, which in batch:
+        errors = sorted(VALIDATORS[which].iter_errors(instance), key=lambda e: list(e.path))
+        if errors:
+            return f"{form}: {line}\n  is not valid: {errors[0].message} at {list(errors[0].path)}"
+    return None
+
+
 def main():
     program, schema_path, dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
     with open(schema_path, encoding="utf-8") as f:
@@ -38,6 +53,7 @@ def main():
     # A file object's items one by one, so that alike items of different files count once.
     resolver = jsonschema.RefResolver.from_schema(schema)
     item_validator = jsonschema.Draft202012Validator({"$ref": schema["$id"] + "#/$defs/item"}, resolver=resolver)
+    VALIDATORS.update(whole=validator, item=item_validator)
 
     chunk = {"depth": 0, "kind": "chunk", "text": "[4d4d]:0 root", "offset": 0, "size": 6, "id": 19789,
              "id_hex": "4d4d", "name": "MAIN3DS"}
@@ -64,16 +80,14 @@ def main():
         sys.exit("no input files under " + " ".join(dirs))
     # Identical objects need validating once: the cuts of one sample share most of their items.
     seen = set()
+    distinct = []
     objects = 0
 
-    def validate(form, line, instance, against):
+    def add(form, line, instance, which):
         key = json.dumps(instance, sort_keys=True)
-        if key in seen:
-            return
-        seen.add(key)
-        errors = sorted(against.iter_errors(instance), key=lambda e: list(e.path))
-        if errors:
-            sys.exit(f"{form}: {line[:200]}\n  is not valid: {errors[0].message} at {list(errors[0].path)}")
+        if key not in seen:
+            seen.add(key)
+            distinct.append((form, line[:200], instance, which))
 
     for form in ("--json", "--json-lines"):
         outputs = [dump(program, [form, "--"] + files[i:i + BATCH]) for i in range(0, len(files), BATCH)]
@@ -88,9 +102,16 @@ def main():
                 items = instance.get("items") if form == "--json" else None
                 if isinstance(items, list):
                     for item in items:
-                        validate(form, line, item, item_validator)
+                        add(form, line, item, "item")
                     instance["items"] = []
-                validate(form, line, instance, validator)
+                add(form, line, instance, "whole")
+
+    # The validator takes most of the time: the distinct objects are shared among a few workers.
+    batches = [distinct[i::WORKERS] for i in range(WORKERS)]
+    with multiprocessing.get_context("fork").Pool(WORKERS) as pool:
+        for fault in pool.imap_unordered(check, batches):
+            if fault:
+                sys.exit(fault)
     print(f"{len(files)} files, {objects} objects in both forms, {len(seen)} distinct, all valid")
 
 
