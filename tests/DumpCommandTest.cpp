@@ -33,10 +33,12 @@ RunResult Shell(const std::string& line, const std::vector<std::string>& words =
     return RunProgram(argv);
 }
 
-// The files every way of reading standard input must show as it shows them by name.
+// The files every way of reading standard input must show as it shows them by name. Each is
+// made when its test runs: every test process registers every case, and the largest are
+// megabytes.
 struct InputCase {
     const char* name;
-    Bytes bytes;
+    Bytes (*make)();
 };
 
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
@@ -54,34 +56,28 @@ Bytes ManyChunksAndALongBody()
     return Chunk(0x4D4D, Chunk(0x3D3D, body));
 }
 
-std::vector<InputCase> InputCases()
-{
-    std::vector<InputCase> cases;
-    for (const Sample& sample : AllSamples())
-        cases.push_back({"", sample.bytes});
-    cases[0].name = "SampleBox";
-    cases[1].name = "SampleScene";
-    cases[2].name = "SampleDamaged";
-    const Bytes whole = WorkedExample();
-    cases.push_back({"Empty", ""});
-    cases.push_back({"ShorterThanAHeader", "MM\x10"});
-    cases.push_back({"UnknownFormat", "not a 3ds file"});
-    cases.push_back({"Slack", ChunkWithLength(0x4D4D, 20, "")});
-    cases.push_back({"OutOfBound", Chunk(0x4D4D, Header(0x3D3D, 99))});
-    cases.push_back({"OutOfBandArray", Chunk(0x4D4D, Chunk(0x4110, U16(9)))});
+const InputCase g_inputCases[] = {
+    {"SampleBox", SampleBox},
+    {"SampleScene", SampleScene},
+    {"SampleDamaged", SampleDamaged},
+    {"Empty", [] { return Bytes(); }},
+    {"ShorterThanAHeader", [] { return Bytes("MM\x10"); }},
+    {"UnknownFormat", [] { return Bytes("not a 3ds file"); }},
+    {"Slack", [] { return ChunkWithLength(0x4D4D, 20, ""); }},
+    {"OutOfBound", [] { return Chunk(0x4D4D, Header(0x3D3D, 99)); }},
+    {"OutOfBandArray", [] { return Chunk(0x4D4D, Chunk(0x4110, U16(9))); }},
     // A header that reaches past its parent's body: the walk steps back to that body's end.
-    cases.push_back({"HeaderPastItsParent", Chunk(0x4D4D, Chunk(0x3D3D, "abc") + Chunk(0x0002, I32(3)))});
-    cases.push_back({"NameWithoutItsZero", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, "Box")))});
-    cases.push_back({"CutInsideTheLastBody", whole.substr(0, 50)});
-    cases.push_back({"CutInsideAName", whole.substr(0, 24)});
-    cases.push_back({"TrailingBytes", whole + "tail"});
-    cases.push_back({"TwoRootsJoined", whole + whole});
-    cases.push_back({"LongTrailing", whole + Bytes(3 << 20, 'z') + whole});
-    cases.push_back({"LongName", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name(Bytes(300000, 'n')))))});
-    cases.push_back({"ManyChunksAndALongBody", ManyChunksAndALongBody()});
-    cases.push_back({"ManyChunksCutInTheLongBody", ManyChunksAndALongBody().substr(0, 2 << 20)});
-    return cases;
-}
+    {"HeaderPastItsParent", [] { return Chunk(0x4D4D, Chunk(0x3D3D, "abc") + Chunk(0x0002, I32(3))); }},
+    {"NameWithoutItsZero", [] { return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, "Box"))); }},
+    {"CutInsideTheLastBody", [] { return WorkedExample().substr(0, 50); }},
+    {"CutInsideAName", [] { return WorkedExample().substr(0, 24); }},
+    {"TrailingBytes", [] { return WorkedExample() + "tail"; }},
+    {"TwoRootsJoined", [] { return WorkedExample() + WorkedExample(); }},
+    {"LongTrailing", [] { return WorkedExample() + Bytes(3 << 20, 'z') + WorkedExample(); }},
+    {"LongName", [] { return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name(Bytes(300000, 'n'))))); }},
+    {"ManyChunksAndALongBody", ManyChunksAndALongBody},
+    {"ManyChunksCutInTheLongBody", [] { return ManyChunksAndALongBody().substr(0, 2 << 20); }},
+};
 
 // Compares two outputs, showing where they part: gtest's own diff of two long texts takes
 // memory as the product of their lines.
@@ -101,15 +97,16 @@ testing::AssertionResult SameOutput(const std::string& got, const std::string& e
 
 class StandardInputCase : public testing::TestWithParam<InputCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Files, StandardInputCase, testing::ValuesIn(InputCases()),
+INSTANTIATE_TEST_SUITE_P(Files, StandardInputCase, testing::ValuesIn(g_inputCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // A pipe, a pipe that stalls twice, and a file on standard input show what the name shows, in
 // both forms, with the same status.
 TEST_P(StandardInputCase, ShowsWhatTheNameShows)
 {
-    TempFile file(GetParam().bytes);
-    const size_t third = GetParam().bytes.size() / 3;
+    const Bytes bytes = GetParam().make();
+    TempFile file(bytes);
+    const size_t third = bytes.size() / 3;
     const std::string stall = "{ head -c " + std::to_string(third) + " \"$1\"; sleep 0.2; tail -c +" +
                               std::to_string(third + 1) + " \"$1\" | { head -c " + std::to_string(third) +
                               "; sleep 0.2; cat; }; }";
@@ -135,7 +132,7 @@ TEST_P(StandardInputCase, ShowsWhatTheNameShows)
 // A stream cut short shows what the file cut at the same place shows by name.
 TEST_P(StandardInputCase, CutStreamShowsWhatTheCutFileShows)
 {
-    const Bytes& bytes = GetParam().bytes;
+    const Bytes bytes = GetParam().make();
     for (size_t cut : {size_t{7}, bytes.size() / 2, bytes.size() > 0 ? bytes.size() - 1 : 0}) {
         if (cut > bytes.size())
             continue;
