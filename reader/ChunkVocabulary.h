@@ -3,18 +3,23 @@
 
 #include "reader/ChunkTables.h"
 
+#include <cstddef>
+
 // The table name of an id, or nullptr when the id has none.
 LPCTSTR FindChunkName(WORD id);
 // The display name of an id: "NULL_CHUNK" for 0, the table's name, or "<unknown>".
 LPCTSTR GetChunkName(WORD id);
 bool IsContainerChunk(WORD id);
 bool IsNamedChunk(WORD id);
+// A keyframer node (0xB001 to 0xB007), whose body opens with its node header.
+bool IsNodeChunk(WORD id);
 // The payload row of an id, or nullptr when its body starts with nothing to summarise.
 const ChunkPayloadKind* FindPayloadKind(WORD id);
 
 // All of the above at once, for the walk, which asks them of every chunk.
 struct ChunkKind {
     LPCTSTR name;  // as GetChunkName gives it
+    size_t nameLength;
     const ChunkPayloadKind* payload;
     bool container;
     bool named;
