@@ -205,6 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Items, ChunkViewSelection, testing::Values(
                {"Size: 58", "Offset: #0"}},
     SelectCase{"ChunkAt22", WorkedExample(), {"[4000]:30 - EDIT_OBJECT - \"Box\""}, By::Mouse,
                {"Size: 36", "Offset: #16"}},
+    // The offset's hexadecimal letters are capitals.
+    SelectCase{"ChunkAt26", Chunk(0x4D4D, Chunk(0x0000, Bytes(14, 'x')) + Chunk(0xB000)), {"[b000]:0 - KEY_FRAMER"},
+               By::Mouse, {"Size: 6", "Offset: #1A"}},
     SelectCase{"ByKeyboard", WorkedExample(), {"[4110]:14 - TRI_VERTEXLIST", "[2]:4 - VERSION"}, By::Keyboard,
                {"Size: 10", "Offset: #6"}},
     SelectCase{"DetailLine", WorkedExample(), {"[4110]:14 - TRI_VERTEXLIST", "--vertex[1]"}, By::Mouse,

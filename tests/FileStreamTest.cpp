@@ -308,6 +308,7 @@ TEST(FileStream, PipeIsReadAsItComes)
     readAt(1);               // five bytes back
     readAt(3 * 1024 * 1024);  // past more than a window's worth, dropped
     readAt(3 * 1024 * 1024 - 5);
+    readAt(3 * 1024 * 1024 - 250 * 1024);  // a largest window's worth, 256 KiB, is kept behind
     EXPECT_FALSE(stream.HasChanged());
 
     // A seek forward costs nothing until the length is asked, which reads up to it at least.

@@ -116,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(Cuts, Repair, testing::Values(
                "#10: cut by the file's end: 3 bytes of a 6-byte header: dropped\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 16\n"
                "warning: no faces in the copy: importers refuse a file without faces\n", Chunk(0x4D4D, Chunk(0x0002, I32(3)))},
+    // A light opens its body with its position: cut inside it, nothing whole is left to keep.
+    RepairCase{"CutInALightsPosition",
+               Cut(Scene(Chunk(0x4000, Name("L") + Chunk(0x4600, Floats({1, 2, 3}) + Chunk(0x0010, Floats({1, 1, 1}))))), 40),
+               "#1E [4600] LIGHT: cut by the file's end inside what opens its body (10 of its 36 bytes are there): dropped\n"
+               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 44 to 8\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 50 to 14\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 66 to 30\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Chunk(0x4000, Name("L")))},
     RepairCase{"MeshLeftWithNoFaces", Cut(kSound, 90),
                "#52 [4120] TRI_FACELIST: cut by the file's end: count 2 lowered to 0, length 52 to 8, its sub-chunks dropped\n"
                "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 58\n"
@@ -176,7 +184,31 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 88 to 84\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 94 to 90\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 110 to 106\n",
-               Scene(Object(Vertices(3) + Faces(2)))}
+               Scene(Object(Vertices(3) + Faces(2)))},
+    RepairCase{"FaceListLargerThanItsChunk", Scene(Object(Vertices(3) + Chunk(0x4120, U16(5) + Faces(2).substr(8)))),
+               "#52 [4120] TRI_FACELIST: 5 faces of 8 bytes do not fit in its body: count 5 lowered to 2\n",
+               Scene(Object(Vertices(3) + Faces(2)))},
+    // Faces refer to vertices by number: with none left, they go too.
+    RepairCase{"FaceListOfAMeshWithNoVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(5, 'v')) + Faces(2))),
+               "#26 [4110] TRI_VERTEXLIST: 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0, length 13 to 8\n"
+               "#33 [4120] TRI_FACELIST: its mesh has no vertices left: dropped\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 43 to 14\n"
+               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 53 to 24\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 59 to 30\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 75 to 46\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Chunk(0x4110, U16(0))))},
+    // A keyframer node is found by the name in its header: without it the node goes whole.
+    RepairCase{"NodeThatLostItsHeader",
+               Chunk(0x4D4D, kSound.substr(6) +
+                                 Chunk(0xB000, Chunk(0xB002, ChunkWithLength(0xB010, 99, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                                                 Chunk(0xB013, Floats({0, 0, 0}))))),
+               "#92 [b010] OBJ_PARAM: length 99 exceeds the 34 bytes left in its parent: dropped, with all that follows it in its parent (34 bytes in all)\n"
+               "#8C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
+               "#86 [b000] KEY_FRAMER: what it holds was repaired: length 46 to 6\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 180 to 140\n",
+               Chunk(0x4D4D, kSound.substr(6) + Chunk(0xB000))}
 ));
 
 INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
@@ -193,6 +225,22 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 105 to 102\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 121 to 118\n",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(1) + U16(0)))))},
+    RepairCase{"MaterialGroupWithNoFaceCount", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M")) + kSmooth))),
+               "#6A [4130] TRI_MATERIAL: no face count after its name: dropped\n"
+               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 46 to 38\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 96 to 88\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 106 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 112 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 128 to 120\n",
+               Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
+    RepairCase{"MaterialGroupNameWithoutItsZero", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, "MMM") + kSmooth))),
+               "#6A [4130] TRI_MATERIAL: the name has no 0 before the chunk's end, and no face count follows it: dropped; the 14 bytes after it in its parent dropped\n"
+               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 47 to 24\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 97 to 74\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 107 to 84\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 113 to 90\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 129 to 106\n",
+               Scene(Object(Vertices(3) + Faces(2)))},
     RepairCase{"MaterialGroupWithNoWholeEntry",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(2) + "z") + kSmooth))),
                "#6A [4130] TRI_MATERIAL: count 2 does not match its length 11: no whole entry: dropped\n"
