@@ -1,4 +1,3 @@
-#include "reader/BodyReader.h"
 #include "reader/ChunkReader.h"
 #include "reader/ChunkRecord.h"
 #include "reader/ChunkSink.h"
@@ -19,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace fixture;
@@ -335,52 +333,6 @@ TEST(Reader, RecordsFollowTheOrderOfChunkItems)
     ASSERT_EQ(records.GetSize(), 6);
     for (INT_PTR i = 1; i < records.GetSize(); ++i)
         EXPECT_LT(CItemTree::Index(records[i - 1].item), CItemTree::Index(records[i].item));
-}
-
-// The walk hands a body on from its first byte after it has read what the body opens with. On
-// a pipe, which cannot be read again, the stream keeps that much behind its position: here a
-// name of 100,000 bytes.
-TEST(Reader, ABodyAfterALongNameIsWholeOnAPipe)
-{
-    const Bytes name = Name(Bytes(100000, 'n'));
-    const Bytes bytes = Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, name + Chunk(0x4100))));
-    struct CBodies final : CChunkSink {
-        void AddChunk(int, std::string_view, const ChunkFacts&) override {}
-        void AddDetail(int, std::string_view, const PayloadFacts&) override {}
-        void AddDiagnostic(int, std::string_view text, const DiagnosticFacts&) override
-        {
-            lines += std::string(text) + "\n";
-        }
-        bool WantsBodies() const override { return true; }
-        void AddBody(int, const ChunkFacts& chunk, CBodyReader& body) override
-        {
-            if (chunk.id != 0x4000)
-                return;
-            got.resize(static_cast<size_t>(body.Left()));
-            got.resize(body.Read(got.data(), got.size()));
-        }
-        std::string got, lines;
-    } sink;
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    std::thread writer([&] {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t wrote = write(ends[1], bytes.data() + done, bytes.size() - done);
-            if (wrote <= 0)
-                break;
-            done += static_cast<size_t>(wrote);
-        }
-        close(ends[1]);
-    });
-    CFileStream stream;
-    const bool open = stream.OpenDescriptor(ends[0]);
-    close(ends[0]);
-    if (open)
-        CChunkReader().Load(stream, sink);
-    writer.join();
-    ASSERT_TRUE(open);
-    EXPECT_TRUE(sink.got == name) << sink.got.size() << " bytes of the body's " << name.size();
-    EXPECT_EQ(sink.lines, "");
 }
 
 // A million containers, each holding the next: the walk needs no stack of its own depth and

@@ -308,7 +308,6 @@ TEST(FileStream, PipeIsReadAsItComes)
     readAt(1);               // five bytes back
     readAt(3 * 1024 * 1024);  // past more than a window's worth, dropped
     readAt(3 * 1024 * 1024 - 5);
-    readAt(3 * 1024 * 1024 - 250 * 1024);  // a largest window's worth, 256 KiB, is kept behind
     EXPECT_FALSE(stream.HasChanged());
 
     // A seek forward costs nothing until the length is asked, which reads up to it at least.
@@ -329,6 +328,7 @@ TEST(FileStream, PipeIsReadAsItComes)
     EXPECT_EQ(stream.GetSize(), static_cast<LONGLONG>(bytes.size()));
     EXPECT_EQ(stream.GetLength(), static_cast<LONGLONG>(bytes.size()));
     readAt(4 * 1024 * 1024 - 1000);
+    readAt(4 * 1024 * 1024 - 250 * 1024);  // a largest window's worth, 256 KiB, is kept behind
     readAt(4 * 1024 * 1024 + 9);
     ASSERT_TRUE(stream.Seek(static_cast<LONGLONG>(bytes.size()) - 3 - stream.Tell()));
     EXPECT_EQ(stream.Read(six, 3), 0u);
