@@ -140,14 +140,10 @@ bool COutputFile::Create(mode_t newMode)
         // Copied out at the end: a file of its own in TMPDIR, never with a name for long.
         m_folder = temp_files::SpoolFolder();
         m_fd = open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            temp_files::RemoveStale(m_folder);
-            m_fd = temp_files::CreateNamed(m_folder, m_temp);
-            if (m_fd < 0)
-                return Fail("cannot write in " + m_folder, errno);
-            temp_files::Remove(m_temp);
-            m_temp.clear();
-        }
+        if (m_fd < 0)
+            m_fd = temp_files::CreateHidden(m_folder);
+        if (m_fd < 0)
+            return Fail("cannot write in " + m_folder, errno);
         return true;
     }
     temp_files::RemoveStale(m_folder);

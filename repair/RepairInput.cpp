@@ -117,14 +117,10 @@ bool CRepairInput::Spool()
 {
     const std::string folder = temp_files::SpoolFolder();
     int spool = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (spool < 0) {
-        std::string name;
-        temp_files::RemoveStale(folder);
-        spool = temp_files::CreateNamed(folder, name);
-        if (spool < 0)
-            return Fail("cannot spool it in " + folder, errno);
-        temp_files::Remove(name);
-    }
+    if (spool < 0)
+        spool = temp_files::CreateHidden(folder);
+    if (spool < 0)
+        return Fail("cannot spool it in " + folder, errno);
     const auto spoolFails = [&](int error) {
         close(spool);
         return Fail("cannot spool it in " + folder, error);

@@ -124,6 +124,22 @@ int CreateNamed(const std::string& folder, std::string& path)
     return -1;
 }
 
+int CreateHidden(const std::string& folder)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = RandomName(folder);
+        CSignalsHeld held;
+        const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            unlink(path.c_str());
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
 bool CanLink(int fd)
 {
     return access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0;

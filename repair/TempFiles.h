@@ -22,6 +22,10 @@ void Start();
 // Makes a named temporary file in folder, exclusively, with a random name in the pattern, mode
 // 0600, locked; the signal handlers remove it until Forget. The descriptor, or -1 with errno.
 int CreateNamed(const std::string& folder, std::string& path);
+// Makes a file in folder that has no name left: named in the pattern and removed at once, with
+// the ending signals held in between, for where the file system cannot make an unnamed one.
+// The descriptor, or -1 with errno.
+int CreateHidden(const std::string& folder);
 // Gives fd, an open file without a name, a name in the pattern in folder (through
 // /proc/self/fd), locked and noted as CreateNamed's are. False with errno.
 bool LinkNamed(int fd, const std::string& folder, std::string& path);

@@ -334,22 +334,6 @@ TEST(DumpStandardInput, ReadErrorsAreSaid)
     }
 }
 
-// Whether text holds a byte a terminal acts on: C0 but newline, DEL, C1 in UTF-8, or a
-// bidirectional control.
-bool HoldsRawControl(const std::string& text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
-        if ((c < 0x20 && c != '\n') || c == 0x7F || (c == 0xC2 && next >= 0x80 && next < 0xA0) ||
-            (c == 0xE2 && next == 0x80 && third >= 0xAA && third <= 0xAE) ||
-            (c == 0xE2 && next == 0x81 && third >= 0xA6 && third <= 0xA9))
-            return true;
-    }
-    return false;
-}
-
 // CLI11's messages repeat the arguments as typed: an argument that is an option nobody knows,
 // or an extra value, reaches standard error escaped as file names are.
 TEST(DumpCommand, UsageErrorsEscapeTheArguments)
