@@ -288,6 +288,8 @@ TEST(RepairOut, ModeOwnerAndLinks)
 // its own, and nothing is left.
 TEST(RepairOut, WithoutProc)
 {
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "the sanitizers' runtime reads /proc/self/maps: an instrumented build cannot run without /proc";
     if (!CanUnshareMounts())
         GTEST_SKIP() << "unmounting /proc needs a mount namespace (root): unshare -m is refused here";
     ScratchFolder folder;
@@ -398,12 +400,12 @@ TEST(RepairTemp, KilledRunsLoseNothing)
     const int spanUs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() * 5 / 4);
     std::mt19937 random(20261226);
-    int mid = 0, left = 0;
     for (int signal : {SIGKILL, SIGTERM}) {
         for (bool unnamed : {true, false}) {
             if (!unnamed && !named)
                 continue;
             for (bool force : {false, true}) {
+                int mid = 0, left = 0;
                 for (int trial = 0; trial < trials; ++trial) {
                     const std::string out = folder.Path("out.3ds");
                     unlink(out.c_str());
@@ -433,13 +435,14 @@ TEST(RepairTemp, KilledRunsLoseNothing)
                         expected.insert(expected.begin() + 1, "out.3ds");
                     EXPECT_EQ(folder.Names(), expected) << "left after the next run";
                 }
+                std::printf("%s, %s, %s: %d trials, %d killed before they ended, %d temporary files left for the next run\n",
+                            signal == SIGKILL ? "SIGKILL" : "SIGTERM", unnamed ? "unnamed" : "named",
+                            force ? "over an OUT" : "a new OUT", trials, mid, left);
             }
         }
     }
-    RecordProperty("killed_mid_run", mid);
-    RecordProperty("left_for_the_next_run", left);
-    std::printf("%d trials per attack: %d killed before they ended, %d temporary files left for the next run%s\n", trials,
-                mid, left, HasFailure() ? "" : ", all removed by it; OUT never lost");
+    if (!HasFailure())
+        std::printf("OUT never lost; every file left was removed by the next run\n");
 }
 
 } // namespace
