@@ -112,7 +112,7 @@ void CChunkReader::LoadRoot(CChunkSink& sink, WORD id, LONG length)
     if (sink.IsRefused())
         m_state = SINK_REFUSED;
     else
-        Walk(sink, Level{HEADER_SIZE + static_cast<LONGLONG>(body), id, 0, length});
+        Walk(sink, Level{HEADER_SIZE + static_cast<LONGLONG>(body), length, id});
     // A file cut short inside a body that was passed over: every chunk fitted its parent, but
     // the root reaches past the end of the file.
     const LONGLONG size = m_file->GetLength();
@@ -198,7 +198,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         HeaderCut(sink, depth, p);
         return false;
     }
-    const ChunkKind kind = DescribeChunk(id);
+    const ChunkKind& kind = DescribeChunk(id);
     // Field by field: the compiler would clear the whole structure at once with a string
     // instruction whose start costs more than the rest of a short chunk's walk.
     ChunkFacts chunk;
@@ -219,19 +219,19 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
             reason.Format("length %d is shorter than the 6-byte header", length);
         else
             reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
-        OutOfBound(sink, level, depth, chunk, reason.View());
+        OutOfBound(sink, depth, chunk, reason.View());
         return false;
     }
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
+    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view();
     const Leading leading = ReadLeading(kind, length, chunk, label);
     if (leading.fault != Leading::NONE) {
-        LeadingFault(sink, level, depth, chunk, leading);
+        LeadingFault(sink, depth, chunk, leading);
         return false;
     }
     chunk.rest = m_file->Tell();
     AddLines(sink, depth, label, chunk, kind.container);
     // A long name's room is given back at once.
-    if (m_named.GetSize() > 4096) {
+    if (chunk.named && m_named.GetSize() > 4096) {
         m_named.RemoveAll();
         m_named.FreeExtra();
     }
@@ -281,8 +281,7 @@ CChunkReader::Leading CChunkReader::ReadLeading(const ChunkKind& kind, LONG leng
     return leading;
 }
 
-void CChunkReader::LeadingFault(CChunkSink& sink, const Level& level, int depth, const ChunkFacts& chunk,
-                                const Leading& leading)
+void CChunkReader::LeadingFault(CChunkSink& sink, int depth, const ChunkFacts& chunk, const Leading& leading)
 {
     switch (leading.fault) {
     case Leading::NONE:
@@ -308,7 +307,7 @@ void CChunkReader::LeadingFault(CChunkSink& sink, const Level& level, int depth,
             reason.Format("a body of %d byte%s cannot hold the %d-byte %s", body, Plural(body), leading.fieldSize,
                           leading.field);
         }
-        OutOfBound(sink, level, depth, chunk, reason.View());
+        OutOfBound(sink, depth, chunk, reason.View());
         return;
     }
     }
@@ -370,7 +369,7 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
     if (chunk.payload.kind == PayloadFacts::ARRAY)
         m_skipped.payload = chunk.payload;
     if (container) {
-        if (!m_levels.TryAdd(Level{chunk.offset + chunk.size, chunk.id, chunk.offset, chunk.size})) {
+        if (!m_levels.TryAdd(Level{chunk.offset + chunk.size, chunk.size, chunk.id})) {
             sink.EndChunk(depth);
             m_state = OUT_OF_MEMORY;
             return false;
@@ -383,7 +382,7 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
 }
 
 // "[id]:body - NAME", as "[%x]:%d - %s" prints it, in m_head.
-std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
+std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, const ChunkKind& kind)
 {
     char* text = m_head;
     char* end = text;
@@ -391,7 +390,10 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
     end = PutHex(end, id);
     *end++ = ']';
     *end++ = ':';
-    end = PutText(PutText(PutDecimal(end, body), " - "), name);
+    end = PutDecimal(end, body);
+    std::memcpy(end, " - ", 3);
+    std::memcpy(end + 3, kind.name, kind.nameLength);
+    end += 3 + kind.nameLength;
     return std::string_view(text, static_cast<size_t>(end - text));
 }
 
@@ -494,15 +496,17 @@ CChunkReader::Leading CChunkReader::ReadArrayCount(LONG unread, const ChunkPaylo
 // A chunk that does not fit stands as one line in its place, and the walk of its parent's body
 // ends: the position moves to the end of that body as the parent counted it, where the
 // enclosing level reads its next header.
-void CChunkReader::OutOfBound(CChunkSink& sink, const Level& level, int depth, const ChunkFacts& chunk,
-                              std::string_view reason)
+void CChunkReader::OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, std::string_view reason)
 {
     DiagnosticFacts facts{chunk.offset, reason, CAUSE_STRUCTURE};
     facts.chunk = DiagnosticFacts::Chunk{chunk.id, chunk.offset, chunk.size};
     AddDiagnostic(sink, depth, OutOfBoundText(chunk.id), facts);
     if (sink.IsRefused())
         m_state = SINK_REFUSED;
-    m_skipped = Extent{level.id, level.offset, level.length, {}};
+    // The level is the one whose child this was: one up from the chunk's depth.
+    const INT_PTR parent = depth - 1;
+    const Level& level = m_levels[parent];
+    m_skipped = Extent{level.id, OffsetOf(parent), level.length, {}};
     m_file->Seek(level.end - m_file->Tell());
 }
 
@@ -516,7 +520,7 @@ bool CChunkReader::InnermostHolding(LONGLONG position, Extent& holder) const
 {
     for (INT_PTR i = m_levels.GetSize(); i-- > 0;) {
         const Level& level = m_levels[i];
-        holder = Extent{level.id, level.offset, level.length, {}};
+        holder = Extent{level.id, OffsetOf(i), level.length, {}};
         if (holder.Holds(position))
             return true;
     }

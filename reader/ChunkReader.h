@@ -35,13 +35,14 @@ public:
 
 private:
     // A container being walked: where its body ends, and the chunk itself, for a reason that
-    // names it. Its body is done when the position reaches its end.
+    // names it. Its body is done when the position reaches its end. 16 bytes, since a file may
+    // nest millions of levels: a chunk below the root starts its length before its end.
     struct Level {
         LONGLONG end;
-        WORD id;
-        LONGLONG offset;
         LONG length;
+        WORD id;
     };
+    LONGLONG OffsetOf(INT_PTR level) const { return level == 0 ? 0 : m_levels[level].end - m_levels[level].length; }
     // What reading a chunk's leading payload and name left of it: the bytes of its length not
     // read yet (the header's 6 included), or the fault that ends it. A plain value, so that it
     // costs nothing to return.
@@ -77,19 +78,18 @@ private:
     void HeaderCut(CChunkSink& sink, int depth, LONGLONG at);
     // The chunk's leading payload and its name, into chunk; label gets the name.
     Leading ReadLeading(const ChunkKind& kind, LONG length, ChunkFacts& chunk, std::string_view& label);
-    void LeadingFault(CChunkSink& sink, const Level& level, int depth, const ChunkFacts& chunk,
-                      const Leading& leading);
+    void LeadingFault(CChunkSink& sink, int depth, const ChunkFacts& chunk, const Leading& leading);
     // The chunk's line, its detail line, and its body for a sink that reads bodies.
     void AddLines(CChunkSink& sink, int depth, std::string_view label, const ChunkFacts& chunk, bool container);
     // Pushes a container's level, or passes over the rest of a leaf's body and closes it.
     bool Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk, bool container, LONG unread);
-    std::string_view SetChunkLabel(WORD id, LONG body, LPCTSTR name);
+    std::string_view SetChunkLabel(WORD id, LONG body, const ChunkKind& kind);
     Leading ReadPayload(const ChunkPayloadKind& kind, LONG unread, PayloadFacts& payload);
     Leading ReadField(LONG unread, BYTE* bytes, int size, LPCTSTR what);
     Leading ReadArrayCount(LONG unread, const ChunkPayloadKind& kind, PayloadFacts& payload);
     Leading ReadName(LONG unread);
     bool AppendToNamed(std::string_view text);
-    void OutOfBound(CChunkSink& sink, const Level& level, int depth, const ChunkFacts& chunk, std::string_view reason);
+    void OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, std::string_view reason);
     // Adds the one line that says the file ends (or cannot be read) at the current read, and
     // ends the walk.
     void FileEnds(CChunkSink& sink, int depth, std::string_view text, LONGLONG readAt, LONGLONG end,
