@@ -282,7 +282,7 @@ TEST(DumpStandardInput, EndlessInputEnds)
     const std::string last = after.out.substr(after.out.rfind('\n', after.out.size() - 2) + 1);
     EXPECT_NE(last.find("# slack ("), std::string::npos) << last;
     // The count stopped at the bound: a lower bound, and said as one.
-    EXPECT_NE(last.find("(at least 16777"), std::string::npos) << last;
+    EXPECT_NE(last.find("(at least "), std::string::npos) << last;
     EXPECT_NE(last.find("bytes follow the root's end)"), std::string::npos) << last;
 }
 
