@@ -8,20 +8,34 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
 // The first window is large enough for most whole files, so that a small file costs one read
 // and its end is known without another fstat. After a jump only the next few headers are
-// wanted, so the window read there is a kilobyte from the position: whole pages from a page
-// boundary cost more copying for nothing (measured: the scene's dump took 1.6 to 1.9 times as
-// long with the page cache warm, the same cold). Each window that carries on from the last is
-// read twice as long, up to the largest: a walk through many small chunks reads the file in
-// large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
+// wanted, so the window read there is a kilobyte from the position. Each window that carries on
+// from the last is read twice as long, up to the largest: a walk through many small chunks reads
+// the file in large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
 constexpr size_t FIRST_WINDOW = size_t{64} << 10;
 constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
+
+// A file that is not in the page cache. The system sees a walk's kilobyte after each jump as a
+// random read and fetches that page alone: a scene with a header every few dozen kilobytes then
+// costs one wait on the disk per header, several thousand in all, where reading the whole file
+// through would take a few dozen large reads. So a jump's window is first read from the cache
+// alone (RWF_NOWAIT), which costs what a plain read costs when the bytes are there; when they are
+// not, and the jump was short, the stream asks the system to read ahead (POSIX_FADV_WILLNEED),
+// FIRST_AHEAD at first and twice as much each time the walk reaches the second half of what it
+// asked for, up to LARGEST_AHEAD. A jump longer than NEAR_JUMP asks for nothing: reading the
+// bytes passed over would cost more than the wait (a random read of a page takes about as long
+// as reading 200 KiB in sequence on the disks measured), and a file of large bodies is read a
+// page per header, as before.
+constexpr LONGLONG NEAR_JUMP = LONGLONG{128} << 10;
+constexpr LONGLONG FIRST_AHEAD = LONGLONG{256} << 10;
+constexpr LONGLONG LARGEST_AHEAD = LONGLONG{8} << 20;
 
 // A stream that cannot seek is read into a window of this size; when less than a largest
 // window's room is left, what lies more than KEPT_BEHIND before the position is dropped and the
@@ -194,6 +208,9 @@ void CFileStream::Close()
     m_streamEnd = false;
     m_drained = 0;
     m_capacity = 0;
+    m_readsCached = true;
+    m_aheadEnd = 0;
+    m_aheadSize = 0;
 }
 
 bool CFileStream::MoveWindow(LONGLONG position)
@@ -210,7 +227,8 @@ bool CFileStream::MoveWindow(LONGLONG position)
     // The window starts where the reading is: what lies before it has been read already.
     const LONGLONG from = m_base + position;
     const size_t want = ahead;
-    size_t length = 0;
+    // After a jump, what the cache holds first; the rest, if any, as any window is read.
+    size_t length = m_windowLength != 0 && !goesOn ? ReadAfterJump(from, want, position - end) : 0;
     bool ended = false;
     while (length < want) {
         ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(from) + static_cast<off_t>(length));
@@ -240,6 +258,40 @@ bool CFileStream::MoveWindow(LONGLONG position)
     else if (reached > m_seenEnd)
         m_seenEnd = -1;
     return reached > position;
+}
+
+size_t CFileStream::ReadAfterJump(LONGLONG from, size_t want, LONGLONG jump)
+{
+    if (!m_readsCached)
+        return 0;
+    iovec window{m_window, want};
+    const ssize_t got = preadv2(m_fd, &window, 1, static_cast<off_t>(from), RWF_NOWAIT);
+    if (got < 0 && errno != EAGAIN) {
+        // A file system that cannot tell is read as before, without asking again; any other
+        // error is the plain read's to meet and keep.
+        if (errno == EOPNOTSUPP || errno == EINVAL)
+            m_readsCached = false;
+        return 0;
+    }
+    const size_t length = got > 0 ? static_cast<size_t>(got) : 0;
+    const bool missed = length < want && from + static_cast<LONGLONG>(length) < m_base + m_openSize;
+    if (missed && from >= m_aheadEnd) {
+        if (jump > NEAR_JUMP)
+            return length;
+        // Carrying on from what was asked before, or a new run of nearby headers.
+        const bool carriesOn = m_aheadEnd != 0 && from - m_aheadEnd <= NEAR_JUMP;
+        m_aheadSize = carriesOn ? std::min(2 * m_aheadSize, LARGEST_AHEAD) : FIRST_AHEAD;
+        m_aheadEnd = from;
+    } else if (m_aheadEnd != 0 && from < m_aheadEnd &&
+               from + static_cast<LONGLONG>(want) > m_aheadEnd - m_aheadSize / 2) {
+        // Into the second half of what was asked: the next part, before the walk waits for it.
+        m_aheadSize = std::min(2 * m_aheadSize, LARGEST_AHEAD);
+    } else {
+        return length;
+    }
+    posix_fadvise(m_fd, static_cast<off_t>(m_aheadEnd), static_cast<off_t>(m_aheadSize), POSIX_FADV_WILLNEED);
+    m_aheadEnd += m_aheadSize;
+    return length;
 }
 
 // Drops what lies more than KEPT_BEHIND before position from a stream's window.
