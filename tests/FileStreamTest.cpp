@@ -244,35 +244,40 @@ TEST(FileStream, JumpsReadTheSameBytesWhateverTheCacheHolds)
 
 // A cold file walked by short jumps, as a scene's headers lie: the system is asked to read on
 // ahead of the walk, so that the disk is read in large pieces, not a page per header. Jumps far
-// apart ask for nothing: what lies between them is not read.
+// apart ask for nothing: what lies between them is not read. The file's first MiB is in the
+// cache, walked by many short jumps first: a walk that finds the file warm still finds where it
+// turns cold.
 TEST(FileStream, ColdFileIsReadAheadOfShortJumpsOnly)
 {
-    const std::string bytes = Numbered(8 * 1024 * 1024);
+    constexpr LONGLONG MiB = 1024 * 1024;
+    const std::string bytes = Numbered(16 * MiB);
     TempFile file(bytes);
     CachedPages pages(file.Path());
     if (!pages.DropAll())
         GTEST_SKIP() << "the file system keeps the pages of " << file.Path();
+    const size_t page = CachedPages::PAGE;
+    std::vector<size_t> first;
+    for (size_t p = 0; p < MiB / page; ++p)
+        first.push_back(p);
+    pages.Fetch(first);
     CFileStream stream;
     ASSERT_TRUE(stream.Open(file.Path().c_str()));
-    char six[6];
-    // Far jumps first, over the second and third MiB: a page read at each, nothing between.
-    constexpr LONGLONG MiB = 1024 * 1024;
-    for (LONGLONG at = MiB + 100; at < 3 * MiB; at += 400000) {
-        ASSERT_TRUE(stream.Seek(at - stream.Tell()));
-        ASSERT_EQ(stream.Read(six, 6), 6u);
-    }
-    // Then short ones, over the fifth MiB.
-    for (LONGLONG at = 4 * MiB + 100; at < 5 * MiB; at += 30000) {
-        ASSERT_TRUE(stream.Seek(at - stream.Tell()));
-        ASSERT_EQ(stream.Read(six, 6), 6u);
-        ASSERT_EQ(std::string(six, 6), bytes.substr(static_cast<size_t>(at), 6));
-    }
-    const size_t page = CachedPages::PAGE;
-    EXPECT_TRUE(pages.Arrive(5 * MiB / page, (5 * MiB + 128 * 1024) / page))
+    const auto walk = [&](LONGLONG from, LONGLONG to, LONGLONG step) {
+        char six[6];
+        for (LONGLONG at = from; at < to; at += step) {
+            ASSERT_TRUE(stream.Seek(at - stream.Tell()));
+            ASSERT_EQ(stream.Read(six, 6), 6u);
+            ASSERT_EQ(std::string(six, 6), bytes.substr(static_cast<size_t>(at), 6)) << at;
+        }
+    };
+    walk(100, MiB, 10000);                  // warm, a hundred jumps
+    walk(2 * MiB + 100, 4 * MiB + MiB / 2, 30000);  // short ones, cold
+    EXPECT_TRUE(pages.Arrive((4 * MiB + MiB / 2) / page, (4 * MiB + MiB / 2 + 64 * 1024) / page))
         << "the pages just past the short jumps are not read ahead";
+    walk(8 * MiB + 100, 15 * MiB, MiB);     // far jumps: a page read at each, nothing between
     const std::vector<bool> cached = pages.Cached();
     ASSERT_EQ(cached.size(), bytes.size() / page);
-    for (LONGLONG gap = MiB + 200000; gap < 3 * MiB; gap += 400000)
+    for (LONGLONG gap = 8 * MiB + 600000; gap < 15 * MiB; gap += MiB)
         EXPECT_FALSE(cached[static_cast<size_t>(gap) / page]) << "read between far jumps at " << gap;
 }
 

@@ -33,6 +33,11 @@ constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
 // bytes passed over would cost more than the wait (a random read of a page takes about as long
 // as reading 200 KiB in sequence on the disks measured), and a file of large bodies is read a
 // page per header, as before.
+//
+// Reading from the cache alone is a different call, and on a warm file of many jumps it measured
+// 6 % slower than a plain read. So until a read finds the file cold, only one jump in
+// JUMPS_PER_LOOK looks; from the first that finds the disk's bytes missing, every jump does.
+constexpr unsigned JUMPS_PER_LOOK = 64;
 constexpr LONGLONG NEAR_JUMP = LONGLONG{128} << 10;
 constexpr LONGLONG FIRST_AHEAD = LONGLONG{256} << 10;
 constexpr LONGLONG LARGEST_AHEAD = LONGLONG{8} << 20;
@@ -211,6 +216,9 @@ void CFileStream::Close()
     m_readsCached = true;
     m_aheadEnd = 0;
     m_aheadSize = 0;
+    m_aheadWaited = false;
+    m_readsCold = false;
+    m_jumps = 0;
 }
 
 bool CFileStream::MoveWindow(LONGLONG position)
@@ -228,7 +236,9 @@ bool CFileStream::MoveWindow(LONGLONG position)
     const LONGLONG from = m_base + position;
     const size_t want = ahead;
     // After a jump, what the cache holds first; the rest, if any, as any window is read.
-    size_t length = m_windowLength != 0 && !goesOn ? ReadAfterJump(from, want, position - end) : 0;
+    size_t length = 0;
+    if (m_windowLength != 0 && !goesOn && (m_readsCold || m_jumps++ % JUMPS_PER_LOOK == 0))
+        length = ReadAfterJump(from, want, position - end);
     bool ended = false;
     while (length < want) {
         ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(from) + static_cast<off_t>(length));
@@ -275,6 +285,8 @@ size_t CFileStream::ReadAfterJump(LONGLONG from, size_t want, LONGLONG jump)
     }
     const size_t length = got > 0 ? static_cast<size_t>(got) : 0;
     const bool missed = length < want && from + static_cast<LONGLONG>(length) < m_base + m_openSize;
+    m_readsCold = m_readsCold || missed;
+    m_aheadWaited = m_aheadWaited || missed;
     if (missed && from >= m_aheadEnd) {
         if (jump > NEAR_JUMP)
             return length;
@@ -282,13 +294,17 @@ size_t CFileStream::ReadAfterJump(LONGLONG from, size_t want, LONGLONG jump)
         const bool carriesOn = m_aheadEnd != 0 && from - m_aheadEnd <= NEAR_JUMP;
         m_aheadSize = carriesOn ? std::min(2 * m_aheadSize, LARGEST_AHEAD) : FIRST_AHEAD;
         m_aheadEnd = from;
-    } else if (m_aheadEnd != 0 && from < m_aheadEnd &&
+    } else if (m_aheadWaited && m_aheadEnd != 0 && from < m_aheadEnd &&
                from + static_cast<LONGLONG>(want) > m_aheadEnd - m_aheadSize / 2) {
-        // Into the second half of what was asked: the next part, before the walk waits for it.
+        // Into the second half of what was asked, having waited for the disk since: the next
+        // part, before the walk waits for it. A walk that has not waited finds the file in the
+        // cache (a warm file with a page gone, say), and asking on would cost a pass over cached
+        // pages for nothing; should it wait past the end of what was asked, it carries on there.
         m_aheadSize = std::min(2 * m_aheadSize, LARGEST_AHEAD);
     } else {
         return length;
     }
+    m_aheadWaited = false;
     posix_fadvise(m_fd, static_cast<off_t>(m_aheadEnd), static_cast<off_t>(m_aheadSize), POSIX_FADV_WILLNEED);
     m_aheadEnd += m_aheadSize;
     return length;

@@ -161,10 +161,14 @@ private:
     LONGLONG m_windowStart = 0;
     size_t m_windowLength = 0;
 
-    // Reading after a jump (ReadAfterJump): whether the file system tells what its cache holds,
-    // and the file offsets up to which the system was asked to read ahead, 0 while it was not,
-    // and the size last asked.
+    // Reading after a jump (ReadAfterJump): whether the file system tells what its cache holds;
+    // whether a jump found the file out of the cache, and the jumps so far while none has; the
+    // file offset up to which the system was asked to read ahead, 0 while it was not, and the
+    // size last asked; whether a read has waited for the disk since.
     bool m_readsCached = true;
+    bool m_readsCold = false;
+    unsigned m_jumps = 0;
     LONGLONG m_aheadEnd = 0;
     LONGLONG m_aheadSize = 0;
+    bool m_aheadWaited = false;
 };
