@@ -417,7 +417,7 @@ int main(int argc, char** argv)
     std::printf("| peak memory added per child (the worst run) | %.1f bytes |\n", g_best.bytesPerChild);
     std::printf("| keypad * on the root (10,000,000 children), until painted | %.0f ms |\n", 1e3 * g_starDense.seconds);
     std::printf("| peak memory keypad * adds per child (the worst run) | %.1f bytes |\n", g_starDense.bytesPer);
-    std::printf("\n| window, deep file (1,000,000 levels) | best of 3 |\n|---|---:|\n");
+    std::printf("\n| window, deep file (1,000,000 levels) | best of 7 |\n|---|---:|\n");
     std::printf("| keypad * on the root, until painted | %.0f ms |\n", 1e3 * g_starDeep.seconds);
     std::printf("| levels it expands (the deepest the view allows: %d) | %d |\n", DeepestExpansion(),
                 g_starDeep.levels);
