@@ -25,18 +25,19 @@ constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
 // A file that is not in the page cache. The system sees a walk's kilobyte after each jump as a
 // random read and fetches that page alone: a scene with a header every few dozen kilobytes then
 // costs one wait on the disk per header, several thousand in all, where reading the whole file
-// through would take a few dozen large reads. So a jump's window is first read from the cache
-// alone (RWF_NOWAIT), which costs what a plain read costs when the bytes are there; when they are
-// not, and the jump was short, the stream asks the system to read ahead (POSIX_FADV_WILLNEED),
-// FIRST_AHEAD at first and twice as much each time the walk reaches the second half of what it
-// asked for, up to LARGEST_AHEAD. A jump longer than NEAR_JUMP asks for nothing: reading the
-// bytes passed over would cost more than the wait (a random read of a page takes about as long
-// as reading 200 KiB in sequence on the disks measured), and a file of large bodies is read a
-// page per header, as before.
+// through takes a few dozen large reads. Reading more after a jump (a page, two) does not help
+// reliably: whether the system then reads ahead depends on where the jumps land. So a jump's
+// window is first read from the cache alone (RWF_NOWAIT); when its bytes are not there and the
+// jump was short, the stream asks the system to read ahead (POSIX_FADV_WILLNEED), FIRST_AHEAD at
+// first, then twice as much each time the walk, having waited for the disk since, reaches the
+// second half of what was asked, up to LARGEST_AHEAD. A jump longer than NEAR_JUMP asks for
+// nothing: reading the bytes passed over would cost more than the wait (a random read of a page
+// took about as long as reading 200 KiB in sequence on the disk measured), so a file of large
+// bodies is still read a page per header.
 //
-// Reading from the cache alone is a different call, and on a warm file of many jumps it measured
-// 6 % slower than a plain read. So until a read finds the file cold, only one jump in
-// JUMPS_PER_LOOK looks; from the first that finds the disk's bytes missing, every jump does.
+// Reading from the cache alone is another call, a little dearer than a plain read: on a warm
+// file of many jumps it measured 6 % slower. So until a jump finds the file cold, only one jump
+// in JUMPS_PER_LOOK looks; from the first that finds bytes missing, every jump does.
 constexpr unsigned JUMPS_PER_LOOK = 64;
 constexpr LONGLONG NEAR_JUMP = LONGLONG{128} << 10;
 constexpr LONGLONG FIRST_AHEAD = LONGLONG{256} << 10;
