@@ -503,6 +503,13 @@ void CChunkReader::OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chu
     // The level is the one whose child this was: one up from the chunk's depth.
     const INT_PTR parent = depth - 1;
     const Level& level = m_levels[parent];
+    const LONGLONG end = chunk.offset + chunk.size;
+    if (m_bodies && !sink.IsRefused() && chunk.size >= HEADER_SIZE && end <= level.end) {
+        const LONGLONG start = chunk.offset + HEADER_SIZE;
+        m_file->Seek(start - m_file->Tell());
+        CBodyReader body(*m_file, start, end);
+        sink.AddFaultyBody(depth, facts, body);
+    }
     m_skipped = Extent{level.id, OffsetOf(parent), level.length, {}};
     m_file->Seek(level.end - m_file->Tell());
 }

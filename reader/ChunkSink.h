@@ -104,6 +104,10 @@ public:
     // it was.
     virtual bool WantsBodies() const { return false; }
     virtual void AddBody(int /*depth*/, const ChunkFacts& /*chunk*/, CBodyReader& /*body*/) {}
+    // Such a sink also gets, right after a structure diagnostic whose chunk lies whole inside its
+    // parent (a body too short for its payload, a name with no 0 before the body's end), that
+    // chunk's whole body, with the diagnostic's depth; nothing of the chunk was opened.
+    virtual void AddFaultyBody(int /*depth*/, const DiagnosticFacts& /*facts*/, CBodyReader& /*body*/) {}
 
     // A sink that cannot go on (its store is full, its output or its copy failed) says so from
     // then on, as a stream cursor keeps its first error; the walk asks once per chunk and

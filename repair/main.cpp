@@ -258,9 +258,9 @@ int main(int argc, char** argv)
     CTextReport text;
     CJsonReport json;
     CRepairReport& report = options.json ? static_cast<CRepairReport&>(json) : text;
-    CRepairSink sink(input, writer, report);
     const LONGLONG size = input.GetLength();
-    CChunkReader().Load(path.c_str(), sink);
+    CRepairSink sink(size, writer, report);
+    CChunkReader().Load(input, sink);
 
     int status = 0;
     std::string failure;
