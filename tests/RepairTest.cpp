@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace fixture;
@@ -170,6 +171,11 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                "#86: 37 bytes after the root's end: dropped\n", kSound},
     RepairCase{"SecondRoot", kSound + kSound,
                "#86: 134 bytes after the root's end; another 3DS root of length 134 begins there: dropped\n", kSound},
+    // A length field of 2^31 or more is that many bytes, in the report as in the reader's reasons.
+    RepairCase{"RootLengthOf2To31", ChunkWithLength(0x4D4D, INT32_MIN, Chunk(0x0002, I32(3))),
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 2147483648 to 16\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x0002, I32(3)))},
     RepairCase{"ArrayLargerThanItsChunk", Scene(Object(Chunk(0x4110, U16(5) + Bytes(40, 'v')) + Faces(2))),
                "#26 [4110] TRI_VERTEXLIST: 5 elements of 12 bytes do not fit in its body: count 5 lowered to 3, length 48 to 44\n"
                "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 78 to 74\n"
