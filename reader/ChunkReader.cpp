@@ -347,13 +347,14 @@ void CChunkReader::AddLines(CChunkSink& sink, int depth, std::string_view label,
         }
         break;
     }
-    if (m_bodies && !sink.IsRefused()) {
+    const LONGLONG start = chunk.offset + HEADER_SIZE;
+    const LONGLONG end = container ? chunk.rest : chunk.offset + chunk.size;
+    if (m_bodies && end > start && !sink.IsRefused()) {
         // The body from its first byte: the walk has read its payload and name already, and
         // goes on from where it stands now.
         const LONGLONG resume = m_file->Tell();
-        const LONGLONG start = chunk.offset + HEADER_SIZE;
         m_file->Seek(start - resume);
-        CBodyReader body(*m_file, start, container ? chunk.rest : chunk.offset + chunk.size);
+        CBodyReader body(*m_file, start, end);
         sink.AddBody(depth + 1, chunk, body);
         m_file->Seek(resume - m_file->Tell());
     }

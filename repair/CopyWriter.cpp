@@ -75,7 +75,7 @@ void CCopyWriter::WriteLong(LONG value)
     Write(bytes, 4);
 }
 
-void CCopyWriter::WriteHeader(WORD id, LONG length)
+void CCopyWriter::WriteHeaderSlow(WORD id, LONG length)
 {
     unsigned char bytes[6] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)};
     PutLong(bytes + 2, length);

@@ -6,6 +6,7 @@
 #include "platform/core/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 class CBodyReader;
@@ -32,8 +33,23 @@ public:
     }
     void WriteWord(WORD value);
     void WriteLong(LONG value);
-    // A chunk header: its id and length.
-    void WriteHeader(WORD id, LONG length);
+    // A chunk header: its id and length, little-endian as the file holds them.
+    void WriteHeader(WORD id, LONG length)
+    {
+        if (BUFFER_SIZE - m_used >= 6) {
+            unsigned char* at = m_buffer + m_used;
+            const uint32_t bits = static_cast<uint32_t>(length);
+            at[0] = static_cast<unsigned char>(id);
+            at[1] = static_cast<unsigned char>(id >> 8);
+            at[2] = static_cast<unsigned char>(bits);
+            at[3] = static_cast<unsigned char>(bits >> 8);
+            at[4] = static_cast<unsigned char>(bits >> 16);
+            at[5] = static_cast<unsigned char>(bits >> 24);
+            m_used += 6;
+            return;
+        }
+        WriteHeaderSlow(id, length);
+    }
     // Copies up to count bytes of body, read straight into the buffer; how many there were (fewer
     // where the body or the file ends first, or a read fails).
     LONGLONG CopyFrom(CBodyReader& body, LONGLONG count);
@@ -52,6 +68,7 @@ private:
     static constexpr size_t BUFFER_SIZE = size_t{1} << 20;
 
     void WriteSlow(const unsigned char* bytes, size_t count);
+    void WriteHeaderSlow(WORD id, LONG length);
 
     int m_fd = -1;
     int m_error = 0;

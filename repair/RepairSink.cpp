@@ -76,7 +76,8 @@ void CRepairSink::Fail(Outcome outcome, std::string why)
         m_failed = outcome;
         m_failure = std::move(why);
     }
-    // Nothing more of the input is needed.
+    // Nothing more of the input is needed, nor copied.
+    m_ignoreBelow = -1;
     Refuse(REFUSAL_COPY);
 }
 
@@ -123,19 +124,34 @@ void CRepairSink::Push(const ChunkFacts& chunk)
 // Nothing under the container at depth is copied, up to its end.
 void CRepairSink::Ignore(int depth, LONGLONG end)
 {
+    if (m_failed != SOUND)
+        return;
     m_ignoreBelow = depth;
     m_ignoredEnd = end;
 }
 
 void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
-    if (m_failed != SOUND || depth > m_ignoreBelow)
+    // Below a container that is not copied, or after a failure (which ignores every depth).
+    if (depth > m_ignoreBelow)
         return;
-    if (m_size < 0) {
-        Fail(UNREADABLE, std::strerror(EIO));
+    if (depth == 0 || IsContainerChunk(chunk.id)) {
+        OpenContainer(chunk, depth);
         return;
     }
+    // A leaf is copied from its body, which comes next; one with none is its header alone.
+    m_next = chunk.offset + chunk.size;
+    if (chunk.size == HEADER_SIZE)
+        m_out.WriteHeader(chunk.id, chunk.size);
+}
+
+void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
+{
     if (depth == 0) {
+        if (m_size < 0) {
+            Fail(UNREADABLE, std::strerror(EIO));
+            return;
+        }
         // The root: its body is what the walk took it to be, a wrapped length included.
         const LONG body = Minus(chunk.size, HEADER_SIZE);
         m_root = true;
@@ -147,17 +163,7 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_next = HEADER_SIZE;
         return;
     }
-    if (IsContainerChunk(chunk.id)) {
-        m_next = chunk.rest;
-        OpenContainer(chunk, depth);
-    } else {
-        // A leaf is copied from its body, which comes next.
-        m_next = chunk.offset + chunk.size;
-    }
-}
-
-void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
-{
+    m_next = chunk.rest;
     const LONGLONG end = chunk.offset + chunk.size;
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
         const Open& parent = m_open.Back();
@@ -183,7 +189,7 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
     // The chunk's own depth is one up from its lines'.
     const int at = depth - 1;
-    if (m_failed != SOUND || at >= m_ignoreBelow)
+    if (at >= m_ignoreBelow)
         return;
     if (!IsContainerChunk(chunk.id)) {
         AddLeaf(m_open.Back(), chunk, body);
@@ -343,13 +349,18 @@ void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
 
 void CRepairSink::EndChunk(int depth)
 {
-    if (m_failed != SOUND || depth > m_ignoreBelow)
+    // A leaf's close changes nothing: where its parent's next child begins is known already.
+    if (depth > m_ignoreBelow || (depth < m_ignoreBelow && m_open.Size() <= static_cast<size_t>(depth)))
         return;
+    EndContainer(depth);
+}
+
+void CRepairSink::EndContainer(int depth)
+{
     if (depth == m_ignoreBelow) {
         m_ignoreBelow = NONE;
         m_next = m_ignoredEnd;
     }
-    // A leaf's close changes nothing: where its parent's next child begins is known already.
     if (m_open.Size() > static_cast<size_t>(depth)) {
         Close(m_open.Size() - 1);
         m_next = BodyEnd(m_open.Size() - 1);

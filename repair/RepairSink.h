@@ -93,7 +93,9 @@ private:
     void Push(const ChunkFacts& chunk);
     void Ignore(int depth, LONGLONG end);
 
-    void OpenContainer(const ChunkFacts& chunk, int depth);
+    // The root or a container opens, or closes: out of the way of a leaf's few instructions.
+    [[gnu::noinline]] void OpenContainer(const ChunkFacts& chunk, int depth);
+    [[gnu::noinline]] void EndContainer(int depth);
     void CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth);
     void AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
