@@ -141,8 +141,22 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     }
     // A leaf is copied from its body, which comes next; one with none is its header alone.
     m_next = chunk.offset + chunk.size;
-    if (chunk.size == HEADER_SIZE)
-        m_out.WriteHeader(chunk.id, chunk.size);
+    if (chunk.size == HEADER_SIZE) {
+        if (GetMinimumBody(chunk.id) == 0)
+            m_out.WriteHeader(chunk.id, chunk.size);
+        else
+            DropShort(m_open.Back(), chunk);
+    }
+}
+
+// A leaf whose body cannot hold its payload's fixed part: readers fail on it, or worse.
+void CRepairSink::DropShort(Open& parent, const ChunkFacts& chunk)
+{
+    parent.flags |= LOST_PART;
+    const LONG size = chunk.size - HEADER_SIZE;
+    Change(chunk.offset, chunk.id,
+           "a body of " + Bytes(size) + " is shorter than the " + Number(GetMinimumBody(chunk.id)) + " bytes of its payload",
+           "dropped");
 }
 
 void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
@@ -207,16 +221,42 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     const PayloadFacts& array = chunk.payload;
     const LONGLONG end = chunk.offset + chunk.size;
     const LONGLONG first = array.offset + 2;
-    const LONGLONG room = std::min(end, m_size) - first;
-    const LONG kept = static_cast<LONG>(std::min<LONGLONG>(array.count, std::max<LONGLONG>(0, room) / FACE_SIZE));
+    const LONGLONG room = std::max<LONGLONG>(0, std::min(end, m_size) - first);
+    LONG kept = static_cast<LONG>(std::min<LONGLONG>(array.count, room / FACE_SIZE));
     const size_t faceList = m_meshes.size() - 1;
     Mesh* mesh = m_open.Size() >= 2 && m_open[m_open.Size() - 2].id == MESH ? &m_meshes[faceList - 1] : nullptr;
     Copy(body, array.offset - body.Start());
     body.Skip(2);
-    m_out.WriteWord(static_cast<WORD>(kept));
-    // Faces are checked against the vertices where the repair took some: the faces of a mesh it
-    // did not touch are as their author made them.
-    CopyFaces(body, kept, mesh && mesh->verticesLowered ? mesh->vertices : -1, chunk.offset);
+    bool chain = false;
+    if (kept == array.count) {
+        m_out.WriteWord(static_cast<WORD>(kept));
+        // Faces are checked against the vertices where the repair took some: the faces of a
+        // mesh it did not touch are as their author made them.
+        CopyFaces(body, kept, mesh && mesh->verticesLowered ? mesh->vertices : -1, chunk.offset);
+    } else {
+        // The count is lowered. What follows the true faces is the face list's sub-chunks: the
+        // faces kept end where a chain of sound chunks begins that ends with the body, and
+        // before the first face whose corners lie past the mesh's vertices.
+        const bool whole = !array.fits && end <= m_size;
+        m_faceBytes.resize(static_cast<size_t>(whole ? room : LONGLONG{kept} * FACE_SIZE));
+        if (!Read(body, m_faceBytes.data(), m_faceBytes.size()))
+            return;
+        const LONG vertices = mesh ? mesh->vertices : -1;
+        LONG sound = 0;
+        for (; sound < kept; ++sound) {
+            if (whole && SoundChain(static_cast<size_t>(sound) * FACE_SIZE)) {
+                chain = true;
+                break;
+            }
+            const unsigned char* corners = m_faceBytes.data() + static_cast<size_t>(sound) * FACE_SIZE;
+            if (vertices >= 0 && std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)}) >= vertices)
+                break;
+        }
+        chain = chain || (sound == kept && whole && SoundChain(static_cast<size_t>(kept) * FACE_SIZE));
+        kept = sound;
+        m_out.WriteWord(static_cast<WORD>(kept));
+        m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
+    }
     m_meshes[faceList].faces = kept;
     if (mesh)
         mesh->faces += kept;
@@ -228,11 +268,30 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
                                         : Number(array.count) + " faces of 8 bytes do not fit in its body";
         Change(chunk.offset, chunk.id, reason,
                CountAndLength(array.count, kept, chunk.size, length) +
-                   (array.fits && after > 0 ? ", its sub-chunks dropped" : ""));
+                   ((array.fits && after > 0) || chain ? ", its sub-chunks dropped" : ""));
         list.flags |= REPORTED;
         // The face list stays open, to be closed with its new length; nothing under it is kept.
         Ignore(depth, end);
     }
+}
+
+// Whether the face bytes from from on are a chain of chunks of known ids, each at least a
+// header, that ends exactly at the body's end.
+bool CRepairSink::SoundChain(size_t from) const
+{
+    const size_t to = m_faceBytes.size();
+    if (from >= to)
+        return false;
+    for (size_t at = from; at < to;) {
+        if (to - at < static_cast<size_t>(HEADER_SIZE))
+            return false;
+        const WORD id = ReadWord(m_faceBytes.data() + at);
+        const LONG length = ReadLong(m_faceBytes.data() + at + 2);
+        if (length < HEADER_SIZE || static_cast<size_t>(length) > to - at || !FindChunkName(id))
+            return false;
+        at += static_cast<size_t>(length);
+    }
+    return true;
 }
 
 void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body)
@@ -245,6 +304,10 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
     if (end > m_size) {
         parent.flags |= LOST_PART;
         Change(chunk.offset, chunk.id, CutReason(m_size - chunk.offset, chunk.size), "dropped");
+        return;
+    }
+    if (chunk.size - HEADER_SIZE < GetMinimumBody(chunk.id)) {
+        DropShort(parent, chunk);
         return;
     }
     if (chunk.id == NODE_PARAM)
@@ -388,6 +451,13 @@ void CRepairSink::Close(size_t index)
         Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
         return;
     }
+    if (IsValueBlockChunk(entry.id) && length == HEADER_SIZE && entry.length != HEADER_SIZE) {
+        // A colour or percentage block that the repair left with no value: readers take its
+        // first sub-chunk as the value, and fail where there is none.
+        m_out.Truncate(entry.outOffset);
+        Change(entry.offset, entry.id, "no value left in it", "dropped");
+        return;
+    }
     if (changed) {
         m_out.Patch(entry.outOffset + 2, AsLength(length));
         if (!(entry.flags & REPORTED)) {
@@ -502,6 +572,9 @@ bool CRepairSink::EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFact
 {
     const LONGLONG offset = chunk.offset;
     const LONGLONG end = offset + chunk.length;
+    // Mended, it would still be too short for what it holds.
+    if (chunk.length - HEADER_SIZE < GetMinimumBody(chunk.id))
+        return false;
     const LONGLONG at = m_out.Tell();
     m_out.WriteHeader(chunk.id, chunk.length);
     for (LONGLONG count = chunk.length - HEADER_SIZE; count > 0;) {

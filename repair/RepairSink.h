@@ -97,7 +97,9 @@ private:
     [[gnu::noinline]] void OpenContainer(const ChunkFacts& chunk, int depth);
     [[gnu::noinline]] void EndContainer(int depth);
     void CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth);
+    bool SoundChain(size_t from) const;
     void AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body);
+    void DropShort(Open& parent, const ChunkFacts& chunk);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
     void AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body);
     void AddSmoothing(const ChunkFacts& chunk, CBodyReader& body);
@@ -121,6 +123,7 @@ private:
     LONGLONG m_size;  // the input's size when the repair began
     COpenStack m_open;
     std::vector<Mesh> m_meshes;  // the open meshes and face lists, innermost last
+    std::vector<unsigned char> m_faceBytes;  // a face array whose count is lowered
     // Lines deeper than this depth are not copied: they lie in a container the repair dropped (or
     // in a face list whose sub-chunks it dropped), which ends at m_ignoredEnd.
     static constexpr int NONE = 1 << 30;
