@@ -25,7 +25,11 @@ public:
             m_entries[*id].flags |= VALUE_BLOCK;
         for (int row = 0; g_minimumBodies[row].id; ++row)
             if (!m_entries[g_minimumBodies[row].id].minimum)
+            {
                 m_entries[g_minimumBodies[row].id].minimum = static_cast<uint8_t>(g_minimumBodies[row].size);
+                if (g_minimumBodies[row].value)
+                    m_entries[g_minimumBodies[row].id].flags |= VALUE;
+            }
         for (int row = 0; g_payloadChunks[row].id; ++row)
             if (!m_entries[g_payloadChunks[row].id].payload)
                 m_entries[g_payloadChunks[row].id].payload = static_cast<uint8_t>(row + 1);
@@ -40,6 +44,7 @@ public:
     bool IsNamed(WORD id) const { return m_entries[id].flags & NAMED; }
     bool IsNode(WORD id) const { return m_entries[id].flags & NODE; }
     bool IsValueBlock(WORD id) const { return m_entries[id].flags & VALUE_BLOCK; }
+    bool IsValue(WORD id) const { return m_entries[id].flags & VALUE; }
     int Minimum(WORD id) const { return m_entries[id].minimum; }
     const ChunkPayloadKind* Payload(WORD id) const
     {
@@ -48,7 +53,7 @@ public:
     }
 
 private:
-    enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4, VALUE_BLOCK = 8 };
+    enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4, VALUE_BLOCK = 8, VALUE = 16 };
     struct Entry {
         uint8_t name = 0;     // row of g_chunkNames, from 1; 0 for none
         uint8_t payload = 0;  // row of g_payloadChunks, from 1; 0 for none
@@ -76,6 +81,7 @@ LPCTSTR GetChunkName(WORD id)
 
 bool IsContainerChunk(WORD id) { return g_index.IsContainer(id); }
 int GetMinimumBody(WORD id) { return g_index.Minimum(id); }
+bool IsValueChunk(WORD id) { return g_index.IsValue(id); }
 bool IsValueBlockChunk(WORD id) { return g_index.IsValueBlock(id); }
 
 bool IsNamedChunk(WORD id) { return g_index.IsNamed(id); }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr WORD MESH = 0x4100, VERTICES = 0x4110, FACES = 0x4120, MATERIAL_GROUP = 0x4130, MAPPING = 0x4140,
-               SMOOTHING = 0x4150, MATERIAL_NAME = 0xA000, NODE_PARAM = 0xB010;
+               SMOOTHING = 0x4150, LIGHT = 0x4600, MATERIAL_NAME = 0xA000, NODE_PARAM = 0xB010;
 constexpr int FACE_SIZE = 8;
 
 // A length of the copy, which never exceeds the input's, as the 32-bit field holds it.
@@ -142,11 +142,20 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     // A leaf is copied from its body, which comes next; one with none is its header alone.
     m_next = chunk.offset + chunk.size;
     if (chunk.size == HEADER_SIZE) {
-        if (GetMinimumBody(chunk.id) == 0)
+        if (GetMinimumBody(chunk.id) == 0 || MinimumBody(m_open.Back(), chunk.id) == 0)
             m_out.WriteHeader(chunk.id, chunk.size);
         else
             DropShort(m_open.Back(), chunk);
     }
+}
+
+// The fewest bytes a leaf's body holds where it stands: a colour or a percentage is a value
+// only in a material's colour or percentage block and in a light, where readers take it.
+int CRepairSink::MinimumBody(const Open& parent, WORD id)
+{
+    if (IsValueChunk(id) && !IsValueBlockChunk(parent.id) && parent.id != LIGHT)
+        return 0;
+    return GetMinimumBody(id);
 }
 
 // A leaf whose body cannot hold its payload's fixed part: readers fail on it, or worse.
@@ -306,7 +315,7 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         Change(chunk.offset, chunk.id, CutReason(m_size - chunk.offset, chunk.size), "dropped");
         return;
     }
-    if (chunk.size - HEADER_SIZE < GetMinimumBody(chunk.id)) {
+    if (chunk.size - HEADER_SIZE < MinimumBody(parent, chunk.id)) {
         DropShort(parent, chunk);
         return;
     }

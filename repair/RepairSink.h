@@ -99,6 +99,7 @@ private:
     void CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth);
     bool SoundChain(size_t from) const;
     void AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body);
+    static int MinimumBody(const Open& parent, WORD id);
     void DropShort(Open& parent, const ChunkFacts& chunk);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
     void AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body);

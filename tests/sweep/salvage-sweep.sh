@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# salvage-sweep.sh REPAIR DUMP [KINDS] [JOBS] [CHANGES]: a repaired copy is never worse than its
+# salvage-sweep.sh REPAIR DUMP [KINDS] [JOBS] [CHANGES] [STRIDE]: a repaired copy is never worse than its
 # input for any reader. Every 3DS model of Debian's assimp-testmodels is damaged as buggy
 # exporters and broken transfers damage files, KINDS saying which ways (a comma-separated list,
 # all by default):
-#   lengths  one chunk's length field set to twice, half, +65536 and 0, for every chunk;
+#   lengths  one chunk's length field set to twice, half, +65536 and 0, for every chunk (every
+#            STRIDE-th chunk of a model's, where STRIDE is given);
 #   bytes    CHANGES one-byte and CHANGES one-word changes at seeded places (100 each by default);
 #   cuts     the model cut at 100 lengths spread over its size.
 # Each damaged file is repaired with REPAIR, and the input and the copy are each read by assimp's
@@ -14,7 +15,9 @@
 # A copy is worse when its reader loaded the input and refuses the copy or finds fewer faces in
 # it, or when the reader crashed or hung on the copy and not on the input; better when it loads
 # the copy and not the input, or finds more faces. Prints per reader: inputs loaded, copies
-# loaded, copies worse, copies better, and the worse ones; fails when any copy is worse.
+# loaded, copies worse, copies better, and the worse ones; fails when any copy is worse. With
+# RESULTS set, each file's line (name, repair status, and per reader the input's and the copy's
+# state and faces) is kept there.
 #
 # assimp-utils, lib3ds-dev and assimp-testmodels are test tools only; without them the sweep is
 # skipped (exit status 77), saying so.
@@ -24,6 +27,7 @@ dump=$(realpath "$2")
 kinds=${3:-lengths,bytes,cuts}
 jobs=${4:-4}
 changes=${5:-100}
+stride=${6:-1}
 models_dir=/usr/share/assimp/models/3DS
 
 missing=()
@@ -44,19 +48,17 @@ mkdir "$work/in" "$work/out"
 for model in "$models_dir"/*.3[dD][sS]; do
   "$dump" --json-lines "$model" >"$work/$(basename "$model").jsonl" || true
 done
-python3 - "$models_dir" "$work" "$kinds" "$changes" <<'EOF'
+python3 - "$models_dir" "$work" "$kinds" "$changes" "$stride" <<'EOF'
 import glob, json, os, random, struct, sys
-models_dir, work, kinds, changes = sys.argv[1], sys.argv[2], sys.argv[3].split(','), int(sys.argv[4])
+models_dir, work, kinds, changes, stride = sys.argv[1], sys.argv[2], sys.argv[3].split(','), int(sys.argv[4]), int(sys.argv[5])
 for model in sorted(glob.glob(models_dir + '/*.3[dD][sS]')):
     base = os.path.basename(model)
     data = open(model, 'rb').read()
     def write(tag, bytes_):
         open(f'{work}/in/{base}.{tag}.3ds', 'wb').write(bytes_)
     if 'lengths' in kinds:
-        for line in open(f'{work}/{base}.jsonl'):
-            item = json.loads(line)
-            if item.get('kind') != 'chunk':
-                continue
+        items = [json.loads(line) for line in open(f'{work}/{base}.jsonl')]
+        for item in [item for item in items if item.get('kind') == 'chunk'][::stride]:
             at, size = item['offset'], item['size'] & 0xFFFFFFFF
             for name, length in (('twice', size * 2), ('half', size // 2), ('plus65536', size + 65536), ('zero', 0)):
                 damaged = bytearray(data)
@@ -129,6 +131,7 @@ export -f judge_one read_with
 export repair work
 
 find "$work/in" -name '*.3ds' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'judge_one "$0"' >"$work/results"
+[ -z "${RESULTS:-}" ] || cp "$work/results" "$RESULTS"
 
 awk -v kinds="$kinds" '
   function judge(reader, inKind, inFaces, outKind, outFaces) {
