@@ -274,6 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 48 to 12\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0xB000))},
+    // A colour is a value only in a block or a light: elsewhere no reader takes it, and it stays.
+    RepairCase{"EmptyColourOutsideABlock", Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011))), "",
+               Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011)))},
     RepairCase{"PercentageWithNoValue", Material(kAmbient + Chunk(0xA040, Chunk(0x0030))),
                "#31 [30] INT_PERCENTAGE: a body of 0 bytes is shorter than the 2 bytes of its payload: dropped\n"
                "#2B [a040] MAT_SHININESS: no value left in it: dropped\n"
