@@ -1,6 +1,6 @@
 #include "dump/Printers.h"
 
-#include "dump/Escape.h"
+#include "text/Escape.h"
 
 #include <cstring>
 

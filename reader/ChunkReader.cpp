@@ -94,7 +94,8 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
         AddDiagnostic(sink, 0, "# file changed",
                       DiagnosticFacts{DiagnosticFacts::NO_OFFSET, "the file changed while it was read", CAUSE_CHANGED});
     }
-    // A sink that stopped needs no more of the input: a pipe is not read to its end.
+    // A sink that stopped needs no more of the input: a pipe is not read on to its end. (Any
+    // other pipe is read on, for its size, up to the stream's bound past the position.)
     const LONGLONG size = sink.IsRefused() ? m_file->GetLength() : m_file->GetSize();
     m_file->Close();
     sink.End(size);
@@ -148,8 +149,10 @@ void CChunkReader::AddTrailing(CChunkSink& sink, LONG rootLength)
     const bool another = after >= HEADER_SIZE && ReadHeader(id, length) && id == MAIN3DS &&
                          length >= HEADER_SIZE && length <= after;
     char text[160];
-    int n = std::snprintf(text, sizeof text, "%lld byte%s follow%s the root's end", static_cast<long long>(after),
-                          Plural(after), after == 1 ? "s" : "");
+    // A stream that goes on past what is counted of it has at least that many.
+    const bool atLeast = m_file->IsSizeAtLeast();
+    int n = std::snprintf(text, sizeof text, "%s%lld byte%s follow%s the root's end", atLeast ? "at least " : "",
+                          static_cast<long long>(after), Plural(after), after == 1 && !atLeast ? "s" : "");
     if (another)
         n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "; another 3DS root of length %d begins there",
                            length);
@@ -198,7 +201,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         HeaderCut(sink, depth, p);
         return false;
     }
-    const ChunkKind kind = DescribeChunk(id);
+    const ChunkKind& kind = DescribeChunk(id);
     // Field by field: the compiler would clear the whole structure at once with a string
     // instruction whose start costs more than the rest of a short chunk's walk.
     ChunkFacts chunk;
@@ -222,7 +225,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         OutOfBound(sink, depth, chunk, reason.View());
         return false;
     }
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
+    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view();
     const Leading leading = ReadLeading(kind, length, chunk, label);
     if (leading.fault != Leading::NONE) {
         LeadingFault(sink, depth, chunk, leading);
@@ -231,7 +234,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
     chunk.rest = m_file->Tell();
     AddLines(sink, depth, label, chunk, kind.container);
     // A long name's room is given back at once.
-    if (m_named.GetSize() > 4096) {
+    if (chunk.named && m_named.GetSize() > 4096) {
         m_named.RemoveAll();
         m_named.FreeExtra();
     }
@@ -383,7 +386,7 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
 }
 
 // "[id]:body - NAME", as "[%x]:%d - %s" prints it, in m_head.
-std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
+std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, const ChunkKind& kind)
 {
     char* text = m_head;
     char* end = text;
@@ -391,7 +394,10 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
     end = PutHex(end, id);
     *end++ = ']';
     *end++ = ':';
-    end = PutText(PutText(PutDecimal(end, body), " - "), name);
+    end = PutDecimal(end, body);
+    std::memcpy(end, " - ", 3);
+    std::memcpy(end + 3, kind.name, kind.nameLength);
+    end += 3 + kind.nameLength;
     return std::string_view(text, static_cast<size_t>(end - text));
 }
 

@@ -16,7 +16,9 @@
 // time, as the C library's buffered streams read them, so a read sees the file as it was when
 // its window was filled; a read past the window reads the file again, and where the file now
 // ends there, the read comes short and sets the indicator. Nothing is mapped, so a file that
-// shrinks can never fault.
+// shrinks can never fault. Where the file is not in the page cache and the walk jumps over
+// bodies a short way apart, the stream asks the system to read ahead of it, so that a cold file
+// is read from the disk in large pieces rather than a page per header.
 //
 // A descriptor that cannot seek (a pipe, a terminal) is read as its bytes arrive, in bounded
 // memory: a seek forward costs nothing until the next read, which reads on and drops what lies
@@ -56,8 +58,13 @@ public:
     // far, up to the position at least (what a seek passed over is read first) or its end.
     LONGLONG GetLength();
     // The whole size of what is read; unlike GetLength, for a stream that cannot seek this reads
-    // (and drops) what is left of it first, keeping only the bytes near the position.
+    // (and drops) what is left of it first, keeping only the bytes near the position. An
+    // endless stream (/dev/zero, `yes`) must not keep it reading: past SIZE_READ_LIMIT bytes
+    // beyond the position it stops, and IsSizeAtLeast says that the stream goes on.
     LONGLONG GetSize();
+    // Whether GetSize stopped before the stream's end: what it answers is a lower bound.
+    bool IsSizeAtLeast() const { return m_sizeAtLeast; }
+    static constexpr LONGLONG SIZE_READ_LIMIT = LONGLONG{16} << 20;
     // Called when a stream that cannot seek has no bytes ready and its next read would wait
     // for the writer: kivrel-dump hands on the lines it holds, so that a pipeline sees them
     // while its input is still coming.
@@ -129,6 +136,10 @@ private:
     // Reads the window again so that it starts at or before position and reaches past it;
     // false where the file now ends at or before position.
     bool MoveWindow(LONGLONG position);
+    // Reads what the page cache holds of a window after a jump of jump bytes into m_window,
+    // and asks the system to read ahead where the file is being read from the disk; what it
+    // got, which may be nothing.
+    size_t ReadAfterJump(LONGLONG from, size_t want, LONGLONG jump);
     // The same for a stream that cannot seek: reads on until the window reaches past position.
     void DropBehind(LONGLONG position);
     bool MoveStream(LONGLONG position);
@@ -144,6 +155,7 @@ private:
     bool m_sequential = false;  // a stream that cannot seek
     bool m_streamEnd = false;   // that stream has said it ends (or failed)
     LONGLONG m_drained = 0;     // bytes of it GetSize read past the window and dropped
+    bool m_sizeAtLeast = false; // GetSize stopped at SIZE_READ_LIMIT
     size_t m_capacity = 0;      // the window's bytes
     void (*m_onWait)(void*) = nullptr;
     void* m_waitContext = nullptr;
@@ -154,4 +166,15 @@ private:
     BYTE* m_window = nullptr;  // the bytes of the file from m_windowStart on, as last read
     LONGLONG m_windowStart = 0;
     size_t m_windowLength = 0;
+
+    // Reading after a jump (ReadAfterJump): whether the file system tells what its cache holds;
+    // whether a jump found the file out of the cache, and the jumps so far while none has; the
+    // file offset up to which the system was asked to read ahead, 0 while it was not, and the
+    // size last asked; whether a read has waited for the disk since.
+    bool m_readsCached = true;
+    bool m_readsCold = false;
+    unsigned m_jumps = 0;
+    LONGLONG m_aheadEnd = 0;
+    LONGLONG m_aheadSize = 0;
+    bool m_aheadWaited = false;
 };

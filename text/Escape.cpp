@@ -1,4 +1,4 @@
-#include "dump/Escape.h"
+#include "text/Escape.h"
 
 #include "platform/core/AnsiText.h"
 
@@ -163,8 +163,13 @@ char* Copy(char* out, std::string_view text)
 char* WriteRightOffset(char* out, uint64_t value, size_t width)
 {
     char digits[NUMBER_ROOM];
-    digits[0] = '#';
-    return WriteRight(out, digits, PutHexUpper(digits + 1, value), width);
+    return WriteRight(out, digits, PutOffset(digits, value), width);
+}
+
+void AppendOffset(std::string& out, uint64_t value)
+{
+    char digits[NUMBER_ROOM];
+    out.append(digits, PutOffset(digits, value));
 }
 
 char* WriteRightDecimal(char* out, int64_t value, size_t width)
@@ -203,6 +208,14 @@ char* WriteJsonAnsi(char* out, std::string_view ansi)
     out = WriteJsonAnsiBody(out, ansi);
     *out++ = '"';
     return out;
+}
+
+void AppendJsonAnsi(std::string& out, std::string_view ansi)
+{
+    const size_t start = out.size();
+    out.resize(start + JsonRoom(ansi.size()));
+    char* end = WriteJsonAnsi(out.data() + start, ansi);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 void AppendJsonUtf8(std::string& out, std::string_view utf8)
@@ -251,4 +264,19 @@ std::string PrintableName(std::string_view name)
     std::string out;
     AppendPrintableName(out, name);
     return out;
+}
+
+std::string PrintableLines(std::string_view message)
+{
+    std::string shown;
+    for (size_t start = 0; start <= message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string_view::npos)
+            end = message.size();
+        if (start)
+            shown += '\n';
+        AppendPrintableName(shown, message.substr(start, end - start));
+        start = end + 1;
+    }
+    return shown;
 }
