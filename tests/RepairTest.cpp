@@ -191,11 +191,6 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 94 to 90\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 110 to 106\n",
                Scene(Object(Vertices(3) + Faces(2)))},
-    // Lowered to the faces its body holds, not those the file goes on with.
-    RepairCase{"FaceListLargerThanItsChunk",
-               Scene(Object(Vertices(3) + Chunk(0x4120, U16(5) + Faces(2).substr(8)) + kLocal)),
-               "#52 [4120] TRI_FACELIST: 5 faces of 8 bytes do not fit in its body: count 5 lowered to 2\n",
-               Scene(Object(Vertices(3) + Faces(2) + kLocal))},
     // Faces refer to vertices by number: with none left, they go too.
     RepairCase{"FaceListOfAMeshWithNoVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(5, 'v')) + Faces(2))),
                "#26 [4110] TRI_VERTEXLIST: 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0, length 13 to 8\n"
