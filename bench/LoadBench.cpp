@@ -7,6 +7,7 @@
 #include "bench/Measure.h"
 #include "platform/core/ItemTree.h"
 #include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 #include "reader/RecordSearch.h"
 
 #include <benchmark/benchmark.h>

@@ -43,6 +43,8 @@ public:
     }
     // False when the output could not be written (the reader of a pipe went away, a full disk).
     bool Flush();
+    // Whether a write has failed already, so that nothing more need be made.
+    bool HasFailed() const { return m_failed; }
 
 private:
     static constexpr size_t FLUSH_AT = 1 << 16;

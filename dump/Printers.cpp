@@ -9,6 +9,10 @@ void CDumpSink::AddDiagnostic(int depth, std::string_view text, const Diagnostic
     m_damaged = true;
     if (facts.cause == CAUSE_OPEN)
         m_openError = facts.reason;
+    if (facts.cause == CAUSE_READ_ERROR && !m_sawReadError) {
+        m_sawReadError = true;
+        m_readError = facts.reason;
+    }
     PrintDiagnostic(depth, text, facts);
 }
 
@@ -120,6 +124,8 @@ void CTextPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
     p = IsPlainLabel(chunk) ? Copy(p, label) : WritePieces(m_out, p, label, DisplayRoom(1), 2, WriteDisplayText);
     *p++ = '\n';
     m_out.Commit(p);
+    if (m_out.HasFailed())
+        Refuse(REFUSAL_OUTPUT);
 }
 
 void CTextPrinter::AddDetail(int depth, std::string_view text, const PayloadFacts&)
@@ -165,16 +171,11 @@ char* CJsonPrinter::Open(char* p, int depth)
         p = Copy(p, m_head);
         p = Literal(p, ", \"index\": ");
         p = PutDecimal(p, static_cast<int64_t>(m_items));
-        // A line's parent is the last line one level up; the walk never skips a level.
-        const size_t level = static_cast<size_t>(depth);
-        if (level > 0 && level <= m_levels.size()) {
+        // A line's parent is the innermost open chunk.
+        if (!m_open.IsEmpty()) {
             p = Literal(p, ", \"parent\": ");
-            p = PutDecimal(p, static_cast<int64_t>(m_levels[level - 1]));
+            p = PutDecimal(p, static_cast<int64_t>(m_open[m_open.GetSize() - 1]));
         }
-        if (level < m_levels.size())
-            m_levels[level] = static_cast<uint32_t>(m_items);
-        else
-            m_levels.push_back(static_cast<uint32_t>(m_items));
         p = Literal(p, ", \"depth\": ");
     }
     ++m_items;
@@ -226,6 +227,23 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
         *p++ = '"';
     }
     m_out.Commit(EndItem(p, m_form));
+    // JSON Lines keeps the index of each open chunk, for the parent of the lines inside it.
+    if (m_form == LINE_PER_ITEM && (m_unkept || !m_open.TryAdd(static_cast<uint32_t>(m_items - 1)))) {
+        ++m_unkept;
+        Refuse(REFUSAL_MEMORY);
+    }
+    if (m_out.HasFailed())
+        Refuse(REFUSAL_OUTPUT);
+}
+
+void CJsonPrinter::EndChunk(int)
+{
+    if (m_form != LINE_PER_ITEM)
+        return;
+    if (m_unkept)
+        --m_unkept;
+    else
+        m_open.RemoveLast();
 }
 
 void CJsonPrinter::AddDetail(int depth, std::string_view text, const PayloadFacts& payload)

@@ -1,9 +1,10 @@
 // kivrel-dump's sinks for the chunk walk: each line is printed as the reader finds it, and
 // nothing is kept per item, so memory does not grow with the file (JSON Lines keeps one index
-// per level of nesting, for the parent of each line).
+// per open chunk, for the parent of each line). A printer whose output failed takes no more.
 #pragma once
 
 #include "dump/OutputBuffer.h"
+#include "platform/core/Array.h"
 #include "reader/ChunkSink.h"
 
 #include <cstdint>
@@ -19,9 +20,12 @@ class CDumpSink : public CChunkSink {
 public:
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) final;
 
-    // Whether any diagnostic line came, and the reason when the file could not be opened.
+    // Whether any diagnostic line came, the reason when the file could not be opened, and the
+    // first read error's reason, for the messages on standard error.
     bool IsDamaged() const { return m_damaged; }
     const std::string& GetOpenError() const { return m_openError; }
+    bool SawReadError() const { return m_sawReadError; }
+    const std::string& GetReadError() const { return m_readError; }
 
 protected:
     virtual void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) = 0;
@@ -29,6 +33,8 @@ protected:
 private:
     bool m_damaged = false;
     std::string m_openError;
+    bool m_sawReadError = false;
+    std::string m_readError;
 };
 
 // Prints nothing; the exit status answers.
@@ -72,6 +78,7 @@ public:
     CJsonPrinter(COutputBuffer& out, std::string_view file, Form form = OBJECT_PER_FILE);
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void EndChunk(int depth) override;
     void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
     void End(LONGLONG size) override;
 
@@ -84,8 +91,10 @@ private:
     Form m_form;
     std::string m_head;  // what opens each line in JSON Lines: the version and the file
     uint64_t m_items = 0;
-    // JSON Lines: the index of the last item at each depth. A root's body of at most 2 GiB holds
-    // fewer than 2^32 items, so 4 bytes a level hold any index.
-    std::vector<uint32_t> m_levels;
+    // JSON Lines: the index of each open chunk, outermost first. A root's body of at most 2 GiB
+    // holds fewer than 2^32 items, so 4 bytes a level hold any index. A chunk that found no room
+    // is counted, so that its close pops nothing.
+    CArray<uint32_t> m_open;
+    INT_PTR m_unkept = 0;
     bool m_ended = false;
 };

@@ -49,48 +49,6 @@ ClosedAtStart FillClosedDescriptors()
     return ClosedAtStart{closed[0], closed[1]};
 }
 
-// Hands every line on to the printer and notes the first read error among them, for the
-// message on standard error.
-class CReadErrorWatch final : public CChunkSink {
-public:
-    explicit CReadErrorWatch(CDumpSink& sink) : m_sink(sink) {}
-    const std::string& GetReadError() const { return m_readError; }
-
-    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
-    {
-        m_sink.AddChunk(depth, label, chunk);
-        Follow();
-    }
-    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override
-    {
-        m_sink.AddDetail(depth, text, payload);
-        Follow();
-    }
-    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
-    {
-        if (facts.cause == CAUSE_READ_ERROR && !m_sawReadError) {
-            m_sawReadError = true;
-            m_readError = facts.reason;
-        }
-        m_sink.AddDiagnostic(depth, text, facts);
-        Follow();
-    }
-    void End(LONGLONG size) override { m_sink.End(size); }
-    bool WantsLabels() const override { return m_sink.WantsLabels(); }
-    bool SawReadError() const { return m_sawReadError; }
-
-private:
-    void Follow()
-    {
-        if (m_sink.IsRefused())
-            Refuse(m_sink.GetRefusal());
-    }
-
-    CDumpSink& m_sink;
-    bool m_sawReadError = false;
-    std::string m_readError;
-};
-
 // Prints what was asked for (help, version) and answers 0, or 2 when it cannot be written.
 int PrintAnswer(const std::string& text, const ClosedAtStart& closed)
 {
@@ -138,31 +96,30 @@ void FlushOutput(void* out)
     static_cast<COutputBuffer*>(out)->Flush();
 }
 
-// Walks one file into the sink; true when it has a diagnostic line. Each input is closed when
+// Walks one file into the printer; true when it has a diagnostic line. Each input is closed when
 // its tree is done.
 bool DumpFile(const std::string& file, CDumpSink& printer, StandardInput& input, COutputBuffer& out)
 {
-    CReadErrorWatch sink(printer);
     CChunkReader reader;
     if (file != "-") {
-        reader.Load(file.c_str(), sink);
+        reader.Load(file.c_str(), printer);
     } else if (input.closed || input.read) {
         const char* reason = input.closed ? std::strerror(EBADF) : "standard input was already read";
-        sink.AddDiagnostic(0, CChunkReader::NOT_FOUND, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, reason, CAUSE_OPEN});
-        sink.End(-1);
+        printer.AddDiagnostic(0, CChunkReader::NOT_FOUND, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, reason, CAUSE_OPEN});
+        printer.End(-1);
     } else {
         input.read = true;
         CFileStream stream;
         // While a pipe has nothing more yet, the lines so far go out: a pipeline sees them at once.
         stream.SetWaitHandler(FlushOutput, &out);
         stream.OpenDescriptor(STDIN_FILENO);
-        reader.Load(stream, sink);
+        reader.Load(stream, printer);
     }
     if (!printer.GetOpenError().empty())
         std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), printer.GetOpenError().c_str());
-    if (sink.SawReadError())
+    if (printer.SawReadError())
         std::fprintf(stderr, "kivrel-dump: %s: read error: %s\n", PrintableName(file).c_str(),
-                     sink.GetReadError().c_str());
+                     printer.GetReadError().c_str());
     return printer.IsDamaged();
 }
 

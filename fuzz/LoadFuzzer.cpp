@@ -4,6 +4,7 @@
 #include "fuzz/ScratchFile.h"
 #include "platform/core/ItemTree.h"
 #include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,42 +1,29 @@
 #include "reader/ChunkReader.h"
 
+#include "reader/BodyReader.h"
+#include "reader/ChunkBytes.h"
 #include "reader/ChunkVocabulary.h"
 #include "reader/LabelFormat.h"
-#include "reader/TreeSink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr WORD MAIN3DS = 0x4D4D;
-constexpr LONG HEADER_SIZE = 6;
-
-// Length arithmetic is 32-bit two's complement that wraps, done in unsigned so that it is
-// defined behaviour.
-LONG Minus(LONG a, LONG b)
-{
-    return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-LONG ReadLong(const BYTE* bytes)
-{
-    return static_cast<LONG>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                             static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-WORD ReadWord(const BYTE* bytes)
-{
-    return static_cast<WORD>(bytes[0] | bytes[1] << 8);
-}
-
 // The ending of "byte" for a count of them in a reason.
 LPCTSTR Plural(LONGLONG count)
 {
     return count == 1 ? "" : "s";
+}
+
+// A length field as the count of bytes it stands for: one of 2^31 or more is that many, not a
+// negative number.
+unsigned long long Unsigned(LONG length)
+{
+    return static_cast<uint32_t>(length);
 }
 
 } // namespace
@@ -52,12 +39,6 @@ inline bool CChunkReader::ReadHeader(WORD& id, LONG& length)
     return true;
 }
 
-void CChunkReader::Load(LPCTSTR path, CItemTree& tree, ChunkRecordArray& records)
-{
-    CTreeSink sink(tree, records);
-    Load(path, sink);
-}
-
 void CChunkReader::Load(LPCTSTR path, CChunkSink& sink)
 {
     m_stream.Open(path);
@@ -68,14 +49,15 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
 {
     m_file = &file;
     m_labels = sink.WantsLabels();
-    m_ended = false;
-    m_fileEnd = false;
-    m_outOfMemory = false;
-    int outOfMemoryDepth = 0;
+    m_bodies = sink.WantsBodies();
+    m_state = WALKING;
     if (!m_file->IsOpen()) {
         const int error = m_file->GetError();
-        AddDiagnostic(sink, 0, NOT_FOUND, DiagnosticFacts::NO_OFFSET, CAUSE_OPEN,
-                      error == CFileStream::NOT_A_FILE || error == 0 ? "Not a regular file" : std::strerror(error));
+        AddDiagnostic(sink, 0, NOT_FOUND,
+                      DiagnosticFacts{DiagnosticFacts::NO_OFFSET,
+                                      error == CFileStream::NOT_A_FILE || error == 0 ? "Not a regular file"
+                                                                                     : std::strerror(error),
+                                      CAUSE_OPEN});
         sink.End(-1);
         return;
     }
@@ -100,45 +82,55 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
             reason.Format("the first chunk's id is %x, not the 4d4d of a 3DS file", id);
         m_label.Format("unknown format: [%x]", id);
         // A file that ends inside the root's header has its fault where it ends.
-        AddDiagnostic(sink, 0, m_label.View(), static_cast<LONGLONG>(got < HEADER_SIZE ? got : 0), CAUSE_FORMAT,
-                      reason.View());
+        AddDiagnostic(sink, 0, m_label.View(),
+                      DiagnosticFacts{static_cast<LONGLONG>(got < HEADER_SIZE ? got : 0), reason.View(), CAUSE_FORMAT});
+        if (sink.GetRefusal() == REFUSAL_MEMORY)
+            AddDiagnostic(sink, 0, "# out of memory",
+                          DiagnosticFacts{DiagnosticFacts::NO_OFFSET, "the walk ran out of memory", CAUSE_MEMORY});
     } else {
-        // The root's length is taken as it stands: its children are tested against it.
-        const LONG body = Minus(length, HEADER_SIZE);
-        m_label.Format("[%x]:%d root", id, body);
-        ChunkFacts root{id, GetChunkName(id), 0, length, false, {}, HEADER_SIZE, {}};
-        sink.AddChunk(0, m_labels ? m_label.View() : std::string_view(), root);
-        outOfMemoryDepth = 1;
-        if (!sink.IsRefused()) {
-            Walk(sink, Level{body, id, 0, length});
-            // A file cut short inside a body that was passed over: every chunk fitted its
-            // parent, but the root reaches past the end of the file.
-            const LONGLONG size = m_file->GetLength();
-            if (!m_fileEnd && !sink.IsRefused() && !m_outOfMemory && size >= 0 && length > size) {
-                const Extent whole{id, 0, length, {}};
-                FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &whole, END_PASSED);
-            }
-            if (!m_fileEnd && !sink.IsRefused() && !m_outOfMemory)
-                AddTrailing(sink, length);
-        }
+        LoadRoot(sink, id, length);
     }
     if (m_file->HasChanged()) {
-        AddDiagnostic(sink, 0, "# file changed", DiagnosticFacts::NO_OFFSET, CAUSE_CHANGED,
-                      "the file changed while it was read");
+        AddDiagnostic(sink, 0, "# file changed",
+                      DiagnosticFacts{DiagnosticFacts::NO_OFFSET, "the file changed while it was read", CAUSE_CHANGED});
     }
-    if (sink.IsRefused() || m_outOfMemory) {
-        AddDiagnostic(sink, outOfMemoryDepth, "# out of memory", DiagnosticFacts::NO_OFFSET, CAUSE_MEMORY,
-                      "the walk ran out of memory");
-    }
-    const LONGLONG size = m_file->GetSize();
+    // A sink that stopped needs no more of the input: a pipe is not read to its end.
+    const LONGLONG size = sink.IsRefused() ? m_file->GetLength() : m_file->GetSize();
     m_file->Close();
     sink.End(size);
 }
 
-void CChunkReader::AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, LONGLONG offset,
-                                 DiagnosticCause cause, std::string_view reason)
+// The root and everything under it; the root closes after the last line inside it, and bytes
+// after its end are said outside it.
+void CChunkReader::LoadRoot(CChunkSink& sink, WORD id, LONG length)
 {
-    sink.AddDiagnostic(depth, text, DiagnosticFacts{offset, reason, cause});
+    // The root's length is taken as it stands: its children are tested against it.
+    const LONG body = Minus(length, HEADER_SIZE);
+    m_label.Format("[%x]:%d root", id, body);
+    ChunkFacts root{id, GetChunkName(id), 0, length, false, {}, HEADER_SIZE, {}};
+    sink.AddChunk(0, m_labels ? m_label.View() : std::string_view(), root);
+    if (sink.IsRefused())
+        m_state = SINK_REFUSED;
+    else
+        Walk(sink, Level{HEADER_SIZE + static_cast<LONGLONG>(body), length, id});
+    // A file cut short inside a body that was passed over: every chunk fitted its parent, but
+    // the root reaches past the end of the file.
+    const LONGLONG size = m_file->GetLength();
+    const Extent whole{id, 0, length, {}};
+    if (m_state == WALKING && size >= 0 && length > size)
+        FileEnds(sink, 1, "# slack", size, size, m_skipped.Holds(size) ? &m_skipped : &whole, END_PASSED);
+    if (m_state == OUT_OF_MEMORY || sink.GetRefusal() == REFUSAL_MEMORY) {
+        AddDiagnostic(sink, 1, "# out of memory",
+                      DiagnosticFacts{DiagnosticFacts::NO_OFFSET, "the walk ran out of memory", CAUSE_MEMORY});
+    }
+    sink.EndChunk(0);
+    if (m_state == WALKING && !sink.IsRefused())
+        AddTrailing(sink, length);
+}
+
+void CChunkReader::AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, const DiagnosticFacts& facts)
+{
+    sink.AddDiagnostic(depth, text, facts);
 }
 
 // Bytes after the root's end are data that no view would show: a second file joined to the
@@ -161,63 +153,51 @@ void CChunkReader::AddTrailing(CChunkSink& sink, LONG rootLength)
     if (another)
         n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "; another 3DS root of length %d begins there",
                            length);
-    AddDiagnostic(sink, 0, "# slack", rootLength, CAUSE_TRAILING, std::string_view(text, static_cast<size_t>(n)));
+    DiagnosticFacts facts{rootLength, std::string_view(text, static_cast<size_t>(n)), CAUSE_TRAILING};
+    facts.trailing = after;
+    facts.nextRoot = another ? length : 0;
+    AddDiagnostic(sink, 0, "# slack", facts);
 }
-
 
 // Walks the root's body, and every container inside it, on m_levels instead of the thread's
 // stack: a container read pushes its level, a level whose body is used up or cut short is
-// popped, and a line that ends the walk ("# slack", a full sink) ends every level.
+// popped and its chunk closed, and a line that ends the walk ("# slack", a full sink) closes
+// every level but the root's, which LoadRoot closes.
 void CChunkReader::Walk(CChunkSink& sink, Level root)
 {
     m_levels.RemoveAll();
     if (!m_levels.TryAdd(root)) {
-        m_outOfMemory = true;
+        m_state = OUT_OF_MEMORY;
         return;
     }
-    while (!m_levels.IsEmpty() && !m_ended) {
+    while (m_state == WALKING) {
         const int depth = static_cast<int>(m_levels.GetSize());
-        Level& level = m_levels[depth - 1];
-        if (level.left == 0 || !ReadChild(sink, level, depth))
+        const Level& level = m_levels[depth - 1];
+        if (m_file->Tell() == level.end || !ReadChild(sink, level, depth)) {
+            if (depth == 1)
+                break;
             m_levels.RemoveLast();
+            sink.EndChunk(depth - 1);
+        }
+    }
+    for (INT_PTR depth = m_levels.GetSize(); depth-- > 1;) {
+        m_levels.RemoveLast();
+        sink.EndChunk(static_cast<int>(depth));
     }
 }
 
-// Reads the next child of a level: its header, its fit, its payload and name, its line and
-// detail line; then pushes its level when it is a container, or passes over the rest of its
-// body. The child's lines are at depth, one below the level's container.
-bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
+// Reads the next child of a level: its header and its fit, its payload and name, its lines;
+// then goes down into it or past it. The child's lines are at depth, one below the level's
+// container.
+bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
 {
     const LONGLONG p = m_file->Tell();
-    const LONG left = level.left;
     WORD id;
     LONG length;
     if (!ReadHeader(id, length)) {
-        // The bytes that were there, or where the file now ends when there were none.
-        const LONGLONG got = m_file->Tell() - p;
-        const LONGLONG size = m_file->GetLength();
-        const LONGLONG end = got > 0 ? p + got : size >= 0 && size < p ? size : p;
-        const EndAt at = end > p ? END_IN_HEADER : end == p ? END_AT_HEADER : END_PASSED;
-        // Past the end, a body passed over holds it; otherwise the container being walked.
-        Extent holder;
-        const Extent* cut = at == END_PASSED && m_skipped.Holds(end) ? &m_skipped
-                            : InnermostHolding(end, holder)          ? &holder
-                                                                     : nullptr;
-        FileEnds(sink, depth, "# slack", p, end, cut, at);
+        HeaderCut(sink, depth, p);
         return false;
     }
-    // A chunk never ends past its parent's body and is never shorter than its header.
-    if (length < HEADER_SIZE || length > left) {
-        CString reason;
-        if (length < HEADER_SIZE)
-            reason.Format("length %d is shorter than the 6-byte header", length);
-        else
-            reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
-        OutOfBound(sink, level, depth, id, p, p + left, reason.View());
-        return false;
-    }
-    level.left = left - length;
-
     const ChunkKind kind = DescribeChunk(id);
     // Field by field: the compiler would clear the whole structure at once with a string
     // instruction whose start costs more than the rest of a short chunk's walk.
@@ -229,111 +209,175 @@ bool CChunkReader::ReadChild(CChunkSink& sink, Level& level, int depth)
     chunk.named = kind.named;
     chunk.storedName = {};
     chunk.payload.kind = PayloadFacts::NONE;
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
-    Taken taken = kind.payload ? ReadPayload(*kind.payload, length, chunk.payload) : Taken{length};
-    if (taken.fault == Taken::NONE && chunk.named) {
-        // A name makes the label as long as the file allows; it grows in m_named.
-        m_named.RemoveAll();
-        const size_t nameStart = label.size() + 4;
-        if (m_labels && !(AppendToNamed(label) && AppendToNamed(" - \""))) {
-            taken.fault = Taken::OUT_OF_MEMORY;
-        } else {
-            taken = ReadName(taken.count);
-            if (m_labels && taken.fault == Taken::NONE) {
-                // No more room than the label takes, so that a sink's copy of a long name
-                // costs no more than the name itself again.
-                m_named.FreeExtra();
-                label = std::string_view(m_named.GetData(), static_cast<size_t>(m_named.GetSize()));
-                // The name stands between the label's opening quote and its closing one.
-                chunk.storedName = label.substr(nameStart, label.size() - nameStart - 1);
-            }
-        }
-    }
-    switch (taken.fault) {
-    case Taken::NONE:
-        break;
-    case Taken::OUT_OF_MEMORY:
-        m_named.RemoveAll();
-        m_named.FreeExtra();
-        m_outOfMemory = true;
-        m_ended = true;
-        return false;
-    case Taken::FILE_END: {
-        const Extent cut{id, p, length, chunk.payload};
-        const LONGLONG end = m_file->Tell();
-        FileEnds(sink, depth, OutOfBoundText(id), end, end, &cut, END_PASSED);
-        return false;
-    }
-    case Taken::SHORT_BODY:
-    case Taken::NO_TERMINATOR: {
+    // A chunk never ends past its parent's body and is never shorter than its header.
+    const LONG left = static_cast<LONG>(level.end - p);
+    if (length < HEADER_SIZE || length > left) {
         CString reason;
-        if (taken.fault == Taken::NO_TERMINATOR) {
-            reason = "the name has no 0 before the end of its body";
-        } else {
-            const LONG body = taken.count - HEADER_SIZE;
-            reason.Format("a body of %d byte%s cannot hold the %d-byte %s", body, Plural(body), taken.fieldSize,
-                          taken.field);
-        }
-        OutOfBound(sink, level, depth, id, p, p + left, reason.View());
+        if (length < 0)
+            reason.Format("length %llu exceeds the %d byte%s left in its parent", Unsigned(length), left, Plural(left));
+        else if (length < HEADER_SIZE)
+            reason.Format("length %d is shorter than the 6-byte header", length);
+        else
+            reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
+        OutOfBound(sink, depth, chunk, reason.View());
         return false;
     }
+    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
+    const Leading leading = ReadLeading(kind, length, chunk, label);
+    if (leading.fault != Leading::NONE) {
+        LeadingFault(sink, depth, chunk, leading);
+        return false;
     }
-    LONG k = taken.count;
     chunk.rest = m_file->Tell();
-
-    sink.AddChunk(depth, label, chunk);
+    AddLines(sink, depth, label, chunk, kind.container);
     // A long name's room is given back at once.
     if (m_named.GetSize() > 4096) {
         m_named.RemoveAll();
         m_named.FreeExtra();
     }
-    switch (chunk.payload.kind) {
+    if (sink.IsRefused()) {
+        sink.EndChunk(depth);
+        m_state = SINK_REFUSED;
+        return false;
+    }
+    return Descend(sink, depth, chunk, kind.container, leading.unread);
+}
+
+void CChunkReader::HeaderCut(CChunkSink& sink, int depth, LONGLONG at)
+{
+    // The bytes that were there, or where the file now ends when there were none.
+    const LONGLONG got = m_file->Tell() - at;
+    const LONGLONG size = m_file->GetLength();
+    const LONGLONG end = got > 0 ? at + got : size >= 0 && size < at ? size : at;
+    const EndAt where = end > at ? END_IN_HEADER : end == at ? END_AT_HEADER : END_PASSED;
+    // Past the end, a body passed over holds it; otherwise the container being walked.
+    Extent holder;
+    const Extent* cut = where == END_PASSED && m_skipped.Holds(end) ? &m_skipped
+                        : InnermostHolding(end, holder)             ? &holder
+                                                                    : nullptr;
+    FileEnds(sink, depth, "# slack", at, end, cut, where);
+}
+
+CChunkReader::Leading CChunkReader::ReadLeading(const ChunkKind& kind, LONG length, ChunkFacts& chunk,
+                                                std::string_view& label)
+{
+    Leading leading = kind.payload ? ReadPayload(*kind.payload, length, chunk.payload) : Leading{length};
+    if (leading.fault != Leading::NONE || !chunk.named)
+        return leading;
+    // A name makes the label as long as the file allows; it grows in m_named.
+    m_named.RemoveAll();
+    const size_t nameStart = label.size() + 4;
+    if (m_labels && !(AppendToNamed(label) && AppendToNamed(" - \"")))
+        return Leading{leading.unread, Leading::OUT_OF_MEMORY};
+    leading = ReadName(leading.unread);
+    if (m_labels && leading.fault == Leading::NONE) {
+        // No more room than the label takes, so that a sink's copy of a long name costs no
+        // more than the name itself again.
+        m_named.FreeExtra();
+        label = std::string_view(m_named.GetData(), static_cast<size_t>(m_named.GetSize()));
+        // The name stands between the label's opening quote and its closing one.
+        chunk.storedName = label.substr(nameStart, label.size() - nameStart - 1);
+    }
+    return leading;
+}
+
+void CChunkReader::LeadingFault(CChunkSink& sink, int depth, const ChunkFacts& chunk, const Leading& leading)
+{
+    switch (leading.fault) {
+    case Leading::NONE:
+        return;
+    case Leading::OUT_OF_MEMORY:
+        m_named.RemoveAll();
+        m_named.FreeExtra();
+        m_state = OUT_OF_MEMORY;
+        return;
+    case Leading::FILE_END: {
+        const Extent cut{chunk.id, chunk.offset, chunk.size, chunk.payload};
+        const LONGLONG end = m_file->Tell();
+        FileEnds(sink, depth, OutOfBoundText(chunk.id), end, end, &cut, END_PASSED);
+        return;
+    }
+    case Leading::SHORT_BODY:
+    case Leading::NO_TERMINATOR: {
+        CString reason;
+        if (leading.fault == Leading::NO_TERMINATOR) {
+            reason = "the name has no 0 before the end of its body";
+        } else {
+            const LONG body = leading.unread - HEADER_SIZE;
+            reason.Format("a body of %d byte%s cannot hold the %d-byte %s", body, Plural(body), leading.fieldSize,
+                          leading.field);
+        }
+        OutOfBound(sink, depth, chunk, reason.View());
+        return;
+    }
+    }
+}
+
+void CChunkReader::AddLines(CChunkSink& sink, int depth, std::string_view label, const ChunkFacts& chunk,
+                            bool container)
+{
+    sink.AddChunk(depth, label, chunk);
+    const PayloadFacts& payload = chunk.payload;
+    switch (payload.kind) {
     case PayloadFacts::NONE:
         break;
     case PayloadFacts::VERSION: {
         char text[LABEL_NUMBERS_SIZE];
-        char* end = PutDecimal(PutText(text, "--version="), chunk.payload.version);
-        sink.AddDetail(depth + 1, std::string_view(text, static_cast<size_t>(end - text)), chunk.payload);
+        char* end = PutDecimal(PutText(text, "--version="), payload.version);
+        sink.AddDetail(depth + 1, std::string_view(text, static_cast<size_t>(end - text)), payload);
         break;
     }
     case PayloadFacts::ARRAY:
-        if (chunk.payload.fits) {
+        if (payload.fits) {
             char text[LABEL_NUMBERS_SIZE];
-            char* end = PutText(PutText(text, "--"), chunk.payload.word);
+            char* end = PutText(PutText(text, "--"), payload.word);
             *end++ = '[';
-            end = PutDecimal(end, chunk.payload.count);
+            end = PutDecimal(end, payload.count);
             *end++ = ']';
-            sink.AddDetail(depth + 1, std::string_view(text, static_cast<size_t>(end - text)), chunk.payload);
+            sink.AddDetail(depth + 1, std::string_view(text, static_cast<size_t>(end - text)), payload);
         } else {
-            const int n = chunk.payload.count;
-            const LONG after = length - HEADER_SIZE - 2;
+            const int n = payload.count;
+            const LONG after = chunk.size - HEADER_SIZE - 2;
             CString reason;
             reason.Format("%d element%s of %d bytes %s not fit in the %d byte%s after the count", n, Plural(n),
-                          chunk.payload.elementSize, n == 1 ? "does" : "do", after, Plural(after));
-            AddDiagnostic(sink, depth + 1, "#out of band array", chunk.payload.offset, CAUSE_STRUCTURE, reason.View());
+                          payload.elementSize, n == 1 ? "does" : "do", after, Plural(after));
+            DiagnosticFacts facts{payload.offset, reason.View(), CAUSE_STRUCTURE};
+            facts.chunk = DiagnosticFacts::Chunk{chunk.id, chunk.offset, chunk.size};
+            AddDiagnostic(sink, depth + 1, "#out of band array", facts);
         }
         break;
     }
-    if (sink.IsRefused()) {
-        m_ended = true;
-        return false;
+    if (m_bodies && !sink.IsRefused()) {
+        // The body from its first byte: the walk has read its payload and name already, and
+        // goes on from where it stands now.
+        const LONGLONG resume = m_file->Tell();
+        const LONGLONG start = chunk.offset + HEADER_SIZE;
+        m_file->Seek(start - resume);
+        CBodyReader body(*m_file, start, container ? chunk.rest : chunk.offset + chunk.size);
+        sink.AddBody(depth + 1, chunk, body);
+        m_file->Seek(resume - m_file->Tell());
     }
+}
+
+bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk, bool container, LONG unread)
+{
     // A body passed over may hold the file's end: a leaf's, or a container's leading array.
-    m_skipped.id = id;
-    m_skipped.offset = p;
-    m_skipped.length = length;
+    m_skipped.id = chunk.id;
+    m_skipped.offset = chunk.offset;
+    m_skipped.length = chunk.size;
     m_skipped.payload.kind = chunk.payload.kind;
     if (chunk.payload.kind == PayloadFacts::ARRAY)
         m_skipped.payload = chunk.payload;
-    if (kind.container) {
-        if (!m_levels.TryAdd(Level{k - HEADER_SIZE, id, p, length})) {
-            m_outOfMemory = true;
-            m_ended = true;
+    if (container) {
+        if (!m_levels.TryAdd(Level{chunk.offset + chunk.size, chunk.size, chunk.id})) {
+            sink.EndChunk(depth);
+            m_state = OUT_OF_MEMORY;
             return false;
         }
         return true;
     }
-    m_file->Seek(k - HEADER_SIZE);
+    m_file->Seek(unread - HEADER_SIZE);
+    sink.EndChunk(depth);
     return true;
 }
 
@@ -351,65 +395,65 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
 }
 
 // Reads what the body starts with, into payload. Every read stays inside the body.
-CChunkReader::Taken CChunkReader::ReadPayload(const ChunkPayloadKind& kind, LONG count, PayloadFacts& payload)
+CChunkReader::Leading CChunkReader::ReadPayload(const ChunkPayloadKind& kind, LONG unread, PayloadFacts& payload)
 {
     payload = PayloadFacts{};
     switch (kind.payload) {
     case PAYLOAD_VERSION: {
         BYTE bytes[4];
         payload.offset = m_file->Tell();
-        const Taken taken = ReadField(count, bytes, 4, "version");
-        if (taken.fault == Taken::NONE) {
+        const Leading leading = ReadField(unread, bytes, 4, "version");
+        if (leading.fault == Leading::NONE) {
             payload.kind = PayloadFacts::VERSION;
             payload.version = ReadLong(bytes);
         }
-        return taken;
+        return leading;
     }
     case PAYLOAD_ARRAY:
-        return ReadArrayCount(count, kind, payload);
+        return ReadArrayCount(unread, kind, payload);
     case PAYLOAD_POSITION:
-        return ReadField(count, nullptr, kind.size, "position");
+        return ReadField(unread, nullptr, kind.size, "position");
     case PAYLOAD_NONE:
         break;
     }
-    return Taken{count};
+    return Leading{unread};
 }
 
 // Takes a field of size bytes from the start of what is left of the body: reads it into bytes,
 // or passes over it when bytes is null. A fault when the body cannot hold it or the file ends
 // inside it.
-CChunkReader::Taken CChunkReader::ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what)
+CChunkReader::Leading CChunkReader::ReadField(LONG unread, BYTE* bytes, int size, LPCTSTR what)
 {
-    const LONG body = count - HEADER_SIZE;
+    const LONG body = unread - HEADER_SIZE;
     if (body < size)
-        return Taken{count, Taken::SHORT_BODY, size, what};
+        return Leading{unread, Leading::SHORT_BODY, size, what};
     if (!bytes) {
         m_file->Seek(size);
     } else if (m_file->Read(bytes, static_cast<size_t>(size)) < static_cast<size_t>(size)) {
-        return Taken{count, Taken::FILE_END};
+        return Leading{unread, Leading::FILE_END};
     }
-    return Taken{count - size};
+    return Leading{unread - size};
 }
 
 // Appends the NUL-terminated name that opens the body to m_named, byte for byte, when labels
 // are wanted. The name and its terminator must lie within the body.
-CChunkReader::Taken CChunkReader::ReadName(LONG count)
+CChunkReader::Leading CChunkReader::ReadName(LONG unread)
 {
     for (;;) {
-        if (count - HEADER_SIZE < 1)
-            return Taken{count, Taken::NO_TERMINATOR};
-        --count;
+        if (unread - HEADER_SIZE < 1)
+            return Leading{unread, Leading::NO_TERMINATOR};
+        --unread;
         const int c = m_file->ReadByte();
         if (c == CFileStream::EOF_BYTE)
-            return Taken{count, Taken::FILE_END};
+            return Leading{unread, Leading::FILE_END};
         if (c == 0)
             break;
         if (m_labels && !m_named.TryAdd(static_cast<char>(c)))
-            return Taken{count, Taken::OUT_OF_MEMORY};
+            return Leading{unread, Leading::OUT_OF_MEMORY};
     }
     if (m_labels && !m_named.TryAdd('"'))
-        return Taken{count, Taken::OUT_OF_MEMORY};
-    return Taken{count};
+        return Leading{unread, Leading::OUT_OF_MEMORY};
+    return Leading{unread};
 }
 
 bool CChunkReader::AppendToNamed(std::string_view text)
@@ -421,42 +465,46 @@ bool CChunkReader::AppendToNamed(std::string_view text)
 }
 
 // Summarises a counted array: its 2-byte count must be in the body and the file. Elements that
-// do not fit in the body leave nothing of the count but the header, and the rest of the body
-// is passed over.
-CChunkReader::Taken CChunkReader::ReadArrayCount(LONG count, const ChunkPayloadKind& kind, PayloadFacts& payload)
+// do not fit in the body leave nothing of the chunk unread but the header, and the rest of the
+// body is passed over.
+CChunkReader::Leading CChunkReader::ReadArrayCount(LONG unread, const ChunkPayloadKind& kind, PayloadFacts& payload)
 {
     BYTE bytes[2];
     payload.offset = m_file->Tell();
-    const Taken taken = ReadField(count, bytes, 2, "array count");
-    if (taken.fault != Taken::NONE)
-        return taken;
+    const Leading leading = ReadField(unread, bytes, 2, "array count");
+    if (leading.fault != Leading::NONE)
+        return leading;
     payload.kind = PayloadFacts::ARRAY;
     payload.word = kind.word;
     payload.elementSize = kind.size;
     payload.count = ReadWord(bytes);
     payload.fits = true;
     const LONG elements = payload.count * kind.size;
-    const LONG after = taken.count - HEADER_SIZE;
+    const LONG after = leading.unread - HEADER_SIZE;
     if (after < elements) {
         payload.fits = false;
         m_file->Seek(after);
-        return Taken{HEADER_SIZE};
+        return Leading{HEADER_SIZE};
     }
     m_file->Seek(elements);
-    return Taken{taken.count - elements};
+    return Leading{leading.unread - elements};
 }
 
 // A chunk that does not fit stands as one line in its place, and the walk of its parent's body
 // ends: the position moves to the end of that body as the parent counted it, where the
 // enclosing level reads its next header.
-void CChunkReader::OutOfBound(CChunkSink& sink, const Level& level, int depth, WORD id, LONGLONG offset,
-                              LONGLONG bodyEnd, std::string_view reason)
+void CChunkReader::OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, std::string_view reason)
 {
-    AddDiagnostic(sink, depth, OutOfBoundText(id), offset, CAUSE_STRUCTURE, reason);
+    DiagnosticFacts facts{chunk.offset, reason, CAUSE_STRUCTURE};
+    facts.chunk = DiagnosticFacts::Chunk{chunk.id, chunk.offset, chunk.size};
+    AddDiagnostic(sink, depth, OutOfBoundText(chunk.id), facts);
     if (sink.IsRefused())
-        m_ended = true;
-    m_skipped = Extent{level.id, level.offset, level.length, {}};
-    m_file->Seek(bodyEnd - m_file->Tell());
+        m_state = SINK_REFUSED;
+    // The level is the one whose child this was: one up from the chunk's depth.
+    const INT_PTR parent = depth - 1;
+    const Level& level = m_levels[parent];
+    m_skipped = Extent{level.id, OffsetOf(parent), level.length, {}};
+    m_file->Seek(level.end - m_file->Tell());
 }
 
 std::string_view CChunkReader::OutOfBoundText(WORD id)
@@ -469,7 +517,7 @@ bool CChunkReader::InnermostHolding(LONGLONG position, Extent& holder) const
 {
     for (INT_PTR i = m_levels.GetSize(); i-- > 0;) {
         const Level& level = m_levels[i];
-        holder = Extent{level.id, level.offset, level.length, {}};
+        holder = Extent{level.id, OffsetOf(i), level.length, {}};
         if (holder.Holds(position))
             return true;
     }
@@ -479,33 +527,20 @@ bool CChunkReader::InnermostHolding(LONGLONG position, Extent& holder) const
 void CChunkReader::FileEnds(CChunkSink& sink, int depth, std::string_view text, LONGLONG readAt, LONGLONG end,
                             const Extent* cut, EndAt at)
 {
-    m_ended = true;
-    m_fileEnd = true;
+    m_state = FILE_ENDED;
     if (const int error = m_file->GetError()) {
         char line[LABEL_NUMBERS_SIZE + 64];
         const int n = std::snprintf(line, sizeof line, "read error: %s", std::strerror(error));
         AddDiagnostic(sink, depth, std::string_view(line, static_cast<size_t>(std::min<int>(n, sizeof line - 1))),
-                      readAt, CAUSE_READ_ERROR, std::strerror(error));
+                      DiagnosticFacts{readAt, std::strerror(error), CAUSE_READ_ERROR});
         return;
     }
-    AddDiagnostic(sink, depth, text, end, CAUSE_FILE_END, FileEndReason(end, cut, at, readAt).View());
+    const CString reason = FileEndReason(end, cut, at, readAt);
+    DiagnosticFacts facts{end, reason.View(), CAUSE_FILE_END};
+    if (cut)
+        facts.chunk = DiagnosticFacts::Chunk{cut->id, cut->offset, cut->length};
+    AddDiagnostic(sink, depth, text, facts);
 }
-
-namespace {
-
-// An array's elements in a reason: "vertex", "vertices".
-LPCTSTR ElementNoun(LPCTSTR word, bool plural)
-{
-    if (std::strcmp(word, "vertex") == 0)
-        return plural ? "vertices" : "vertex";
-    if (std::strcmp(word, "mapcoors") == 0)
-        return plural ? "mapping coordinates" : "mapping coordinate";
-    if (std::strcmp(word, "facelist") == 0)
-        return plural ? "faces" : "face";
-    return plural ? "elements" : "element";
-}
-
-} // namespace
 
 // "the file ends at #1388, inside [4140] TRI_MAPPINGCOORS at #12F3: 149 of its 264 bytes are
 // there, 18 of its 32 mapping coordinates are whole"; where the end falls where a header is
@@ -523,17 +558,19 @@ CString CChunkReader::FileEndReason(LONGLONG end, const Extent* cut, EndAt at, L
     }
     if (cut) {
         const long long there = end - cut->offset;
-        n += std::snprintf(text + n, room(), "%s [%x] %s at #%llX: %lld of its %d byte%s %s there",
+        const unsigned long long length = Unsigned(cut->length);
+        n += std::snprintf(text + n, room(), "%s [%x] %s at #%llX: %lld of its %llu byte%s %s there",
                            at == END_PASSED ? ", inside" : " inside", cut->id, GetChunkName(cut->id),
-                           static_cast<unsigned long long>(cut->offset), there, cut->length, Plural(cut->length),
-                           there == 1 ? "is" : "are");
+                           static_cast<unsigned long long>(cut->offset), there, length,
+                           Plural(static_cast<LONGLONG>(length)), there == 1 ? "is" : "are");
         const PayloadFacts& array = cut->payload;
         const LONGLONG first = array.offset + 2;
         if (array.kind == PayloadFacts::ARRAY && array.fits && array.elementSize > 0 &&
             end < first + static_cast<LONGLONG>(array.count) * array.elementSize) {
             const long long whole = end <= first ? 0 : (end - first) / array.elementSize;
+            const ChunkPayloadKind* kind = FindPayloadKind(cut->id);
             n += std::snprintf(text + n, room(), ", %lld of its %d %s %s whole", whole, array.count,
-                               ElementNoun(array.word, array.count != 1), whole == 1 ? "is" : "are");
+                               array.count != 1 ? kind->many : kind->one, whole == 1 ? "is" : "are");
         }
     }
     return CString(std::string_view(text, static_cast<size_t>(std::min<int>(n, static_cast<int>(sizeof text) - 1))));

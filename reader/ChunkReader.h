@@ -5,23 +5,20 @@
 
 #include "platform/core/Array.h"
 #include "platform/core/FileStream.h"
-#include "platform/core/ItemTree.h"
 #include "platform/core/String.h"
 #include "platform/core/WinTypes.h"
 #include "reader/ChunkSink.h"
 #include "reader/ChunkTables.h"
 #include "reader/LabelFormat.h"
 
+#include <cstdint>
 #include <string_view>
 
-// One per chunk item: its handle, where its header starts and its length field as read.
-struct ChunkRecord {
-    HTREEITEM item;
-    LONGLONG offset;
-    LONG size;
-};
-
+// The window's side (reader/ChunkRecord.h, reader/TreeSink.h): the commands never include it.
+class CItemTree;
+struct ChunkRecord;
 typedef CArray<ChunkRecord, const ChunkRecord&> ChunkRecordArray;
+struct ChunkKind;
 
 class CChunkReader {
 public:
@@ -37,21 +34,23 @@ public:
     void Load(CFileStream& file, CChunkSink& sink);
 
 private:
-    // A container being walked: what is left of its body from the next header on, and the
-    // chunk itself, for a reason that names it.
+    // A container being walked: where its body ends, and the chunk itself, for a reason that
+    // names it. Its body is done when the position reaches its end. 16 bytes, since a file may
+    // nest millions of levels: a chunk below the root starts its length before its end.
     struct Level {
-        LONG left;
-        WORD id;
-        LONGLONG offset;
+        LONGLONG end;
         LONG length;
+        WORD id;
     };
-    // A chunk's count k, the bytes of its length not yet taken by its payload (the header's 6
-    // included), or the fault that ends it: a plain value, so that it costs nothing to return.
-    struct Taken {
+    LONGLONG OffsetOf(INT_PTR level) const { return level == 0 ? 0 : m_levels[level].end - m_levels[level].length; }
+    // What reading a chunk's leading payload and name left of it: the bytes of its length not
+    // read yet (the header's 6 included), or the fault that ends it. A plain value, so that it
+    // costs nothing to return.
+    struct Leading {
         enum Fault { NONE, SHORT_BODY, NO_TERMINATOR, FILE_END, OUT_OF_MEMORY };
-        LONG count;
+        LONG unread;
         Fault fault = NONE;
-        int fieldSize = 0;         // SHORT_BODY: the field the body cannot hold
+        int fieldSize = 0;  // SHORT_BODY: the field the body cannot hold
         LPCTSTR field = nullptr;
     };
     // A chunk that the file's end may cut: where it lies, and what its body begins with.
@@ -61,23 +60,36 @@ private:
         LONG length = 0;
         PayloadFacts payload{};
 
-        bool Holds(LONGLONG position) const { return offset < position && position < offset + length; }
+        // A length field of 2^31 or more is as long as it says, for where the chunk ends.
+        LONGLONG End() const { return offset + static_cast<LONGLONG>(static_cast<uint32_t>(length)); }
+        bool Holds(LONGLONG position) const { return offset < position && position < End(); }
     };
     // Where the file's end falls as a header was to be read: before it, at it, or inside it.
     enum EndAt { END_PASSED, END_AT_HEADER, END_IN_HEADER };
+    // How the walk stands: going on, or why it stopped before the root's end.
+    enum State { WALKING, FILE_ENDED, SINK_REFUSED, OUT_OF_MEMORY };
 
+    void LoadRoot(CChunkSink& sink, WORD id, LONG length);
     void Walk(CChunkSink& sink, Level root);
     // Reads the next child of the level at depth; false when the level is done.
-    bool ReadChild(CChunkSink& sink, Level& level, int depth);
+    bool ReadChild(CChunkSink& sink, const Level& level, int depth);
     bool ReadHeader(WORD& id, LONG& length);
+    // The file ends where the next header of a level was to be read.
+    void HeaderCut(CChunkSink& sink, int depth, LONGLONG at);
+    // The chunk's leading payload and its name, into chunk; label gets the name.
+    Leading ReadLeading(const ChunkKind& kind, LONG length, ChunkFacts& chunk, std::string_view& label);
+    void LeadingFault(CChunkSink& sink, int depth, const ChunkFacts& chunk, const Leading& leading);
+    // The chunk's line, its detail line, and its body for a sink that reads bodies.
+    void AddLines(CChunkSink& sink, int depth, std::string_view label, const ChunkFacts& chunk, bool container);
+    // Pushes a container's level, or passes over the rest of a leaf's body and closes it.
+    bool Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk, bool container, LONG unread);
     std::string_view SetChunkLabel(WORD id, LONG body, LPCTSTR name);
-    Taken ReadPayload(const ChunkPayloadKind& kind, LONG count, PayloadFacts& payload);
-    Taken ReadField(LONG count, BYTE* bytes, int size, LPCTSTR what);
-    Taken ReadArrayCount(LONG count, const ChunkPayloadKind& kind, PayloadFacts& payload);
-    Taken ReadName(LONG count);
+    Leading ReadPayload(const ChunkPayloadKind& kind, LONG unread, PayloadFacts& payload);
+    Leading ReadField(LONG unread, BYTE* bytes, int size, LPCTSTR what);
+    Leading ReadArrayCount(LONG unread, const ChunkPayloadKind& kind, PayloadFacts& payload);
+    Leading ReadName(LONG unread);
     bool AppendToNamed(std::string_view text);
-    void OutOfBound(CChunkSink& sink, const Level& level, int depth, WORD id, LONGLONG offset, LONGLONG bodyEnd,
-                    std::string_view reason);
+    void OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, std::string_view reason);
     // Adds the one line that says the file ends (or cannot be read) at the current read, and
     // ends the walk.
     void FileEnds(CChunkSink& sink, int depth, std::string_view text, LONGLONG readAt, LONGLONG end,
@@ -86,8 +98,7 @@ private:
     bool InnermostHolding(LONGLONG position, Extent& holder) const;
     std::string_view OutOfBoundText(WORD id);
     void AddTrailing(CChunkSink& sink, LONG rootLength);
-    void AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, LONGLONG offset, DiagnosticCause cause,
-                       std::string_view reason);
+    void AddDiagnostic(CChunkSink& sink, int depth, std::string_view text, const DiagnosticFacts& facts);
 
     CFileStream m_stream;             // the file Load opens by its path
     CFileStream* m_file = &m_stream;  // the stream being walked
@@ -95,9 +106,8 @@ private:
     CString m_label;   // the root's label, or the line of a file that is not a 3DS file
     CArray<char> m_named;  // a label with a name, which may be as long as the file allows
     char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
-    bool m_labels = true;    // the sink shows chunk labels
-    bool m_ended = false;    // a line ended the walk: "# slack", or the sink or the walk is full
-    bool m_fileEnd = false;  // a line said that the file ends (or cannot be read)
-    Extent m_skipped;        // the chunk whose body was last passed over by a seek
-    bool m_outOfMemory = false;  // the walk's own stack could not grow
+    bool m_labels = true;   // the sink shows chunk labels
+    bool m_bodies = false;  // the sink reads bodies
+    State m_state = WALKING;
+    Extent m_skipped;  // the chunk whose body was last passed over by a seek
 };

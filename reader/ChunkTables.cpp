@@ -69,13 +69,15 @@ const WORD g_containerChunks[] = {
 
 const WORD g_namedChunks[] = {0x4000, 0x4130, 0xA000, 0xB010, 0};
 
+const WORD g_nodeChunks[] = {0xB001, 0xB002, 0xB003, 0xB004, 0xB005, 0xB006, 0xB007, 0};
+
 const ChunkPayloadKind g_payloadChunks[] = {
-    {0x0002, PAYLOAD_VERSION, nullptr, 4},
-    {0x3D3E, PAYLOAD_VERSION, nullptr, 4},
-    {0x4110, PAYLOAD_ARRAY, "vertex", 12},
-    {0x4120, PAYLOAD_ARRAY, "facelist", 8},
-    {0x4140, PAYLOAD_ARRAY, "mapcoors", 8},
+    {0x0002, PAYLOAD_VERSION, nullptr, 4, nullptr, nullptr},
+    {0x3D3E, PAYLOAD_VERSION, nullptr, 4, nullptr, nullptr},
+    {0x4110, PAYLOAD_ARRAY, "vertex", 12, "vertex", "vertices"},
+    {0x4120, PAYLOAD_ARRAY, "facelist", 8, "face", "faces"},
+    {0x4140, PAYLOAD_ARRAY, "mapcoors", 8, "mapping coordinate", "mapping coordinates"},
     // A light's body opens with its position, three 4-byte floats, before its sub-chunks.
-    {0x4600, PAYLOAD_POSITION, nullptr, 12},
-    {0, PAYLOAD_NONE, nullptr, 0},
+    {0x4600, PAYLOAD_POSITION, nullptr, 12, nullptr, nullptr},
+    {0, PAYLOAD_NONE, nullptr, 0, nullptr, nullptr},
 };

@@ -21,9 +21,13 @@ struct ChunkPayloadKind {
     ChunkPayload payload;
     LPCTSTR word;     // the array's word in its detail line
     int size;         // the array's element size, or the size of a passed-over field
+    LPCTSTR one;      // an array's element in a reason: "vertex", and more of them: "vertices"
+    LPCTSTR many;
 };
 
 extern const ChunkName g_chunkNames[];
 extern const WORD g_containerChunks[];
 extern const WORD g_namedChunks[];
+// The keyframer's nodes, each of which opens with its node header.
+extern const WORD g_nodeChunks[];
 extern const ChunkPayloadKind g_payloadChunks[];

@@ -19,6 +19,8 @@ public:
             m_entries[*id].flags |= CONTAINER;
         for (const WORD* id = g_namedChunks; *id; ++id)
             m_entries[*id].flags |= NAMED;
+        for (const WORD* id = g_nodeChunks; *id; ++id)
+            m_entries[*id].flags |= NODE;
         for (int row = 0; g_payloadChunks[row].id; ++row)
             if (!m_entries[g_payloadChunks[row].id].payload)
                 m_entries[g_payloadChunks[row].id].payload = static_cast<uint8_t>(row + 1);
@@ -31,6 +33,7 @@ public:
     }
     bool IsContainer(WORD id) const { return m_entries[id].flags & CONTAINER; }
     bool IsNamed(WORD id) const { return m_entries[id].flags & NAMED; }
+    bool IsNode(WORD id) const { return m_entries[id].flags & NODE; }
     const ChunkPayloadKind* Payload(WORD id) const
     {
         const uint8_t row = m_entries[id].payload;
@@ -38,7 +41,7 @@ public:
     }
 
 private:
-    enum : uint8_t { CONTAINER = 1, NAMED = 2 };
+    enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4 };
     struct Entry {
         uint8_t name = 0;     // row of g_chunkNames, from 1; 0 for none
         uint8_t payload = 0;  // row of g_payloadChunks, from 1; 0 for none
@@ -66,6 +69,8 @@ LPCTSTR GetChunkName(WORD id)
 bool IsContainerChunk(WORD id) { return g_index.IsContainer(id); }
 
 bool IsNamedChunk(WORD id) { return g_index.IsNamed(id); }
+
+bool IsNodeChunk(WORD id) { return g_index.IsNode(id); }
 
 const ChunkPayloadKind* FindPayloadKind(WORD id) { return g_index.Payload(id); }
 

@@ -9,6 +9,8 @@ LPCTSTR FindChunkName(WORD id);
 LPCTSTR GetChunkName(WORD id);
 bool IsContainerChunk(WORD id);
 bool IsNamedChunk(WORD id);
+// A keyframer node (0xB001 to 0xB007), whose body opens with its node header.
+bool IsNodeChunk(WORD id);
 // The payload row of an id, or nullptr when its body starts with nothing to summarise.
 const ChunkPayloadKind* FindPayloadKind(WORD id);
 

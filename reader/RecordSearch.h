@@ -4,6 +4,7 @@
 #pragma once
 
 #include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 
 // nullptr when no record has that item (a detail or diagnostic line, or no item at all).
 const ChunkRecord* FindRecord(const ChunkRecordArray& records, HTREEITEM item);

@@ -1,10 +1,10 @@
 // The walk's output as the window keeps it: one item per line in the item tree, and one record
 // per chunk item, appended in the order of the items; a diagnostic item's tip says where its
-// fault lies and why ("#1388: the file ends at ..."). It keeps the item of each open level, so
-// that a line's depth names its parent.
+// fault lies and why ("#1388: the file ends at ..."). It keeps the item of each open chunk, the
+// parent of the lines that come until the chunk closes.
 #pragma once
 
-#include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 #include "reader/ChunkSink.h"
 
 #include <cstdio>
@@ -13,26 +13,29 @@ class CTreeSink final : public CChunkSink {
 public:
     CTreeSink(CItemTree& tree, ChunkRecordArray& records) : m_tree(tree), m_records(records) {}
 
-    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
+    void AddChunk(int, std::string_view label, const ChunkFacts& chunk) override
     {
         // The record's room first, so that no chunk item is left without its record.
-        HTREEITEM item = m_records.Reserve(1) ? m_tree.InsertItem(label, ParentAt(depth)) : nullptr;
-        if (!item) {
+        HTREEITEM item = m_records.Reserve(1) ? m_tree.InsertItem(label, Parent()) : nullptr;
+        if (item)
+            m_records.AddReserved(ChunkRecord{item, chunk.offset, chunk.size});
+        // A chunk that found no room closes all the same: it is counted, not kept.
+        if (!item || m_unkept || !m_open.TryAdd(item)) {
+            ++m_unkept;
             Refuse(REFUSAL_MEMORY);
-            return;
         }
-        m_records.AddReserved(ChunkRecord{item, chunk.offset, chunk.size});
-        // A line's children come right after it, so the level below is at most one deeper.
-        if (depth < m_levels.GetSize())
-            m_levels[depth] = item;
-        else if (!m_levels.TryAdd(item))
-            Refuse(REFUSAL_MEMORY);
     }
-    void AddDetail(int depth, std::string_view text, const PayloadFacts&) override { Add(depth, text); }
-    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
+    void EndChunk(int) override
     {
-        const HTREEITEM item =
-            facts.cause == CAUSE_MEMORY ? m_tree.InsertLastItem(text, ParentAt(depth)) : Add(depth, text);
+        if (m_unkept)
+            --m_unkept;
+        else
+            m_open.RemoveLast();
+    }
+    void AddDetail(int, std::string_view text, const PayloadFacts&) override { Add(text); }
+    void AddDiagnostic(int, std::string_view text, const DiagnosticFacts& facts) override
+    {
+        const HTREEITEM item = facts.cause == CAUSE_MEMORY ? m_tree.InsertLastItem(text, Parent()) : Add(text);
         if (!item)
             return;
         // The tip is extra: where memory does not allow it, the item shows without one.
@@ -43,13 +46,12 @@ public:
     }
 
 private:
-    HTREEITEM ParentAt(int depth) const
+    // The innermost open chunk that has its item; a chunk kept no item only once the tree is
+    // full, and then only the out-of-memory line comes, under the last one kept.
+    HTREEITEM Parent() const { return m_open.IsEmpty() ? TVI_ROOT : m_open[m_open.GetSize() - 1]; }
+    HTREEITEM Add(std::string_view text)
     {
-        return depth > 0 && depth <= m_levels.GetSize() ? m_levels[depth - 1] : TVI_ROOT;
-    }
-    HTREEITEM Add(int depth, std::string_view text)
-    {
-        const HTREEITEM item = m_tree.InsertItem(text, ParentAt(depth));
+        const HTREEITEM item = m_tree.InsertItem(text, Parent());
         if (!item)
             Refuse(REFUSAL_MEMORY);
         return item;
@@ -57,5 +59,6 @@ private:
 
     CItemTree& m_tree;
     ChunkRecordArray& m_records;
-    CArray<HTREEITEM> m_levels;  // the last chunk item at each depth
+    CArray<HTREEITEM> m_open;  // the items of the open chunks, outermost first
+    INT_PTR m_unkept = 0;      // open chunks inside those that found no room
 };

@@ -1,7 +1,9 @@
 #include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 #include "reader/ChunkSink.h"
 
 #include "tests/support/ChunkWriter.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/Run.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TreeText.h"
@@ -411,6 +413,15 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, ReaderFacts, testing::Values(
              "[4d4d]:22 root = 19789 MAIN3DS\n"
              "[3d3d]:16 - EDIT3DS = 15677 EDIT3DS\n"
              "#[4000]: out of bound! @12: length 100 exceeds the 16 bytes left in its parent\n"},
+    // A length field of 2^31 or more is that many bytes, not a negative count.
+    TreeCase{"LengthOf2GiBOrMore", Chunk(0x4D4D, Header(0x0010, Wrap(0x90000000)) + Bytes(6, 'x')),
+             "[4d4d]:12 root = 19789 MAIN3DS\n"
+             "#[10]: out of bound! @6: length 2415919104 exceeds the 12 bytes left in its parent\n"},
+    TreeCase{"RootOf2GiBCut", Header(0x4D4D, Wrap(0x80000000)) + Chunk(0xB000),
+             "[4d4d]:2147483642 root = 19789 MAIN3DS\n"
+             "[b000]:0 - KEY_FRAMER = 45056 KEY_FRAMER\n"
+             "# slack @12: the file ends at #C, where a header is expected inside [4d4d] MAIN3DS at #0: "
+             "12 of its 2147483648 bytes are there\n"},
     TreeCase{"TooShort", Chunk(0x4D4D, Header(0x0010, 4) + Bytes(6, 'x')),
              "[4d4d]:12 root = 19789 MAIN3DS\n"
              "#[10]: out of bound! @6: length 4 is shorter than the 6-byte header\n"},

@@ -1,3 +1,4 @@
+#include "reader/ChunkRecord.h"
 #include "reader/RecordSearch.h"
 
 #include "tests/support/ChunkWriter.h"

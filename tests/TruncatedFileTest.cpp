@@ -3,6 +3,7 @@
 // line, nothing faults, and a last top-level line says that the file changed while it was read. The tree below changes the file itself when a given item arrives,
 // so the moment is the same on every run.
 #include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 
 #include "tests/support/ChunkWriter.h"
 

@@ -6,6 +6,7 @@
 #include "platform/gui/StatusBar.h"
 #include "platform/gui/TreeCtrl.h"
 #include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 #include "viewer/res/Resource.h"
 
 class CChunkViewDlg : public CDialog {

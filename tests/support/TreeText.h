@@ -5,6 +5,7 @@
 
 #include "platform/core/ItemTree.h"
 #include "reader/ChunkReader.h"
+#include "reader/ChunkRecord.h"
 
 #include <string>
 #include <string_view>
