@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, Values, testing::Values(
     ValueCase{"CountLargerThanAPartialElement", 0x4110, U16(3) + Floats({1, 2, 3, 4}),
               "vertices: count=3 (the count says 3 vertices, the body holds 1) [ 0:1,2,3 ]1"},
     ValueCase{"CountOfZero", 0x4110, U16(0), "vertices: count=0 [ ]0"},
-    ValueCase{"CountOfZeroWithBytesAfter", 0x4140, U16(0) + "ab", "mapping coordinates: count=0 [ ]0 (2 bytes follow the vertices)"},
+    ValueCase{"CountOfZeroWithBytesAfter", 0x4140, U16(0) + "ab", "mapping coordinates: count=0 [ ]0 (2 bytes follow the mapping coordinates)"},
     ValueCase{"NoKeysAtAll", 0xB020, Track(0, 0, ""), "position track: flags=0 key_count=0 [ ]0"},
     ValueCase{"MoreKeysThanTheBody", 0xB020, Track(0, 4, Key(0, 0, Floats({1, 2, 3}))),
               "position track: flags=0 key_count=4 [ 0:{ frame=0 flags=0 value=1,2,3 } "

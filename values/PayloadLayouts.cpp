@@ -143,7 +143,7 @@ const PayloadLayout g_payloadLayouts[] = {
     {0x4111, "vertex flags", FIELDS(g_count), COUNT_LAST_FIELD, "vertex", "vertices", FIELDS(g_vertexFlags), false},
     {0x4120, "faces", FIELDS(g_count), COUNT_LAST_FIELD, "face", "faces", FIELDS(g_face), false},
     {0x4130, "material group", FIELDS(g_materialGroup), COUNT_LAST_FIELD, "face", "faces", FIELDS(g_faceIndex), false},
-    {0x4140, "mapping coordinates", FIELDS(g_count), COUNT_LAST_FIELD, "vertex", "vertices",
+    {0x4140, "mapping coordinates", FIELDS(g_count), COUNT_LAST_FIELD, "mapping coordinate", "mapping coordinates",
      FIELDS(g_mappingCoordinate), false},
     {0x4150, "smoothing groups", NO_FIELDS, COUNT_BODY, "face", "faces", FIELDS(g_smoothing), false},
     {0x4160, "local axes", FIELDS(g_axes), NO_ELEMENTS, false},
