@@ -255,13 +255,11 @@ std::string PrintableName(std::string_view name)
     return out;
 }
 
-char* WriteFloat(char* out, float value)
+char* WriteNonFinite(char* out, float value)
 {
     if (std::isnan(value))
         return PutText(out, "NaN");
-    if (std::isinf(value))
-        return PutText(out, value < 0 ? "-Infinity" : "Infinity");
-    return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
+    return PutText(out, value < 0 ? "-Infinity" : "Infinity");
 }
 
 char* WriteJsonFloat(char* out, float value)
@@ -269,7 +267,7 @@ char* WriteJsonFloat(char* out, float value)
     if (std::isfinite(value))
         return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
     *out++ = '"';
-    out = WriteFloat(out, value);
+    out = WriteNonFinite(out, value);
     *out++ = '"';
     return out;
 }

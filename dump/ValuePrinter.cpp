@@ -4,15 +4,14 @@
 #include "dump/Printers.h"
 #include "values/PayloadDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(CPayloadDecoder::MAX_NESTING + 2 <= 16, "a values object for each nesting");
 
 namespace {
 
-// The most one field's value takes: four numbers, or a flag word with every bit named, or all
-// 32 smoothing groups.
-constexpr size_t VALUE_ROOM = 640;
+constexpr size_t VALUE_ROOM = CTextValuePrinter::VALUE_TEXT;
 // The room of a field's name, key or line head beyond its value.
 constexpr size_t NAME_ROOM = 64;
 
@@ -161,11 +160,24 @@ char* JsonValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
 
 } // namespace
 
+CTextValuePrinter::CTextValuePrinter(COutputBuffer& out, CTextPrinter& lines, int depth, uint32_t limit)
+    : m_out(out), m_lines(lines), m_limit(limit)
+{
+    SetDepth(depth);
+}
+
+void CTextValuePrinter::SetDepth(int depth)
+{
+    m_depth = depth;
+    m_head.resize(m_lines.HeadRoom());
+    m_head.resize(static_cast<size_t>(m_lines.Head(m_head.data(), depth) - m_head.data()));
+}
+
 char* CTextValuePrinter::Line(size_t room)
 {
-    char* p = m_out.Reserve(m_lines.HeadRoom() + room);
+    char* p = m_out.Reserve(m_head.size() + room);
     m_lineOpen = true;
-    return m_lines.Head(p, m_depth);
+    return Copy(p, m_head);
 }
 
 void CTextValuePrinter::EndLine(char* p)
@@ -239,6 +251,16 @@ void CTextValuePrinter::BeginElements(const PayloadLayout& layout)
 {
     m_layout = &layout;
     m_element = 0;
+    // Each element's line names its fields: the names are written once here, copied after.
+    for (int i = 0; i < layout.elementFieldCount && i < 16; ++i) {
+        Prefix& prefix = m_prefixes[i];
+        char* p = prefix.text;
+        *p++ = ' ';
+        const size_t n = std::min<size_t>(std::strlen(layout.elementFields[i].name), sizeof prefix.text - 2);
+        p = Copy(p, std::string_view(layout.elementFields[i].name, n));
+        *p++ = '=';
+        prefix.length = static_cast<size_t>(p - prefix.text);
+    }
 }
 
 void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
@@ -252,10 +274,20 @@ void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
     *p++ = ']';
     for (int i = 0; i < m_layout->elementFieldCount; ++i) {
         const FieldLayout& field = m_layout->elementFields[i];
-        *p++ = ' ';
-        p = PutText(p, field.name);
-        *p++ = '=';
-        p = TextValue(p, field, numbers);
+        std::memcpy(p, m_prefixes[i].text, sizeof m_prefixes[i].text);
+        p += m_prefixes[i].length;
+        if (field.count == 1 && field.type == FIELD_FLOAT) {
+            p = WriteFloat(p, numbers->real);
+        } else if (field.type == FIELD_FLAGS) {
+            if (m_lastFlags.field != &field || m_lastFlags.word != numbers->whole) {
+                m_lastFlags.field = &field;
+                m_lastFlags.word = numbers->whole;
+                m_lastFlags.length = static_cast<size_t>(TextValue(m_lastFlags.text, field, numbers) - m_lastFlags.text);
+            }
+            p = Copy(p, std::string_view(m_lastFlags.text, m_lastFlags.length));
+        } else {
+            p = TextValue(p, field, numbers);
+        }
         numbers += field.count;
     }
     EndLine(p);
@@ -308,13 +340,13 @@ void CTextValuePrinter::BeginSubChunk(WORD id, LONGLONG, LONG length, const Payl
     p = PutDecimal(p, length - 6);
     *p++ = ' ';
     EndLine(PutText(p, layout ? layout->what : "not decoded"));
-    ++m_depth;
+    SetDepth(m_depth + 1);
     ++m_nesting;
 }
 
 void CTextValuePrinter::EndSubChunk()
 {
-    --m_depth;
+    SetDepth(m_depth - 1);
     --m_nesting;
 }
 

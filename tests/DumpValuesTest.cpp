@@ -61,7 +61,8 @@ Printed PrintFile(const std::string& path, Form form, int64_t limit)
         out.Flush();
     }
     printed.out.resize(static_cast<size_t>(lseek(fd, 0, SEEK_END)));
-    pread(fd, printed.out.data(), printed.out.size(), 0);
+    if (pread(fd, printed.out.data(), printed.out.size(), 0) != static_cast<ssize_t>(printed.out.size()))
+        printed.out = "cannot read the output back";
     close(fd);
     return printed;
 }

@@ -65,7 +65,11 @@ std::string Names(const ValueName* names, bool bits)
     for (; names && names->name; ++names) {
         char value[16];
         std::snprintf(value, sizeof value, bits ? "0x%04x" : "%u", names->value);
-        out += (out.empty() ? "" : ", ") + std::string(value) + " " + names->name;
+        if (!out.empty())
+            out += ", ";
+        out += value;
+        out += ' ';
+        out += names->name;
     }
     return out;
 }
@@ -125,8 +129,12 @@ std::string NumberElement(const PayloadLayout& layout)
     for (int i = 0; i < layout.elementFieldCount; ++i) {
         const FieldLayout& field = layout.elementFields[i];
         for (int c = 0; c < field.count; ++c, ++n) {
-            items += (n ? ", " : "") + Component(field.type);
-            names += std::string(n ? ", " : "") + field.name;
+            if (n) {
+                items += ", ";
+                names += ", ";
+            }
+            items += Component(field.type);
+            names += field.name;
         }
     }
     return "{\"description\": " + Quoted("one " + std::string(layout.element) + ": " + names) +
@@ -182,8 +190,13 @@ std::string RowSchema(const PayloadLayout& layout)
 void PrintSchema()
 {
     std::string one;
-    for (const PayloadLayout* layout = g_payloadLayouts; layout->id; ++layout)
-        one += std::string(one.empty() ? "" : ", ") + "{\"$ref\": \"#/$defs/" + RowName(*layout) + "\"}";
+    for (const PayloadLayout* layout = g_payloadLayouts; layout->id; ++layout) {
+        if (!one.empty())
+            one += ", ";
+        one += "{\"$ref\": \"#/$defs/";
+        one += RowName(*layout);
+        one += "\"}";
+    }
     std::printf("{\n\"values\": {\"description\": \"--values: what the chunk's payload holds, decoded; the "
                 "fields its body holds, in the order of the body; a value that does not fit ends them, with a note\", "
                 "\"oneOf\": [%s]},\n",
@@ -226,13 +239,18 @@ std::string FieldList(const FieldLayout* fields, int count)
     std::string out;
     for (int i = 0; i < count; ++i) {
         const FieldLayout& field = fields[i];
+        if (!out.empty())
+            out += "; ";
         if (field.type == FIELD_RESERVED) {
-            out += std::string(out.empty() ? "" : "; ") + std::to_string(field.count) + " reserved bytes, not shown";
+            out += std::to_string(field.count);
+            out += " reserved bytes, not shown";
         } else if (field.type == FIELD_TERMS) {
-            out += std::string(out.empty() ? "" : "; ") +
-                   "the spline terms its flags set, a float each: tension, continuity, bias, ease\\-to, ease\\-from";
+            out += "the spline terms its flags set, a float each: tension, continuity, bias, ease\\-to, ease\\-from";
         } else {
-            out += std::string(out.empty() ? "" : "; ") + "\\fB" + Roff(field.name) + "\\fP, " + Roff(FieldWords(field));
+            out += "\\fB";
+            out += Roff(field.name);
+            out += "\\fP, ";
+            out += Roff(FieldWords(field));
         }
     }
     return out;
