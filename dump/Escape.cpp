@@ -258,8 +258,8 @@ std::string PrintableName(std::string_view name)
 char* WriteNonFinite(char* out, float value)
 {
     if (std::isnan(value))
-        return PutText(out, "NaN");
-    return PutText(out, value < 0 ? "-Infinity" : "Infinity");
+        return Copy(out, "NaN");
+    return Copy(out, value < 0 ? "-Infinity" : "Infinity");
 }
 
 char* WriteJsonFloat(char* out, float value)
