@@ -1,7 +1,7 @@
 #include "dump/Printers.h"
 
-#include "dump/Escape.h"
 #include "dump/ValuePrinter.h"
+#include "text/Escape.h"
 #include "values/PayloadDecoder.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "dump/ValuePrinter.h"
 
-#include "dump/Escape.h"
+#include "text/Escape.h"
 #include "dump/Printers.h"
 #include "values/PayloadDecoder.h"
 

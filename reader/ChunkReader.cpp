@@ -198,7 +198,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         HeaderCut(sink, depth, p);
         return false;
     }
-    const ChunkKind kind = DescribeChunk(id);
+    const ChunkKind& kind = DescribeChunk(id);
     // Field by field: the compiler would clear the whole structure at once with a string
     // instruction whose start costs more than the rest of a short chunk's walk.
     ChunkFacts chunk;
@@ -222,7 +222,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         OutOfBound(sink, depth, chunk, reason.View());
         return false;
     }
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, chunk.name) : std::string_view();
+    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view();
     const Leading leading = ReadLeading(kind, length, chunk, label);
     if (leading.fault != Leading::NONE) {
         LeadingFault(sink, depth, chunk, leading);
@@ -231,7 +231,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
     chunk.rest = m_file->Tell();
     AddLines(sink, depth, label, chunk, kind.container);
     // A long name's room is given back at once.
-    if (m_named.GetSize() > 4096) {
+    if (chunk.named && m_named.GetSize() > 4096) {
         m_named.RemoveAll();
         m_named.FreeExtra();
     }
@@ -382,7 +382,7 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
 }
 
 // "[id]:body - NAME", as "[%x]:%d - %s" prints it, in m_head.
-std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
+std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, const ChunkKind& kind)
 {
     char* text = m_head;
     char* end = text;
@@ -390,7 +390,10 @@ std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, LPCTSTR name)
     end = PutHex(end, id);
     *end++ = ']';
     *end++ = ':';
-    end = PutText(PutText(PutDecimal(end, body), " - "), name);
+    end = PutDecimal(end, body);
+    std::memcpy(end, " - ", 3);
+    std::memcpy(end + 3, kind.name, kind.nameLength);
+    end += 3 + kind.nameLength;
     return std::string_view(text, static_cast<size_t>(end - text));
 }
 

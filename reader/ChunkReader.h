@@ -83,7 +83,7 @@ private:
     void AddLines(CChunkSink& sink, int depth, std::string_view label, const ChunkFacts& chunk, bool container);
     // Pushes a container's level, or passes over the rest of a leaf's body and closes it.
     bool Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk, bool container, LONG unread);
-    std::string_view SetChunkLabel(WORD id, LONG body, LPCTSTR name);
+    std::string_view SetChunkLabel(WORD id, LONG body, const ChunkKind& kind);
     Leading ReadPayload(const ChunkPayloadKind& kind, LONG unread, PayloadFacts& payload);
     Leading ReadField(LONG unread, BYTE* bytes, int size, LPCTSTR what);
     Leading ReadArrayCount(LONG unread, const ChunkPayloadKind& kind, PayloadFacts& payload);

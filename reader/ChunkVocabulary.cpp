@@ -2,8 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+constexpr char NULL_NAME[] = "NULL_CHUNK";
+constexpr char UNKNOWN[] = "<unknown>";
 
 // Everything the tables say of one id, derived from them once so that each lookup is one step
 // instead of a search. Built front to back, so where an id stood twice the first row would win,
@@ -12,9 +16,14 @@ class ChunkIdIndex {
 public:
     ChunkIdIndex()
     {
+        for (Entry& entry : m_entries)
+            entry.nameLength = sizeof UNKNOWN - 1;
+        m_entries[0].nameLength = sizeof NULL_NAME - 1;
         for (int row = 0; g_chunkNames[row].id; ++row)
-            if (!m_entries[g_chunkNames[row].id].name)
+            if (!m_entries[g_chunkNames[row].id].name) {
                 m_entries[g_chunkNames[row].id].name = static_cast<uint8_t>(row + 1);
+                m_entries[g_chunkNames[row].id].nameLength = static_cast<uint8_t>(std::strlen(g_chunkNames[row].name));
+            }
         for (const WORD* id = g_containerChunks; *id; ++id)
             m_entries[*id].flags |= CONTAINER;
         for (const WORD* id = g_namedChunks; *id; ++id)
@@ -24,13 +33,31 @@ public:
         for (int row = 0; g_payloadChunks[row].id; ++row)
             if (!m_entries[g_payloadChunks[row].id].payload)
                 m_entries[g_payloadChunks[row].id].payload = static_cast<uint8_t>(row + 1);
+        // The walk's answer for each id made whole once: every id the tables name has a kind of
+        // its own, every other id shares the unknown one, and id 0 has its own name.
+        m_kinds[0] = MakeKind(0);
+        m_kinds[1] = MakeKind(1);
+        size_t kinds = 2;
+        m_kindOf.fill(1);
+        m_kindOf[0] = 0;
+        for (size_t id = 1; id < m_entries.size(); ++id) {
+            const Entry& entry = m_entries[id];
+            if ((entry.name || entry.payload || entry.flags) && kinds < m_kinds.size()) {
+                m_kinds[kinds] = MakeKind(static_cast<WORD>(id));
+                m_kindOf[id] = static_cast<uint8_t>(kinds++);
+            }
+        }
     }
+
+    const ChunkKind& Kind(WORD id) const { return m_kinds[m_kindOf[id]]; }
 
     LPCTSTR Name(WORD id) const
     {
         const uint8_t row = m_entries[id].name;
         return row ? g_chunkNames[row - 1].name : nullptr;
     }
+    // The length of GetChunkName's answer.
+    size_t NameLength(WORD id) const { return m_entries[id].nameLength; }
     bool IsContainer(WORD id) const { return m_entries[id].flags & CONTAINER; }
     bool IsNamed(WORD id) const { return m_entries[id].flags & NAMED; }
     bool IsNode(WORD id) const { return m_entries[id].flags & NODE; }
@@ -41,13 +68,22 @@ public:
     }
 
 private:
+    ChunkKind MakeKind(WORD id) const
+    {
+        LPCTSTR name = id == 0 ? NULL_NAME : Name(id);
+        return ChunkKind{name ? name : UNKNOWN, NameLength(id), Payload(id), IsContainer(id), IsNamed(id), IsNode(id)};
+    }
+
     enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4 };
     struct Entry {
         uint8_t name = 0;     // row of g_chunkNames, from 1; 0 for none
         uint8_t payload = 0;  // row of g_payloadChunks, from 1; 0 for none
         uint8_t flags = 0;
+        uint8_t nameLength = 0;
     };
     std::array<Entry, 65536> m_entries;
+    std::array<uint8_t, 65536> m_kindOf;  // each id's row of m_kinds
+    std::array<ChunkKind, 256> m_kinds;
 };
 
 // Built before main from the tables, which are constants and so ready before any code runs;
@@ -61,9 +97,9 @@ LPCTSTR FindChunkName(WORD id) { return g_index.Name(id); }
 LPCTSTR GetChunkName(WORD id)
 {
     if (id == 0)
-        return "NULL_CHUNK";
+        return NULL_NAME;
     LPCTSTR name = g_index.Name(id);
-    return name ? name : "<unknown>";
+    return name ? name : UNKNOWN;
 }
 
 bool IsContainerChunk(WORD id) { return g_index.IsContainer(id); }
@@ -74,7 +110,7 @@ bool IsNodeChunk(WORD id) { return g_index.IsNode(id); }
 
 const ChunkPayloadKind* FindPayloadKind(WORD id) { return g_index.Payload(id); }
 
-ChunkKind DescribeChunk(WORD id)
+const ChunkKind& DescribeChunk(WORD id)
 {
-    return ChunkKind{GetChunkName(id), g_index.Payload(id), g_index.IsContainer(id), g_index.IsNamed(id)};
+    return g_index.Kind(id);
 }

@@ -3,6 +3,8 @@
 
 #include "reader/ChunkTables.h"
 
+#include <cstddef>
+
 // The table name of an id, or nullptr when the id has none.
 LPCTSTR FindChunkName(WORD id);
 // The display name of an id: "NULL_CHUNK" for 0, the table's name, or "<unknown>".
@@ -17,8 +19,10 @@ const ChunkPayloadKind* FindPayloadKind(WORD id);
 // All of the above at once, for the walk, which asks them of every chunk.
 struct ChunkKind {
     LPCTSTR name;  // as GetChunkName gives it
+    size_t nameLength;
     const ChunkPayloadKind* payload;
     bool container;
     bool named;
+    bool node;
 };
-ChunkKind DescribeChunk(WORD id);
+const ChunkKind& DescribeChunk(WORD id);

@@ -37,11 +37,44 @@ inline size_t DecimalLength(uint64_t value)
     return guess + ((value | 1) >= g_powers[guess]);
 }
 
-inline char* HexDigits(char* out, uint64_t value, const char* digits)
+// Every byte's two hexadecimal digits, lowercase and uppercase, made once at compile time:
+// two digits a step, half the steps of one at a time.
+struct HexPairs {
+    char lower[512];
+    char upper[512];
+    constexpr HexPairs() : lower(), upper()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            lower[2 * byte] = g_hexLower[byte >> 4];
+            lower[2 * byte + 1] = g_hexLower[byte & 15];
+            upper[2 * byte] = g_hexUpper[byte >> 4];
+            upper[2 * byte + 1] = g_hexUpper[byte & 15];
+        }
+    }
+};
+inline constexpr HexPairs g_hexPairs;
+
+// The digits of value ending at end, two at a time from pairs; returns where they start.
+inline char* HexBefore(char* end, uint64_t value, const char* pairs)
+{
+    while (value >= 256) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * (value & 255), 2);
+        value >>= 8;
+    }
+    if (value >= 16) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * value, 2);
+    } else {
+        *--end = pairs[2 * value + 1];
+    }
+    return end;
+}
+
+inline char* HexDigits(char* out, uint64_t value, const char* pairs)
 {
     char* end = out + (static_cast<size_t>(std::bit_width(value | 1)) + 3) / 4;
-    for (char* p = end; p > out; value >>= 4)
-        *--p = digits[value & 15];
+    HexBefore(end, value, pairs);
     return end;
 }
 
@@ -69,23 +102,19 @@ inline char* DecimalBefore(char* end, uint64_t value)
 
 inline char* HexUpperBefore(char* end, uint64_t value)
 {
-    do {
-        *--end = label_format::g_hexUpper[value & 15];
-        value >>= 4;
-    } while (value);
-    return end;
+    return label_format::HexBefore(end, value, label_format::g_hexPairs.upper);
 }
 
 // Lowercase hexadecimal, no prefix, no leading zeros: as %x (%llx) prints an unsigned value.
 inline char* PutHex(char* out, uint64_t value)
 {
-    return label_format::HexDigits(out, value, label_format::g_hexLower);
+    return label_format::HexDigits(out, value, label_format::g_hexPairs.lower);
 }
 
 // Uppercase, as %llX prints it.
 inline char* PutHexUpper(char* out, uint64_t value)
 {
-    return label_format::HexDigits(out, value, label_format::g_hexUpper);
+    return label_format::HexDigits(out, value, label_format::g_hexPairs.upper);
 }
 
 // Lowercase in exactly four digits, as %04x prints a chunk's id.

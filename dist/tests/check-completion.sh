@@ -8,8 +8,15 @@ completion=$2
 
 fail() { echo "completion: $*"; exit 1; }
 
+# The completion runs inside bash-completion, whose _filedir it uses.
+library=/usr/share/bash-completion/bash_completion
+[ -r "$library" ] || { echo "completion: $library is missing (Debian's bash-completion)"; exit 77; }
+# shellcheck source=/dev/null
+set +u
+source "$library"
 # shellcheck source=/dev/null
 source "$completion"
+set -u
 
 # complete WORD...: what the completion offers for the last WORD, one per line, sorted.
 complete_words() {
@@ -69,3 +76,5 @@ expect "files without a .3ds" "notes.txt" "$(complete_words n)"
 expect "files in a folder without a .3ds" "scenes/readme.txt" "$(complete_words scenes/)"
 # After -- a word that begins with - is a file.
 expect "files after --" "-dash.3ds" "$(complete_words -- -)"
+# A name with a space is one word.
+expect "a name with a space" "two words.3ds" "$(complete_words tw)"
