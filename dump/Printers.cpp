@@ -324,10 +324,8 @@ void CJsonPrinter::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
 }
 
 // Ends the chunk whose values were to come, with the lines that waited for it.
-void CJsonPrinter::ClosePending()
+void CJsonPrinter::FinishPending()
 {
-    if (!m_pending)
-        return;
     m_pending = nullptr;
     char* p = m_out.Reserve(2 + m_deferred.size());
     p = EndItem(p, m_form);
