@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,49 @@ std::string Compare(bool json, uint64_t& bytes)
     return difference;
 }
 
+// A file whose bodies are as large as they come: a mesh of 65,535 vertices and faces with their
+// smoothing groups, and a map file name of 100 MB, for the peak memory of their values.
+std::string LargeBodies()
+{
+    const std::string path = bench::BenchFilePath(SCENE) + ".large-bodies.3ds";
+    if (FILE* exists = std::fopen(path.c_str(), "rb")) {
+        std::fclose(exists);
+        return path;
+    }
+    std::string mesh;
+    auto u16 = [](std::string& out, uint32_t v) { out.push_back(static_cast<char>(v)); out.push_back(static_cast<char>(v >> 8)); };
+    auto u32 = [&](std::string& out, uint32_t v) { u16(out, v & 0xFFFF); u16(out, v >> 16); };
+    auto chunk = [&](uint16_t id, const std::string& body) {
+        std::string out;
+        u16(out, id);
+        u32(out, static_cast<uint32_t>(body.size() + 6));
+        return out + body;
+    };
+    std::string vertices, faces, smoothing;
+    u16(vertices, 65535);
+    u16(faces, 65535);
+    for (uint32_t i = 0; i < 65535; ++i) {
+        for (int k = 0; k < 3; ++k)
+            u32(vertices, 0x3F800000u + i);
+        u16(faces, i);
+        u16(faces, (i + 1) & 0xFFFF);
+        u16(faces, (i + 2) & 0xFFFF);
+        u16(faces, 7);
+        u32(smoothing, 1u << (i % 32));
+    }
+    faces += chunk(0x4150, smoothing);
+    std::string name(100u << 20, 'n');
+    name.push_back('\0');
+    const std::string editor = chunk(0x4000, std::string("Large") + '\0' + chunk(0x4100, chunk(0x4110, vertices) +
+                                                                                      chunk(0x4120, faces))) +
+                               chunk(0xAFFF, chunk(0xA220, chunk(0xA300, name)));
+    const std::string file = chunk(0x4D4D, chunk(0x3D3D, editor));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0)
+        std::abort();
+    return path;
+}
+
 double FloorSeconds(bool json)
 {
     const int null = open("/dev/null", O_WRONLY);
@@ -160,6 +204,22 @@ int main(int argc, char** argv)
                     1e3 * floor[json].Median(), 1e3 * dump[json].Best(), 1e3 * dump[json].Median(),
                     dump[json].Best() / floor[json].Best(), dump[json].Median() / floor[json].Median(),
                     static_cast<double>(peak[json]) / 1048576.0);
+    // The largest bodies: memory stays the same however large an array or a name.
+    const std::string large = LargeBodies();
+    std::printf("\nPeak resident memory of kivrel-dump on the largest bodies (65,535 vertices, faces and smoothing "
+                "words; a map file name of 100 MB):\n\n| options | peak resident | target |\n|---|---:|---:|\n");
+    for (const char* options : {"", "--values", "--values=all", "--json --values", "--json-lines --values"}) {
+        std::vector<std::string> words{KIVREL_DUMP_PATH};
+        for (const char* p = options; *p;) {
+            const char* end = std::strchr(p, ' ');
+            words.emplace_back(p, end ? end : p + std::strlen(p));
+            p = end ? end + 1 : p + std::strlen(p);
+        }
+        words.push_back(large);
+        const bench::ProcessRun process = bench::RunProcess(words);
+        std::printf("| `%s` | %.1f MiB | ≤ 16 MiB |\n", *options ? options : "(none)",
+                    static_cast<double>(process.peakRss) / 1048576.0);
+    }
     std::printf("\nThe floor prints the same bytes as kivrel-dump --values=all: %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;
 }
