@@ -4,6 +4,7 @@
 // process against the floor in turn, run after run, and the dump's peak resident memory.
 // Prints a summary in Markdown for bench/README.md; exits 1 when the bytes part.
 #include "bench/BenchFiles.h"
+#include "bench/FloorCompare.h"
 #include "bench/FloorPrint.h"
 #include "bench/Measure.h"
 
@@ -16,11 +17,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -46,61 +44,15 @@ std::vector<std::string> DumpArgs(bool json)
     return argv;
 }
 
-// kivrel-dump's output read from a pipe and held against the floor's, block by block; empty
-// when they agree, else where they part.
+// kivrel-dump --values=all against the values floor; empty when they agree, else where they part.
 std::string Compare(bool json, uint64_t& bytes)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    std::vector<std::string> argv = DumpArgs(json);
-    std::vector<char*> args;
-    for (std::string& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (error != 0) {
-        close(fds[0]);
-        return "cannot start kivrel-dump";
-    }
-    bytes = 0;
-    std::string difference;
-    std::vector<char> theirs;
-    bench::FloorPrint(bench::BenchFilePath(SCENE), json ? bench::PRINT_JSON : bench::PRINT_TEXT,
-                      [&](std::string_view block) {
-                          if (!difference.empty())
-                              return;
-                          theirs.resize(block.size());
-                          size_t got = 0;
-                          while (got < block.size()) {
-                              const ssize_t n = read(fds[0], theirs.data() + got, block.size() - got);
-                              if (n <= 0)
-                                  break;
-                              got += static_cast<size_t>(n);
-                          }
-                          const size_t same = static_cast<size_t>(
-                              std::mismatch(block.begin(), block.begin() + static_cast<ptrdiff_t>(got), theirs.begin())
-                                  .first -
-                              block.begin());
-                          if (same < block.size())
-                              difference = "they part at byte " + std::to_string(bytes + same);
-                          bytes += same;
-                      },
-                      true);
-    char extra;
-    if (difference.empty() && read(fds[0], &extra, 1) == 1)
-        difference = "kivrel-dump prints more, from byte " + std::to_string(bytes);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return difference;
+    return bench::CompareWithFloor(
+        DumpArgs(json),
+        [&](const std::function<void(std::string_view)>& out) {
+            bench::FloorPrint(bench::BenchFilePath(SCENE), json ? bench::PRINT_JSON : bench::PRINT_TEXT, out, true);
+        },
+        bytes);
 }
 
 // A file whose bodies are as large as they come: a mesh of 65,535 vertices and faces with their

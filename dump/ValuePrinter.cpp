@@ -76,6 +76,22 @@ char* Hex4(char* p, unsigned value)
     return Hex4Digits(Literal(p, "0x"), static_cast<WORD>(value));
 }
 
+// The smoothing groups a face's word puts it in, by number from 1 to 32: "(1, 3)".
+char* Groups(char* p, uint32_t word, char open, char close)
+{
+    *p++ = open;
+    const char* between = "";
+    for (int group = 0; group < 32; ++group) {
+        if (word & (uint32_t{1} << group)) {
+            p = Put(p, between);
+            p = Decimal(p, group + 1);
+            between = ", ";
+        }
+    }
+    *p++ = close;
+    return p;
+}
+
 // One component in text.
 char* TextNumber(char* p, const FieldLayout& field, ValueNumber number)
 {
@@ -111,23 +127,8 @@ char* TextNumber(char* p, const FieldLayout& field, ValueNumber number)
         }
         return p;
     }
-    case FIELD_GROUPS: {
-        // The groups the face is in, from 1 to 32.
-        const uint32_t word = static_cast<uint32_t>(number.whole);
-        if (word == 0)
-            return Literal(p, "none");
-        *p++ = '(';
-        const char* between = "";
-        for (int group = 0; group < 32; ++group) {
-            if (word & (uint32_t{1} << group)) {
-                p = Put(p, between);
-                p = Decimal(p, group + 1);
-                between = ", ";
-            }
-        }
-        *p++ = ')';
-        return p;
-    }
+    case FIELD_GROUPS:
+        return number.whole == 0 ? Literal(p, "none") : Groups(p, static_cast<uint32_t>(number.whole), '(', ')');
     default:
         return Decimal(p, number.whole);
     }
@@ -155,18 +156,7 @@ char* JsonNumber(char* p, const FieldLayout& field, ValueNumber number)
         return WriteJsonFloat(p, number.real);
     if (field.type != FIELD_GROUPS)
         return Decimal(p, number.whole);
-    const uint32_t word = static_cast<uint32_t>(number.whole);
-    *p++ = '[';
-    const char* between = "";
-    for (int group = 0; group < 32; ++group) {
-        if (word & (uint32_t{1} << group)) {
-            p = Put(p, between);
-            p = Decimal(p, group + 1);
-            between = ", ";
-        }
-    }
-    *p++ = ']';
-    return p;
+    return Groups(p, static_cast<uint32_t>(number.whole), '[', ']');
 }
 
 char* JsonValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
