@@ -30,18 +30,7 @@ enum Mode { MODE_TEXT, MODE_JSON, MODE_QUIET, MODE_COUNT };
 const char* const g_modeNames[MODE_COUNT] = {"text", "json", "quiet"};
 const char* const g_modeOptions[MODE_COUNT] = {nullptr, "--json", "--quiet"};
 
-// Every timed run's seconds, so that the summary can give the best and the median.
-struct Samples {
-    std::vector<double> seconds;
-    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double Median() const
-    {
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    bool Empty() const { return seconds.empty(); }
-};
+using bench::Samples;
 
 std::map<std::pair<int, int>, Samples> g_floorPrint;  // (file, mode)
 std::map<std::pair<int, int>, Samples> g_dump;

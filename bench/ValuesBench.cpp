@@ -24,16 +24,7 @@ namespace {
 
 constexpr int SCENE = 2;
 
-struct Times {
-    std::vector<double> seconds;
-    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double Median() const
-    {
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-};
+using bench::Samples;
 
 std::vector<std::string> DumpArgs(bool json)
 {
@@ -132,7 +123,7 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    Times floor[2], dump[2];
+    Samples floor[2], dump[2];
     int64_t peak[2] = {};
     for (int run = 0; run < runs; ++run) {
         for (bool json : {false, true}) {
