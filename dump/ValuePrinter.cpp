@@ -103,7 +103,8 @@ char* TextNumber(char* p, const FieldLayout& field, ValueNumber number)
         // it has one.
         const unsigned word = static_cast<unsigned>(number.whole);
         p = Hex4(p, word);
-        if (word == 0)
+        // A word whose bits have no names at all (a vertex's) is its hexadecimal alone.
+        if (word == 0 || !field.names)
             return p;
         p = Literal(p, " (");
         const char* between = "";
