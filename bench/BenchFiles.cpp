@@ -218,6 +218,26 @@ std::string DataDir()
 
 } // namespace
 
+void WriteSpaced(const std::string& path, uint32_t mean, uint32_t bytes)
+{
+    // The bodies' lengths, first, for the root's length.
+    std::vector<uint32_t> bodies;
+    uint64_t total = 6;
+    for (uint32_t state = mean; total < bytes;) {
+        state = state * 1664525u + 1013904223u;  // the same lengths on every machine
+        const uint32_t body = mean / 2 + static_cast<uint32_t>((uint64_t{state} * mean) >> 32);
+        bodies.push_back(body);
+        total += 6 + uint64_t{body};
+    }
+    FileWriter out(path);
+    out.Header(0x4D4D, static_cast<uint32_t>(total));
+    const std::string zeros(mean + mean / 2, '\0');
+    for (uint32_t body : bodies) {
+        out.Header(0x1234, 6 + body);
+        out.Write(zeros.substr(0, body));
+    }
+}
+
 const char* BenchFileName(int file)
 {
     return g_benchFiles[file].name;

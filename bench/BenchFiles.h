@@ -16,6 +16,11 @@ void WriteDeep(const std::string& path, uint32_t levels);
 // a node per object. Most of its bytes are bodies that are never read.
 void WriteScene(const std::string& path, uint32_t objects);
 
+// A root of about bytes bytes holding leaves of an id no table knows (so their bodies are
+// skipped), their bodies of mean bytes give or take half, zeros written out (no holes): headers
+// spaced as far apart as a file's bodies make them.
+void WriteSpaced(const std::string& path, uint32_t mean, uint32_t bytes);
+
 // The three files the load and dump benchmarks read: 0 dense (10,000,000 leaves), 1 deep
 // (1,000,000 levels), 2 scene (2,000 objects).
 constexpr int BENCH_FILE_COUNT = 3;

@@ -1,12 +1,18 @@
 // kivrel-dump's input side, whole processes:
 //   stream  a dense file piped through cat against the same file read by name: wall time and the
 //           dump's peak resident memory, in one run, the two ways interleaved;
-//   windows the dump over many small files and over the scene, page cache warm and cold, for one
-//           or more dump binaries (to set one way of reading windows against another).
-// The files are written into build/bench-data (or $KIVREL_BENCH_DATA) and never committed.
+//   windows the dump over many small files, the dense file and the scene, page cache warm and
+//           cold, for one or more dump binaries (to set one way of reading windows against
+//           another); on the dense file and the scene against the floors as programs
+//           (kivrel-floor: the walk floor for --quiet, the output floor for text), each ratio
+//           taken pair by pair within the run. The commands of a row run in turn, once each,
+//           then again. With --spaced, instead: --quiet over three files of 170 MB whose
+//           headers lie about 30 KB, 100 KB and 1 MB apart.
+// The files are written into build/bench-data (or $KIVREL_BENCH_DATA) and never committed. Run
+// it pinned to one core (taskset -c N), which its children inherit.
 //
 //   kivrel-input-bench stream [--size BYTES] [--runs N] [DUMP]
-//   kivrel-input-bench windows [--runs N] [DUMP...]
+//   kivrel-input-bench windows [--runs N] [--spaced] [DUMP...]
 #include "bench/BenchFiles.h"
 
 #include <algorithm>
@@ -19,6 +25,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +43,8 @@ std::string DataDir()
 
 struct Run {
     double seconds = 0;
-    long peakKiB = 0;  // the dump's ru_maxrss
+    long peakKiB = 0;   // the dump's ru_maxrss
+    long inBlocks = 0;  // its ru_inblock: 512-byte blocks it read from the disk
     int status = -1;
 };
 
@@ -82,6 +90,7 @@ Run RunDump(const std::vector<std::string>& argv, const std::string& feed = {})
     if (dump > 0 && wait4(dump, &status, 0, &usage) == dump) {
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.peakKiB = usage.ru_maxrss;
+        run.inBlocks = usage.ru_inblock;
     }
     if (cat > 0)
         waitpid(cat, &status, 0);
@@ -122,6 +131,9 @@ bool Exists(const std::string& path)
 
 // Drops the file's pages from the page cache: written back first, so that they are clean and
 // can go. The next read comes from the disk (here a virtual one, which the host may cache).
+// This drops the one file, not the whole machine's cache (as writing to
+// /proc/sys/vm/drop_caches would, to the cost of everything else running). Says, once, where
+// pages stayed (a file system that keeps them, as a tmpfs does): figures called cold are not.
 void DropFromCache(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY);
@@ -129,6 +141,21 @@ void DropFromCache(const std::string& path)
         return;
     fdatasync(fd);
     posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            std::vector<unsigned char> pages((size + 4095) / 4096);
+            static bool told = false;
+            if (mincore(map, size, pages.data()) == 0 && !told &&
+                std::any_of(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; })) {
+                std::fprintf(stderr, "pages of %s stay in the cache: the cold runs are not cold\n", path.c_str());
+                told = true;
+            }
+            munmap(map, size);
+        }
+    }
     close(fd);
 }
 
@@ -192,12 +219,42 @@ std::vector<std::string> SmallFiles()
     return files;
 }
 
-int Windows(int runs, std::vector<std::string> dumps)
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// MB read from the disk, the median of the runs.
+double ReadMB(const std::vector<Run>& runs)
+{
+    std::vector<double> mb;
+    for (const Run& r : runs)
+        mb.push_back(static_cast<double>(r.inBlocks) * 512 / 1e6);
+    return MedianOf(mb);
+}
+
+// Roots of leaves whose bodies are about mean bytes, 170 MB each.
+std::vector<std::string> SpacedFiles()
+{
+    std::vector<std::string> files;
+    for (uint32_t mean : {30000u, 100000u, 1000000u}) {
+        const std::string path = DataDir() + "/spaced-" + std::to_string(mean) + ".3ds";
+        if (!Exists(path)) {
+            std::fprintf(stderr, "writing %s\n", path.c_str());
+            bench::WriteSpaced(path, mean, 170000000u);
+        }
+        files.push_back(path);
+    }
+    return files;
+}
+
+int Windows(int runs, bool spaced, std::vector<std::string> dumps)
 {
     if (dumps.empty())
         dumps.assign(1, std::string(KIVREL_DUMP_PATH));
     bench::WriteMissingBenchFiles();
-    const std::vector<std::string> small = SmallFiles();
+    const std::vector<std::string> small = spaced ? std::vector<std::string>{} : SmallFiles();
     long long smallBytes = 0;
     for (const std::string& f : small) {
         struct stat st;
@@ -205,44 +262,77 @@ int Windows(int runs, std::vector<std::string> dumps)
         smallBytes += st.st_size;
     }
     std::printf("small: %zu files, %lld bytes; scene: %s\n", small.size(), smallBytes, bench::BenchFilePath(2).c_str());
-    std::printf("| files | output | cache | %s |\n", [&] {
-        std::string heads;
-        for (size_t d = 0; d < dumps.size(); ++d)
-            heads += (d ? " | " : "") + dumps[d] + " best (median) ms";
-        return heads;
-    }().c_str());
-    std::printf("|---|---|---|%s\n", [&] {
-        std::string cols;
-        for (size_t d = 0; d < dumps.size(); ++d)
-            cols += "---:|";
-        return cols;
-    }().c_str());
+    for (size_t d = 0; d < dumps.size(); ++d)
+        std::printf("dump %zu: %s\n", d + 1, dumps[d].c_str());
+    std::printf("floor: %s (the single files)\n", KIVREL_FLOOR_PATH);
+    std::printf("\nEach cell: best (median) ms, and MB read from the disk (median); a ratio: of the best, and\n"
+                "in brackets the median of the ratios pair by pair.\n\n");
+    std::string heads = "| files | output | cache |", rule = "|---|---|---|";
+    for (size_t d = 0; d < dumps.size(); ++d) {
+        heads += " dump " + std::to_string(d + 1) + " |";
+        rule += "---:|";
+    }
+    heads += " floor |";
+    rule += "---:|";
+    for (size_t d = 0; d < dumps.size(); ++d) {
+        heads += " dump " + std::to_string(d + 1) + " / floor |";
+        rule += "---:|";
+    }
+    std::printf("%s\n%s\n", heads.c_str(), rule.c_str());
     struct Set {
         const char* name;
         std::vector<std::string> files;
     };
-    const Set sets[] = {{"1,540 small", small}, {"scene", {bench::BenchFilePath(2)}}};
+    std::vector<Set> sets{{"1,540 small", small}, {"dense", {bench::BenchFilePath(0)}}, {"scene", {bench::BenchFilePath(2)}}};
+    std::vector<const char*> modes{"--quiet", "text"};
+    if (spaced) {
+        const std::vector<std::string> files = SpacedFiles();
+        sets = {{"about 30 KB apart", {files[0]}}, {"about 100 KB apart", {files[1]}}, {"about 1 MB apart", {files[2]}}};
+        modes = {"--quiet"};
+    }
     for (const Set& set : sets) {
-        for (const char* mode : {"--quiet", "text"}) {
+        for (const char* mode : modes) {
+            std::vector<std::vector<std::string>> commands;
+            for (const std::string& dump : dumps) {
+                std::vector<std::string> argv{dump};
+                if (std::strcmp(mode, "text") != 0)
+                    argv.push_back(mode);
+                argv.insert(argv.end(), set.files.begin(), set.files.end());
+                commands.push_back(argv);
+            }
+            const bool floored = set.files.size() == 1;
+            if (floored)
+                commands.push_back({KIVREL_FLOOR_PATH, std::strcmp(mode, "text") == 0 ? "text" : "walk", set.files[0]});
             for (bool cold : {false, true}) {
-                std::vector<std::vector<Run>> results(dumps.size());
+                std::vector<std::vector<Run>> results(commands.size());
                 for (int i = 0; i < runs + 1; ++i) {
-                    for (size_t d = 0; d < dumps.size(); ++d) {
-                        std::vector<std::string> argv{dumps[d]};
-                        if (std::strcmp(mode, "text") != 0)
-                            argv.push_back(mode);
-                        argv.insert(argv.end(), set.files.begin(), set.files.end());
+                    for (size_t c = 0; c < commands.size(); ++c) {
                         if (cold)
                             for (const std::string& f : set.files)
                                 DropFromCache(f);
-                        const Run run = RunDump(argv);
+                        const Run run = RunDump(commands[c]);
+                        if (run.status != 0)
+                            std::fprintf(stderr, "%s exited with %d\n", commands[c][0].c_str(), run.status);
                         if (i > 0 || cold)  // a warm series starts with a run that warms
-                            results[d].push_back(run);
+                            results[c].push_back(run);
                     }
                 }
                 std::printf("| %s | %s | %s |", set.name, mode, cold ? "cold" : "warm");
                 for (const auto& r : results)
-                    std::printf(" %.1f (%.1f) |", 1000 * Best(r), 1000 * Median(r));
+                    std::printf(" %.1f (%.1f), %.0f MB |", 1000 * Best(r), 1000 * Median(r), ReadMB(r));
+                if (!floored)
+                    std::printf(" |");
+                for (size_t d = 0; d < dumps.size(); ++d) {
+                    if (!floored) {
+                        std::printf(" |");
+                        continue;
+                    }
+                    const std::vector<Run>& floor = results.back();
+                    std::vector<double> pairs;
+                    for (size_t i = 0; i < floor.size(); ++i)
+                        pairs.push_back(results[d][i].seconds / floor[i].seconds);
+                    std::printf(" **%.2f** (%.2f) |", Best(results[d]) / Best(floor), MedianOf(pairs));
+                }
                 std::printf("\n");
                 std::fflush(stdout);
             }
@@ -256,15 +346,18 @@ int Windows(int runs, std::vector<std::string> dumps)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kivrel-input-bench stream [--size BYTES] [--runs N] [DUMP] | windows [--runs N] [DUMP...]\n");
+        std::fprintf(stderr, "usage: kivrel-input-bench stream [--size BYTES] [--runs N] [DUMP] | windows [--runs N] [--spaced] [DUMP...]\n");
         return 2;
     }
     const std::string what = argv[1];
     long long size = 5000000000LL;
     int runs = 3;
+    bool spaced = false;
     std::vector<std::string> rest;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--spaced") == 0)
+            spaced = true;
+        else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
             size = std::atoll(argv[++i]);
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::atoi(argv[++i]);
@@ -275,6 +368,6 @@ int main(int argc, char** argv)
     if (what == "stream")
         return Stream(size, runs, rest.empty() ? std::string(KIVREL_DUMP_PATH) : rest[0]);
     if (what == "windows")
-        return Windows(runs, rest);
+        return Windows(runs, spaced, rest);
     return 2;
 }

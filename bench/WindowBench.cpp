@@ -2,7 +2,8 @@
 // painted frame, to expanding the root (10,000,000 children) and to scrolling to its last row
 // with the End key, and the memory the expansion adds per child; keypad * on the root. With the
 // deep file (1,000,000 nested containers): keypad * on the root, how deep it expands and what
-// each level costs. With a material name of 10,000,000 bytes: painting its row, and moving the
+// each level costs, against keypad * in a plain QTreeView over a QStandardItemModel holding the
+// same rows (the chain down to the deepest level the window shows), the two in turn. With a material name of 10,000,000 bytes: painting its row, and moving the
 // selection onto it and off it. Prints Google Benchmark's table, then a summary in Markdown for
 // bench/README.md.
 #include "bench/BenchFiles.h"
@@ -13,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QStandardItemModel>
 #include <QTreeView>
 
 #include <algorithm>
@@ -20,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace fixture;
@@ -235,6 +240,12 @@ struct StarBest {
 
 StarBest g_starDense, g_starDeep;
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_StarDense(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -253,30 +264,79 @@ void BM_StarDense(benchmark::State& state)
 
 BENCHMARK(BM_StarDense)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Keypad * in a plain QTreeView over a QStandardItemModel of a chain with these labels, shown at
+// size, set up as the window's view is where that changes the layout's work (no header, rows of
+// one height, no animation); the time until it has painted.
+double PlainStar(const QStringList& chain, QSize size)
+{
+    QStandardItemModel model;
+    QStandardItem* parent = model.invisibleRootItem();
+    for (const QString& label : chain) {
+        auto* item = new QStandardItem(label);
+        item->setEditable(false);
+        parent->appendRow(item);
+        parent = item;
+    }
+    CPaintClock clock;
+    qApp->installEventFilter(&clock);
+    auto view = std::make_unique<QTreeView>();
+    view->setHeaderHidden(true);
+    view->setUniformRowHeights(true);
+    view->setAnimated(false);
+    view->setModel(&model);
+    view->resize(size);
+    view->show();
+    NextPaint(clock);
+    view->setFocus();
+    view->setCurrentIndex(model.index(0, 0));
+    QApplication::processEvents();
+    const auto start = Clock::now();
+    QTest::keyClick(view.get(), Qt::Key_Asterisk, Qt::KeypadModifier);
+    const double seconds = std::chrono::duration<double>(NextPaint(clock) - start).count();
+    qApp->removeEventFilter(&clock);
+    view.reset();
+    return seconds;
+}
+
+// Every pair's times, the window's and the plain view's, in the order they ran.
+std::vector<double> g_deepStar, g_deepPlain;
+
 void BM_StarDeep(benchmark::State& state)
 {
     for (auto _ : state) {
         StarFigures f;
         int levels = 0;
+        QStringList chain;  // the labels down the chain, to the deepest row the window shows
+        QSize size;
         if (!RunOn(DeepPath(), [&](QWidget* window, QTreeView* view, CPaintClock& clock) {
                 f = Star(window, view, clock);
                 for (QModelIndex at = view->model()->index(0, 0); view->isExpanded(at); at = view->model()->index(0, 0, at))
                     ++levels;
+                for (QModelIndex at = view->model()->index(0, 0); at.isValid(); at = view->model()->index(0, 0, at)) {
+                    chain.append(at.data().toString());
+                    if (!view->isExpanded(at))
+                        break;
+                }
+                size = view->size();
             })) {
             state.SkipWithError("the window never came up");
             return;
         }
+        const double plain = PlainStar(chain, size);
         state.SetIterationTime(f.seconds);
+        g_deepStar.push_back(f.seconds);
+        g_deepPlain.push_back(plain);
         g_starDeep.seconds = std::min(g_starDeep.seconds, f.seconds);
         g_starDeep.bytesPer = std::max(g_starDeep.bytesPer, static_cast<double>(f.bytes) / std::max(levels, 1));
         g_starDeep.levels = levels;
     }
     state.counters["star_ms"] = 1e3 * g_starDeep.seconds;
+    state.counters["plain_ms"] = 1e3 * *std::min_element(g_deepPlain.begin(), g_deepPlain.end());
     state.counters["levels"] = g_starDeep.levels;
     state.counters["bytes/level"] = g_starDeep.bytesPer;
 }
 
-BENCHMARK(BM_StarDeep)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StarDeep)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct LongNameFigures {
     double shown = 1e9;    // expanding the material, until its name's row is painted
@@ -357,11 +417,24 @@ int main(int argc, char** argv)
     std::printf("| peak memory added per child (the worst run) | %.1f bytes |\n", g_best.bytesPerChild);
     std::printf("| keypad * on the root (10,000,000 children), until painted | %.0f ms |\n", 1e3 * g_starDense.seconds);
     std::printf("| peak memory keypad * adds per child (the worst run) | %.1f bytes |\n", g_starDense.bytesPer);
-    std::printf("\n| window, deep file (1,000,000 levels) | best of 3 |\n|---|---:|\n");
+    std::printf("\n| window, deep file (1,000,000 levels) | best of 7 |\n|---|---:|\n");
     std::printf("| keypad * on the root, until painted | %.0f ms |\n", 1e3 * g_starDeep.seconds);
     std::printf("| levels it expands (the deepest the view allows: %d) | %d |\n", DeepestExpansion(),
                 g_starDeep.levels);
     std::printf("| peak memory it adds per level (the worst run) | %.0f bytes |\n", g_starDeep.bytesPer);
+    if (!g_deepStar.empty()) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < g_deepStar.size(); ++i)
+            ratios.push_back(g_deepStar[i] / g_deepPlain[i]);
+        const double bestStar = *std::min_element(g_deepStar.begin(), g_deepStar.end());
+        const double bestPlain = *std::min_element(g_deepPlain.begin(), g_deepPlain.end());
+        std::printf("\n| keypad * on the deep root, %zu runs in turn | best (median) ms |\n|---|---:|\n", g_deepStar.size());
+        std::printf("| the window | %.1f (%.1f) |\n", 1e3 * bestStar, 1e3 * Median(g_deepStar));
+        std::printf("| a plain QTreeView over a QStandardItemModel of the same %d rows | %.1f (%.1f) |\n",
+                    g_starDeep.levels + 1, 1e3 * bestPlain, 1e3 * Median(g_deepPlain));
+        std::printf("| window / plain: of the best, of the medians, the median of the pairs | **%.2f**, %.2f, %.2f |\n",
+                    bestStar / bestPlain, Median(g_deepStar) / Median(g_deepPlain), Median(ratios));
+    }
     std::printf("\n| window, a material name of %zu bytes | best of 3 |\n|---|---:|\n", g_nameBytes);
     std::printf("| expanding its material, until painted | %.1f ms |\n", 1e3 * g_longName.shown);
     std::printf("| one paint of the view with its row | %.1f ms |\n", 1e3 * g_longName.repaint);

@@ -94,7 +94,8 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
         AddDiagnostic(sink, 0, "# file changed",
                       DiagnosticFacts{DiagnosticFacts::NO_OFFSET, "the file changed while it was read", CAUSE_CHANGED});
     }
-    // A sink that stopped needs no more of the input: a pipe is not read to its end.
+    // A sink that stopped needs no more of the input: a pipe is not read on to its end. (Any
+    // other pipe is read on, for its size, up to the stream's bound past the position.)
     const LONGLONG size = sink.IsRefused() ? m_file->GetLength() : m_file->GetSize();
     m_file->Close();
     sink.End(size);
@@ -148,8 +149,10 @@ void CChunkReader::AddTrailing(CChunkSink& sink, LONG rootLength)
     const bool another = after >= HEADER_SIZE && ReadHeader(id, length) && id == MAIN3DS &&
                          length >= HEADER_SIZE && length <= after;
     char text[160];
-    int n = std::snprintf(text, sizeof text, "%lld byte%s follow%s the root's end", static_cast<long long>(after),
-                          Plural(after), after == 1 ? "s" : "");
+    // A stream that goes on past what is counted of it has at least that many.
+    const bool atLeast = m_file->IsSizeAtLeast();
+    int n = std::snprintf(text, sizeof text, "%s%lld byte%s follow%s the root's end", atLeast ? "at least " : "",
+                          static_cast<long long>(after), Plural(after), after == 1 && !atLeast ? "s" : "");
     if (another)
         n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "; another 3DS root of length %d begins there",
                            length);

@@ -117,6 +117,13 @@ inline char* PutHexUpper(char* out, uint64_t value)
     return label_format::HexDigits(out, value, label_format::g_hexPairs.upper);
 }
 
+// An offset as every program shows it: "#" and uppercase hexadecimal, as "#%X" prints it.
+inline char* PutOffset(char* out, uint64_t value)
+{
+    *out = '#';
+    return PutHexUpper(out + 1, value);
+}
+
 // Lowercase in exactly four digits, as %04x prints a chunk's id.
 inline char* PutHex4(char* out, WORD value)
 {

@@ -8,7 +8,9 @@
 #include "reader/ChunkRecord.h"
 #include "reader/ChunkSink.h"
 
-#include <cstdio>
+#include "reader/LabelFormat.h"
+
+#include <cstring>
 
 class CTreeSink final : public CChunkSink {
 public:
@@ -42,9 +44,11 @@ public:
         if (!item)
             return;
         // The tip is extra: where memory does not allow it, the item shows without one.
-        char place[24] = "";
-        if (facts.offset != DiagnosticFacts::NO_OFFSET)
-            std::snprintf(place, sizeof place, "#%llX: ", static_cast<unsigned long long>(facts.offset));
+        char place[NUMBER_ROOM + 3] = "";
+        if (facts.offset != DiagnosticFacts::NO_OFFSET) {
+            char* end = PutOffset(place, static_cast<uint64_t>(facts.offset));
+            std::memcpy(end, ": ", 3);
+        }
         m_tree.SetItemTip(item, place, facts.reason);
     }
 

@@ -281,7 +281,9 @@ TEST(DumpStandardInput, EndlessInputEnds)
     EXPECT_EQ(after.status, 1);
     const std::string last = after.out.substr(after.out.rfind('\n', after.out.size() - 2) + 1);
     EXPECT_NE(last.find("# slack ("), std::string::npos) << last;
-    EXPECT_NE(last.find("follow the root's end"), std::string::npos) << last;
+    // The count stopped at the bound: a lower bound, and said as one.
+    EXPECT_NE(last.find("(at least "), std::string::npos) << last;
+    EXPECT_NE(last.find("bytes follow the root's end)"), std::string::npos) << last;
 }
 
 // Standard input is read once: a later `-` says so, as its fault, on its line and on standard

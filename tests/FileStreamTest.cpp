@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 using fixture::TempFile;
 
@@ -116,6 +118,167 @@ TEST(FileStream, ReadsAcrossWindows)
     EXPECT_TRUE(stream.IsEof());
     EXPECT_EQ(stream.Tell(), static_cast<LONGLONG>(bytes.size()));
     EXPECT_EQ(walked, bytes.substr(0, bytes.size() / 6 * 6));
+}
+
+// A file's pages out of the page cache, some of them, or all: for the reads after a jump, which
+// look at what the cache holds first and ask the system to read ahead where it holds nothing.
+class CachedPages {
+public:
+    static constexpr size_t PAGE = 4096;
+
+    explicit CachedPages(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    CachedPages(const CachedPages&) = delete;
+    CachedPages& operator=(const CachedPages&) = delete;
+    ~CachedPages()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+
+    // Drops every page; false where the file system keeps them (a tmpfs), so that a test of a
+    // cold file cannot be made there.
+    bool DropAll()
+    {
+        fdatasync(m_fd);
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
+        const std::vector<bool> cached = Cached();
+        return !cached.empty() && std::find(cached.begin(), cached.end(), true) == cached.end();
+    }
+    // Reads the pages whose numbers are given, each alone: a random read fetches nothing more.
+    void Fetch(const std::vector<size_t>& pages)
+    {
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
+        char byte;
+        for (size_t page : pages)
+            ASSERT_EQ(pread(m_fd, &byte, 1, static_cast<off_t>(page * PAGE)), 1);
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_NORMAL);
+    }
+    // Whether each page is in the cache.
+    std::vector<bool> Cached() const
+    {
+        struct stat st;
+        if (fstat(m_fd, &st) != 0 || st.st_size == 0)
+            return {};
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, 0);
+        if (map == MAP_FAILED)
+            return {};
+        std::vector<unsigned char> in((size + PAGE - 1) / PAGE);
+        const bool known = mincore(map, size, in.data()) == 0;
+        munmap(map, size);
+        std::vector<bool> cached;
+        for (unsigned char page : in)
+            cached.push_back(known && (page & 1));
+        return known ? cached : std::vector<bool>{};
+    }
+    // Whether all pages from first to last (numbers) are in the cache, waiting a while for
+    // reads the system was asked for and may not have finished.
+    bool Arrive(size_t first, size_t last) const
+    {
+        for (int wait = 0; wait < 500; ++wait) {
+            const std::vector<bool> cached = Cached();
+            if (last < cached.size() && std::all_of(cached.begin() + static_cast<ptrdiff_t>(first),
+                                                    cached.begin() + static_cast<ptrdiff_t>(last) + 1, [](bool c) { return c; }))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string Numbered(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+// A walk of headers: from each place, six bytes, then a jump of step bytes (some back by a few,
+// some over a page's edge); every read gets the file's bytes, whatever the cache holds of them.
+TEST(FileStream, JumpsReadTheSameBytesWhateverTheCacheHolds)
+{
+    const std::string bytes = Numbered(3 * 1024 * 1024 + 77);
+    struct Case {
+        const char* name;
+        void (*prepare)(CachedPages&);
+    };
+    const Case cases[] = {
+        {"warm", [](CachedPages&) {}},
+        {"cold", [](CachedPages&) {}},  // dropped below, as every case but warm
+        {"every third page cached", [](CachedPages& pages) {
+             std::vector<size_t> some;
+             for (size_t page = 0; page < 768; page += 3)
+                 some.push_back(page);
+             pages.Fetch(some);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFile file(bytes);
+        CachedPages pages(file.Path());
+        if (std::string_view(c.name) != "warm" && !pages.DropAll())
+            GTEST_SKIP() << "the file system keeps the pages of " << file.Path();
+        c.prepare(pages);
+        CFileStream stream;
+        ASSERT_TRUE(stream.Open(file.Path().c_str()));
+        LONGLONG at = 0;
+        for (int step = 0; at + 6 <= static_cast<LONGLONG>(bytes.size()); ++step) {
+            char six[6];
+            ASSERT_TRUE(stream.Seek(at - stream.Tell()));
+            ASSERT_EQ(stream.Read(six, 6), 6u) << c.name << " at " << at;
+            ASSERT_EQ(std::string(six, 6), bytes.substr(static_cast<size_t>(at), 6)) << c.name << " at " << at;
+            // Jumps near each other, one far, a page's edge straddled, a step back.
+            const LONGLONG jumps[] = {30001, 4093, 700001, 12, -9, 65536 + 4090, 250000};
+            at += jumps[step % 7];
+        }
+        // And a run of reads long enough to need several windows, from a place a jump reached.
+        ASSERT_TRUE(stream.Seek(1000003 - stream.Tell()));
+        std::string run(600000, '\0');
+        ASSERT_EQ(stream.Read(run.data(), run.size()), run.size()) << c.name;
+        EXPECT_EQ(run, bytes.substr(1000003, run.size())) << c.name;
+    }
+}
+
+// A cold file walked by short jumps, as a scene's headers lie: the system is asked to read on
+// ahead of the walk, so that the disk is read in large pieces, not a page per header. Jumps far
+// apart ask for nothing: what lies between them is not read. The file's first MiB is in the
+// cache, walked by many short jumps first: a walk that finds the file warm still finds where it
+// turns cold.
+TEST(FileStream, ColdFileIsReadAheadOfShortJumpsOnly)
+{
+    constexpr LONGLONG MiB = 1024 * 1024;
+    const std::string bytes = Numbered(16 * MiB);
+    TempFile file(bytes);
+    CachedPages pages(file.Path());
+    if (!pages.DropAll())
+        GTEST_SKIP() << "the file system keeps the pages of " << file.Path();
+    const size_t page = CachedPages::PAGE;
+    std::vector<size_t> first;
+    for (size_t p = 0; p < MiB / page; ++p)
+        first.push_back(p);
+    pages.Fetch(first);
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
+    const auto walk = [&](LONGLONG from, LONGLONG to, LONGLONG step) {
+        char six[6];
+        for (LONGLONG at = from; at < to; at += step) {
+            ASSERT_TRUE(stream.Seek(at - stream.Tell()));
+            ASSERT_EQ(stream.Read(six, 6), 6u);
+            ASSERT_EQ(std::string(six, 6), bytes.substr(static_cast<size_t>(at), 6)) << at;
+        }
+    };
+    walk(100, MiB, 10000);                  // warm, a hundred jumps
+    walk(2 * MiB + 100, 4 * MiB + MiB / 2, 30000);  // short ones, cold
+    EXPECT_TRUE(pages.Arrive((4 * MiB + MiB / 2) / page, (4 * MiB + MiB / 2 + 64 * 1024) / page))
+        << "the pages just past the short jumps are not read ahead";
+    walk(8 * MiB + 100, 15 * MiB, MiB);     // far jumps: a page read at each, nothing between
+    const std::vector<bool> cached = pages.Cached();
+    ASSERT_EQ(cached.size(), bytes.size() / page);
+    for (LONGLONG gap = 8 * MiB + 600000; gap < 15 * MiB; gap += MiB)
+        EXPECT_FALSE(cached[static_cast<size_t>(gap) / page]) << "read between far jumps at " << gap;
 }
 
 // Another program may cut the file short or add to it while it is read. Each of the three ways

@@ -466,6 +466,57 @@ TEST(TreeCtrl, VeryLongLabelIsShownCutAndKeptWhole)
     });
 }
 
+// Items at the model's deepest expandable level or deeper show no rows and never have children,
+// however their index was reached: down from the top, by IndexOf, or up from a child; each way
+// gives the same index.
+TEST(TreeModel, ItemsTooDeepHaveNoRowsHoweverReached)
+{
+    constexpr int deepest = 3;
+    constexpr int levels = 6;
+    CItemTree tree;
+    std::vector<HTREEITEM> chain;  // the item at depth d is chain[d]: a leaf, then the next level
+    HTREEITEM parent = TVI_ROOT;
+    for (int depth = 0; depth < levels; ++depth) {
+        parent = tree.InsertItem("level", parent);
+        tree.InsertItem("leaf", parent);
+        chain.push_back(parent);
+    }
+    CTreeModel model(tree, deepest);
+    struct Way {
+        const char* name;
+        std::function<QModelIndex(int depth)> reach;
+    };
+    const Way ways[] = {
+        {"down from the top", [&](int depth) {
+             QModelIndex at = model.index(0, 0);
+             for (int d = 0; d < depth; ++d)
+                 at = model.index(1, 0, at);
+             return at;
+         }},
+        {"IndexOf", [&](int depth) { return model.IndexOf(chain[static_cast<size_t>(depth)]); }},
+        {"up from its leaf", [&](int depth) { return model.IndexOf(tree.GetChildItem(chain[static_cast<size_t>(depth)])).parent(); }},
+    };
+    for (const Way& way : ways) {
+        // Deepest first, so that no way finds the runs another way laid out.
+        model.Reload();
+        for (int depth = levels - 1; depth >= 0; --depth) {
+            const QModelIndex at = way.reach(depth);
+            ASSERT_TRUE(at.isValid()) << way.name << " " << depth;
+            EXPECT_EQ(CTreeModel::ItemOf(at), chain[static_cast<size_t>(depth)]) << way.name << " " << depth;
+            EXPECT_EQ(at, model.IndexOf(chain[static_cast<size_t>(depth)])) << way.name << " " << depth;
+            const bool opens = depth < deepest;
+            EXPECT_EQ(model.rowCount(at), opens ? (depth + 1 < levels ? 2 : 1) : 0) << way.name << " " << depth;
+            EXPECT_EQ(model.hasChildren(at), opens) << way.name << " " << depth;
+            EXPECT_EQ(model.flags(at).testFlag(Qt::ItemNeverHasChildren), !opens) << way.name << " " << depth;
+            if (opens) {
+                const QModelIndex leaf = model.index(0, 0, at);
+                EXPECT_EQ(model.rowCount(leaf), 0) << way.name << " " << depth;
+                EXPECT_TRUE(model.flags(leaf).testFlag(Qt::ItemNeverHasChildren)) << way.name << " " << depth;
+            }
+        }
+    }
+}
+
 // An item's tip is its tooltip, converted as its label is and cut as a long label is; an item
 // without one has no tooltip at all.
 TEST(TreeModel, TooltipIsTheItemsTip)

@@ -165,15 +165,13 @@ char* Copy(char* out, std::string_view text)
 char* WriteRightOffset(char* out, uint64_t value, size_t width)
 {
     char digits[NUMBER_ROOM];
-    digits[0] = '#';
-    return WriteRight(out, digits, PutHexUpper(digits + 1, value), width);
+    return WriteRight(out, digits, PutOffset(digits, value), width);
 }
 
 void AppendOffset(std::string& out, uint64_t value)
 {
     char digits[NUMBER_ROOM];
-    digits[0] = '#';
-    out.append(digits, PutHexUpper(digits + 1, value));
+    out.append(digits, PutOffset(digits, value));
 }
 
 char* WriteRightDecimal(char* out, int64_t value, size_t width)

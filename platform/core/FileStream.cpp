@@ -8,20 +8,40 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
 // The first window is large enough for most whole files, so that a small file costs one read
 // and its end is known without another fstat. After a jump only the next few headers are
-// wanted, so the window read there is a kilobyte from the position: whole pages from a page
-// boundary cost more copying for nothing (measured: the scene's dump took 1.6 to 1.9 times as
-// long with the page cache warm, the same cold). Each window that carries on from the last is
-// read twice as long, up to the largest: a walk through many small chunks reads the file in
-// large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
+// wanted, so the window read there is a kilobyte from the position. Each window that carries on
+// from the last is read twice as long, up to the largest: a walk through many small chunks reads
+// the file in large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
 constexpr size_t FIRST_WINDOW = size_t{64} << 10;
 constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
+
+// A file that is not in the page cache. The system sees a walk's kilobyte after each jump as a
+// random read and fetches that page alone: a scene with a header every few dozen kilobytes then
+// costs one wait on the disk per header, several thousand in all, where reading the whole file
+// through takes a few dozen large reads. Reading more after a jump (a page, two) does not help
+// reliably: whether the system then reads ahead depends on where the jumps land. So a jump's
+// window is first read from the cache alone (RWF_NOWAIT); when its bytes are not there and the
+// jump was short, the stream asks the system to read ahead (POSIX_FADV_WILLNEED), FIRST_AHEAD at
+// first, then twice as much each time the walk, having waited for the disk since, reaches the
+// second half of what was asked, up to LARGEST_AHEAD. A jump longer than NEAR_JUMP asks for
+// nothing: reading the bytes passed over would cost more than the wait (a random read of a page
+// took about as long as reading 200 KiB in sequence on the disk measured), so a file of large
+// bodies is still read a page per header.
+//
+// Reading from the cache alone is another call, a little dearer than a plain read: on a warm
+// file of many jumps it measured 6 % slower. So until a jump finds the file cold, only one jump
+// in JUMPS_PER_LOOK looks; from the first that finds bytes missing, every jump does.
+constexpr unsigned JUMPS_PER_LOOK = 64;
+constexpr LONGLONG NEAR_JUMP = LONGLONG{128} << 10;
+constexpr LONGLONG FIRST_AHEAD = LONGLONG{256} << 10;
+constexpr LONGLONG LARGEST_AHEAD = LONGLONG{8} << 20;
 
 // A stream that cannot seek is read into a window of this size; when less than a largest
 // window's room is left, what lies more than KEPT_BEHIND before the position is dropped and the
@@ -196,6 +216,12 @@ void CFileStream::Close()
     m_drained = 0;
     m_sizeAtLeast = false;
     m_capacity = 0;
+    m_readsCached = true;
+    m_aheadEnd = 0;
+    m_aheadSize = 0;
+    m_aheadWaited = false;
+    m_readsCold = false;
+    m_jumps = 0;
 }
 
 bool CFileStream::MoveWindow(LONGLONG position)
@@ -212,7 +238,10 @@ bool CFileStream::MoveWindow(LONGLONG position)
     // The window starts where the reading is: what lies before it has been read already.
     const LONGLONG from = m_base + position;
     const size_t want = ahead;
+    // After a jump, what the cache holds first; the rest, if any, as any window is read.
     size_t length = 0;
+    if (m_windowLength != 0 && !goesOn && (m_readsCold || m_jumps++ % JUMPS_PER_LOOK == 0))
+        length = ReadAfterJump(from, want, position - end);
     bool ended = false;
     while (length < want) {
         ssize_t got = pread(m_fd, m_window + length, want - length, static_cast<off_t>(from) + static_cast<off_t>(length));
@@ -242,6 +271,46 @@ bool CFileStream::MoveWindow(LONGLONG position)
     else if (reached > m_seenEnd)
         m_seenEnd = -1;
     return reached > position;
+}
+
+size_t CFileStream::ReadAfterJump(LONGLONG from, size_t want, LONGLONG jump)
+{
+    if (!m_readsCached)
+        return 0;
+    iovec window{m_window, want};
+    const ssize_t got = preadv2(m_fd, &window, 1, static_cast<off_t>(from), RWF_NOWAIT);
+    if (got < 0 && errno != EAGAIN) {
+        // A file system that cannot tell is read as before, without asking again; any other
+        // error is the plain read's to meet and keep.
+        if (errno == EOPNOTSUPP || errno == EINVAL)
+            m_readsCached = false;
+        return 0;
+    }
+    const size_t length = got > 0 ? static_cast<size_t>(got) : 0;
+    const bool missed = length < want && from + static_cast<LONGLONG>(length) < m_base + m_openSize;
+    m_readsCold = m_readsCold || missed;
+    m_aheadWaited = m_aheadWaited || missed;
+    if (missed && from >= m_aheadEnd) {
+        if (jump > NEAR_JUMP)
+            return length;
+        // Carrying on from what was asked before, or a new run of nearby headers.
+        const bool carriesOn = m_aheadEnd != 0 && from - m_aheadEnd <= NEAR_JUMP;
+        m_aheadSize = carriesOn ? std::min(2 * m_aheadSize, LARGEST_AHEAD) : FIRST_AHEAD;
+        m_aheadEnd = from;
+    } else if (m_aheadWaited && m_aheadEnd != 0 && from < m_aheadEnd &&
+               from + static_cast<LONGLONG>(want) > m_aheadEnd - m_aheadSize / 2) {
+        // Into the second half of what was asked, having waited for the disk since: the next
+        // part, before the walk waits for it. A walk that has not waited finds the file in the
+        // cache (a warm file with a page gone, say), and asking on would cost a pass over cached
+        // pages for nothing; should it wait past the end of what was asked, it carries on there.
+        m_aheadSize = std::min(2 * m_aheadSize, LARGEST_AHEAD);
+    } else {
+        return length;
+    }
+    m_aheadWaited = false;
+    posix_fadvise(m_fd, static_cast<off_t>(m_aheadEnd), static_cast<off_t>(m_aheadSize), POSIX_FADV_WILLNEED);
+    m_aheadEnd += m_aheadSize;
+    return length;
 }
 
 // Drops what lies more than KEPT_BEHIND before position from a stream's window.

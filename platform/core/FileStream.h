@@ -16,7 +16,9 @@
 // time, as the C library's buffered streams read them, so a read sees the file as it was when
 // its window was filled; a read past the window reads the file again, and where the file now
 // ends there, the read comes short and sets the indicator. Nothing is mapped, so a file that
-// shrinks can never fault.
+// shrinks can never fault. Where the file is not in the page cache and the walk jumps over
+// bodies a short way apart, the stream asks the system to read ahead of it, so that a cold file
+// is read from the disk in large pieces rather than a page per header.
 //
 // A descriptor that cannot seek (a pipe, a terminal) is read as its bytes arrive, in bounded
 // memory: a seek forward costs nothing until the next read, which reads on and drops what lies
@@ -134,6 +136,10 @@ private:
     // Reads the window again so that it starts at or before position and reaches past it;
     // false where the file now ends at or before position.
     bool MoveWindow(LONGLONG position);
+    // Reads what the page cache holds of a window after a jump of jump bytes into m_window,
+    // and asks the system to read ahead where the file is being read from the disk; what it
+    // got, which may be nothing.
+    size_t ReadAfterJump(LONGLONG from, size_t want, LONGLONG jump);
     // The same for a stream that cannot seek: reads on until the window reaches past position.
     void DropBehind(LONGLONG position);
     bool MoveStream(LONGLONG position);
@@ -160,4 +166,15 @@ private:
     BYTE* m_window = nullptr;  // the bytes of the file from m_windowStart on, as last read
     LONGLONG m_windowStart = 0;
     size_t m_windowLength = 0;
+
+    // Reading after a jump (ReadAfterJump): whether the file system tells what its cache holds;
+    // whether a jump found the file out of the cache, and the jumps so far while none has; the
+    // file offset up to which the system was asked to read ahead, 0 while it was not, and the
+    // size last asked; whether a read has waited for the disk since.
+    bool m_readsCached = true;
+    bool m_readsCold = false;
+    unsigned m_jumps = 0;
+    LONGLONG m_aheadEnd = 0;
+    LONGLONG m_aheadSize = 0;
+    bool m_aheadWaited = false;
 };

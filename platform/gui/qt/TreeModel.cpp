@@ -33,7 +33,7 @@ QModelIndex CTreeModel::index(int row, int column, const QModelIndex& parent) co
     const CChildRows::Run& run = m_rows.Rows(Number(parent), parent.isValid() ? parent.row() : -1);
     if (static_cast<DWORD>(row) >= run.count)
         return QModelIndex();
-    return createIndex(row, 0, static_cast<quintptr>(m_rows.ChildAt(run, row)));
+    return Make(row, m_rows.ChildAt(run, row), parent.isValid() ? Depth(parent) + 1 : 0);
 }
 
 QModelIndex CTreeModel::parent(const QModelIndex& child) const
@@ -45,7 +45,7 @@ QModelIndex CTreeModel::parent(const QModelIndex& child) const
         return QModelIndex();
     // The child came from its parent's run, which knows the parent's row.
     if (const CChildRows::Run* run = m_rows.Find(CItemTree::Index(up)))
-        return createIndex(run->parentRow, 0, static_cast<quintptr>(CItemTree::Index(up)));
+        return Make(run->parentRow, CItemTree::Index(up), Depth(child) - 1);
     return IndexOf(up);
 }
 
@@ -54,7 +54,7 @@ int CTreeModel::rowCount(const QModelIndex& parent) const
     if (parent.column() > 0)
         return 0;
     // A leaf has no rows to lay out, nor an item too deep to be expanded.
-    if (parent.isValid() && (!m_tree.ItemHasChildren(ItemOf(parent)) || !IsExpandable(ItemOf(parent))))
+    if (parent.isValid() && !IsExpandable(parent))
         return 0;
     return static_cast<int>(m_rows.Rows(Number(parent), parent.isValid() ? parent.row() : -1).count);
 }
@@ -70,7 +70,7 @@ bool CTreeModel::hasChildren(const QModelIndex& parent) const
         return false;
     if (!parent.isValid())
         return m_tree.GetRootItem() != nullptr;
-    return m_tree.ItemHasChildren(ItemOf(parent)) && IsExpandable(ItemOf(parent));
+    return IsExpandable(parent);
 }
 
 QVariant CTreeModel::data(const QModelIndex& index, int role) const
@@ -92,20 +92,18 @@ Qt::ItemFlags CTreeModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_tree.ItemHasChildren(ItemOf(index)) || !IsExpandable(ItemOf(index)))
+    if (!IsExpandable(index))
         flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
 
-bool CTreeModel::IsExpandable(HTREEITEM item) const
+bool CTreeModel::IsExpandable(const QModelIndex& index) const
 {
     // An item too deep has no rows for the view, whichever way it is asked to open it: a key,
-    // a click, a double click, or a parent opened again with its descendants open.
-    int depth = 0;
-    for (HTREEITEM up = m_tree.GetParentItem(item); up; up = m_tree.GetParentItem(up))
-        if (++depth >= m_deepestExpandable)
-            return false;
-    return true;
+    // a click, a double click, or a parent opened again with its descendants open. Its depth
+    // comes with the index, handed down from the top; the view asks this of every row it lays
+    // out, many times.
+    return static_cast<LONGLONG>(Depth(index)) < m_deepestExpandable && m_tree.ItemHasChildren(ItemOf(index));
 }
 
 HTREEITEM CTreeModel::ItemOf(const QModelIndex& index)
@@ -130,7 +128,7 @@ QModelIndex CTreeModel::IndexOf(HTREEITEM item) const
         parent = *it;
         parentRow = row;
     }
-    return createIndex(parentRow, 0, static_cast<quintptr>(parent));
+    return Make(parentRow, parent, static_cast<UINT>(chain.size() - 1));
 }
 
 void CTreeModel::Reload()

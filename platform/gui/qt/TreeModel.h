@@ -1,6 +1,6 @@
 // The item tree as a Qt model: a thin adapter that answers index, parent, rowCount and data
-// from the tree itself in constant time. An index's internal id is the item's number; nothing
-// exists per item on the Qt side, and a parent's rows are laid out only when a view asks for
+// from the tree itself in constant time. An index's internal id is the item's number and its
+// depth, which each index hands down to its children's; nothing exists per item on the Qt side, and a parent's rows are laid out only when a view asks for
 // them (when it is expanded). A very long label is shown cut, with an ellipsis; the item keeps its
 // whole text. An item's tip, where it has one (a diagnostic's place and reason), is its tooltip.
 // Items at a given depth and deeper show no rows, so that no view expands them: a view lays an
@@ -37,8 +37,14 @@ public:
     void Reload();
 
 private:
-    bool IsExpandable(HTREEITEM item) const;
+    // The item's number in the id's low 32 bits, its depth (the top level 0) in the high ones.
+    static_assert(sizeof(quintptr) >= 8, "an index's internal id holds an item number and a depth");
+    static quintptr Id(UINT item, UINT depth) { return static_cast<quintptr>(depth) << 32 | item; }
     static UINT Number(const QModelIndex& index) { return index.isValid() ? static_cast<UINT>(index.internalId()) : 0; }
+    static UINT Depth(const QModelIndex& index) { return static_cast<UINT>(index.internalId() >> 32); }
+    QModelIndex Make(int row, UINT item, UINT depth) const { return createIndex(row, 0, Id(item, depth)); }
+    // Whether the index's item may show rows: it has children and is not too deep.
+    bool IsExpandable(const QModelIndex& index) const;
 
     const CItemTree& m_tree;
     mutable CChildRows m_rows;

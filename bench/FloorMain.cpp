@@ -1,0 +1,36 @@
+// The floors as programs of their own, so that a whole kivrel-dump process can be timed against
+// a whole process of the plainest walk or printer, with the page cache cold as well as warm:
+//   kivrel-floor walk FILE    the walk floor (FloorWalk.h); prints the number of chunks
+//   kivrel-floor text FILE    the output floor (FloorPrint.h), the text kivrel-dump prints
+//   kivrel-floor json FILE    the same in JSON
+#include "bench/FloorPrint.h"
+#include "bench/FloorWalk.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "walk") != 0 && std::strcmp(argv[1], "text") != 0 &&
+                      std::strcmp(argv[1], "json") != 0)) {
+        std::fprintf(stderr, "usage: kivrel-floor walk|text|json FILE\n");
+        return 2;
+    }
+    if (std::strcmp(argv[1], "walk") == 0) {
+        std::printf("%llu\n", static_cast<unsigned long long>(bench::FloorWalk(argv[2])));
+        return 0;
+    }
+    bool written = true;
+    const auto out = [&written](std::string_view block) {
+        for (size_t done = 0; written && done < block.size();) {
+            const ssize_t n = write(1, block.data() + done, block.size() - done);
+            written = n > 0;
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+    };
+    bench::FloorPrint(argv[2], std::strcmp(argv[1], "json") == 0 ? bench::PRINT_JSON : bench::PRINT_TEXT, out);
+    return written ? 0 : 2;
+}
