@@ -1,8 +1,10 @@
 // kivrel-repair's whole process, as ratios within one run: on the 170 MB scene against `cp` of
 // the same file (and against `cp` followed by `sync` of the copy, since the repair flushes its
 // copy to disk before it renames it, which cp does not), and on the dense file cut in the middle
-// (4,999,999 whole chunks, then 5 bytes of a header) against `kivrel-dump -q` on it; and its
-// peak resident memory on both. The copies are checked: the scene's is the scene byte for byte
+// (4,999,999 whole chunks, then 5 bytes of a header) against `cp` then `sync` of it and against
+// `kivrel-dump -q` on it, the runs of each pair taken in turn; its peak resident memory on both;
+// and its memory per level of nesting: the peak of a dry run on the deep file (1,000,001 nested
+// containers) less that of a dry run on the dense cut file (one level), over the levels. The copies are checked: the scene's is the scene byte for byte
 // (it is sound), the cut file's reads back whole. Prints a summary in Markdown for
 // bench/README.md.
 #include "bench/BenchFiles.h"
@@ -21,7 +23,8 @@
 
 namespace {
 
-constexpr int DENSE = 0, SCENE = 2;
+constexpr int DENSE = 0, DEEP = 1, SCENE = 2;
+constexpr double DEEP_LEVELS = 1000001;
 constexpr int RUNS = 7;
 
 struct Samples {
@@ -36,18 +39,16 @@ struct Samples {
     }
 };
 
-// Runs argv RUNS times; false when it ever exits with another status than expected.
+// Runs argv once more; false when it ever exits with another status than expected.
 bool Measure(const std::vector<std::string>& argv, int expected, Samples& samples)
 {
-    for (int run = 0; run < RUNS; ++run) {
-        const bench::ProcessRun result = bench::RunProcess(argv);
-        if (result.status != expected) {
-            std::fprintf(stderr, "%s exited with %d, not %d\n", argv[0].c_str(), result.status, expected);
-            return false;
-        }
-        samples.seconds.push_back(result.seconds);
-        samples.peak = std::max(samples.peak, result.peakRss);
+    const bench::ProcessRun result = bench::RunProcess(argv);
+    if (result.status != expected) {
+        std::fprintf(stderr, "%s exited with %d, not %d\n", argv[0].c_str(), result.status, expected);
+        return false;
     }
+    samples.seconds.push_back(result.seconds);
+    samples.peak = std::max(samples.peak, result.peakRss);
     return true;
 }
 
@@ -97,14 +98,23 @@ int main()
     const std::string copy = folder + "repair-copy.3ds";
     const std::string cpCopy = folder + "cp-copy.3ds";
 
-    Samples cp, cpSync, repairScene, quiet, repairCut;
-    bool ok = Measure({"/bin/cp", scene, cpCopy}, 0, cp) &&
-              Measure({"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", scene, cpCopy}, 0, cpSync) &&
-              Measure({KIVREL_REPAIR_PATH, "-f", "-o", copy, scene}, 0, repairScene);
+    const std::string deep = bench::BenchFilePath(DEEP);
+    const std::vector<std::string> cpSyncScene = {"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", scene, cpCopy};
+    const std::vector<std::string> cpSyncCut = {"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", cut, cpCopy};
+    Samples cp, cpSync, repairScene, quiet, repairCut, cutSync, deepDry, flatDry;
+    bool ok = true;
+    // In turn, so that what the machine's other work does to one falls on both.
+    for (int round = 0; round < RUNS && ok; ++round) {
+        ok = Measure({"/bin/cp", scene, cpCopy}, 0, cp) && Measure(cpSyncScene, 0, cpSync) &&
+             Measure({KIVREL_REPAIR_PATH, "-f", "-o", copy, scene}, 0, repairScene);
+    }
     const bool sceneSame = ok && SameBytes(scene, copy);
-    ok = ok && Measure({KIVREL_DUMP_PATH, "-q", cut}, 1, quiet) &&
-         Measure({KIVREL_REPAIR_PATH, "-f", "-o", copy, cut}, 1, repairCut);
+    for (int round = 0; round < RUNS && ok; ++round) {
+        ok = Measure({KIVREL_DUMP_PATH, "-q", cut}, 1, quiet) && Measure(cpSyncCut, 0, cutSync) &&
+             Measure({KIVREL_REPAIR_PATH, "-f", "-o", copy, cut}, 1, repairCut);
+    }
     const bool cutWhole = ok && bench::RunProcess({KIVREL_DUMP_PATH, "-q", copy}).status == 0;
+    ok = ok && Measure({KIVREL_REPAIR_PATH, "-n", deep}, 0, deepDry) && Measure({KIVREL_REPAIR_PATH, "-n", cut}, 1, flatDry);
     unlink(copy.c_str());
     unlink(cpCopy.c_str());
     if (!ok)
@@ -119,9 +129,15 @@ int main()
     std::printf("| scene | `cp`, then `sync` of the copy | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | | | |\n",
                 Ms(cpSync.Best()), Ms(cpSync.Median()), Ms(repairScene.Best()), Ms(repairScene.Median()),
                 repairScene.Best() / cpSync.Best(), repairScene.Median() / cpSync.Median());
-    std::printf("| dense cut in the middle | `kivrel-dump -q` | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | ≤ 3 | %.1f MiB | ≤ 16 MiB |\n",
+    std::printf("| dense cut in the middle | `kivrel-dump -q` | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | | %.1f MiB | ≤ 16 MiB |\n",
                 Ms(quiet.Best()), Ms(quiet.Median()), Ms(repairCut.Best()), Ms(repairCut.Median()),
                 repairCut.Best() / quiet.Best(), repairCut.Median() / quiet.Median(), MiB(repairCut.peak));
+    std::printf("| dense cut in the middle | `cp`, then `sync` of the copy | %.1f (%.1f) | %.1f (%.1f) | **%.2f** (%.2f) | ≤ 3 | | |\n",
+                Ms(cutSync.Best()), Ms(cutSync.Median()), Ms(repairCut.Best()), Ms(repairCut.Median()),
+                repairCut.Best() / cutSync.Best(), repairCut.Median() / cutSync.Median());
+    std::printf("\nMemory per level of nesting: %.1f bytes (target ≤ 32): a dry run peaks at %.1f MiB on the deep file, "
+                "%.1f MiB on the dense cut file.\n",
+                static_cast<double>(deepDry.peak - flatDry.peak) / DEEP_LEVELS, MiB(deepDry.peak), MiB(flatDry.peak));
     std::printf("\nThe scene's copy is the scene byte for byte: %s; the cut file's copy reads back whole: %s\n",
                 sceneSame ? "yes" : "NO", cutWhole ? "yes" : "NO");
     return sceneSame && cutWhole ? 0 : 1;

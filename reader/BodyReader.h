@@ -37,6 +37,8 @@ public:
     void Skip(LONGLONG count) { m_stream.Seek(std::min<LONGLONG>(std::max<LONGLONG>(0, count), Left())); }
     // Whether the last read came short because the file ends (not the body).
     bool AtFileEnd() const { return m_stream.IsEof(); }
+    // The system's error of a read that failed, 0 while none has.
+    int GetError() const { return m_stream.GetError(); }
 
 private:
     size_t Bounded(size_t count) const

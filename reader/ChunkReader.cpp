@@ -350,13 +350,14 @@ void CChunkReader::AddLines(CChunkSink& sink, int depth, std::string_view label,
         }
         break;
     }
-    if (m_bodies && !sink.IsRefused()) {
+    const LONGLONG start = chunk.offset + HEADER_SIZE;
+    const LONGLONG end = container ? chunk.rest : chunk.offset + chunk.size;
+    if (m_bodies && end > start && !sink.IsRefused()) {
         // The body from its first byte: the walk has read its payload and name already, and
         // goes on from where it stands now.
         const LONGLONG resume = m_file->Tell();
-        const LONGLONG start = chunk.offset + HEADER_SIZE;
         m_file->Seek(start - resume);
-        CBodyReader body(*m_file, start, container ? chunk.rest : chunk.offset + chunk.size);
+        CBodyReader body(*m_file, start, end);
         sink.AddBody(depth + 1, chunk, body);
         m_file->Seek(resume - m_file->Tell());
     }
@@ -509,6 +510,13 @@ void CChunkReader::OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chu
     // The level is the one whose child this was: one up from the chunk's depth.
     const INT_PTR parent = depth - 1;
     const Level& level = m_levels[parent];
+    const LONGLONG end = chunk.offset + chunk.size;
+    if (m_bodies && !sink.IsRefused() && chunk.size >= HEADER_SIZE && end <= level.end) {
+        const LONGLONG start = chunk.offset + HEADER_SIZE;
+        m_file->Seek(start - m_file->Tell());
+        CBodyReader body(*m_file, start, end);
+        sink.AddFaultyBody(depth, facts, body);
+    }
     m_skipped = Extent{level.id, OffsetOf(parent), level.length, {}};
     m_file->Seek(level.end - m_file->Tell());
 }

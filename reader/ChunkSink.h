@@ -100,10 +100,14 @@ public:
     // A sink that reads what bodies hold says so, and the walk hands it each chunk's body right
     // after the chunk's detail line and before its sub-chunks, with the depth of the chunk's
     // lines: a leaf's whole body, a container's body up to its first sub-chunk (its leading
-    // name and payload). The sink reads as much of it as it likes; the walk then goes on where
-    // it was.
+    // name and payload); an empty body is not handed on. The sink reads as much of it as it
+    // likes; the walk then goes on where it was.
     virtual bool WantsBodies() const { return false; }
     virtual void AddBody(int /*depth*/, const ChunkFacts& /*chunk*/, CBodyReader& /*body*/) {}
+    // Such a sink also gets, right after a structure diagnostic whose chunk lies whole inside its
+    // parent (a body too short for its payload, a name with no 0 before the body's end), that
+    // chunk's whole body, with the diagnostic's depth; nothing of the chunk was opened.
+    virtual void AddFaultyBody(int /*depth*/, const DiagnosticFacts& /*facts*/, CBodyReader& /*body*/) {}
 
     // A sink that cannot go on (its store is full, its output or its copy failed) says so from
     // then on, as a stream cursor keeps its first error; the walk asks once per chunk and

@@ -81,3 +81,35 @@ const ChunkPayloadKind g_payloadChunks[] = {
     {0x4600, PAYLOAD_POSITION, nullptr, 12, nullptr, nullptr},
     {0, PAYLOAD_NONE, nullptr, 0, nullptr, nullptr},
 };
+
+const ChunkMinimumBody g_minimumBodies[] = {
+    {0x0010, 12, true},  // COLOR_FLOAT: three 4-byte floats
+    {0x0011, 3, true},   // COLOR_24: three bytes
+    {0x0012, 3, true},   // its gamma-corrected twin
+    {0x0013, 12, true},  // COLOR_LIN_F
+    {0x0030, 2, true},   // INT_PERCENTAGE: a 2-byte integer
+    {0x0031, 4, true},   // FLOAT_PERCENTAGE: a float
+    {0x0100, 4, false},  // MASTER_SCALE: a float
+    {0x4160, 48, false},  // TRI_LOCAL: a 4 by 3 matrix of floats
+    {0x4610, 20, false},  // SPOTLIGHT: its target, hotspot and falloff
+    {0x4700, 32, false},  // CAMERA: its position, target, bank and lens
+    {0xA100, 2, false},   // MAT_SHADING
+    {0xB008, 8, false},   // KEY_FRAMES: the first and last frame
+    {0xB00A, 7, false},   // the keyframer's header: revision, a name of at least its 0, the length
+    {0xB010, 7, false},   // OBJ_PARAM: a name of at least its 0, two flag words, the parent
+    {0xB013, 12, false},  // OBJ_PIVOT: a point
+    {0xB020, 14, false},  // a track: its flags, 8 bytes, its key count
+    {0xB021, 14, false},
+    {0xB022, 14, false},
+    {0xB023, 14, false},
+    {0xB024, 14, false},
+    {0xB025, 14, false},
+    {0xB026, 14, false},
+    {0xB027, 14, false},
+    {0xB028, 14, false},
+    {0xB029, 14, false},
+    {0xB030, 2, false},   // HIERARCHY_POSITION: the node's number
+    {0, 0, false},
+};
+
+const WORD g_valueBlockChunks[] = {0xA010, 0xA020, 0xA030, 0xA040, 0xA041, 0xA050, 0xA052, 0xA053, 0xA084, 0};

@@ -31,3 +31,16 @@ extern const WORD g_namedChunks[];
 // The keyframer's nodes, each of which opens with its node header.
 extern const WORD g_nodeChunks[];
 extern const ChunkPayloadKind g_payloadChunks[];
+
+// The fewest bytes a leaf's body holds for the fixed part of its payload (a colour's three
+// values, a node header's flags and parent, a track's header), under which readers of the
+// format fail on it. A value (a colour, a percentage) is read only where it is the value of
+// the chunk that holds it.
+struct ChunkMinimumBody {
+    WORD id;
+    int size;
+    bool value;
+};
+extern const ChunkMinimumBody g_minimumBodies[];
+// The blocks of a material's colour or percentage, whose first sub-chunk is their value.
+extern const WORD g_valueBlockChunks[];

@@ -30,6 +30,14 @@ public:
             m_entries[*id].flags |= NAMED;
         for (const WORD* id = g_nodeChunks; *id; ++id)
             m_entries[*id].flags |= NODE;
+        for (const WORD* id = g_valueBlockChunks; *id; ++id)
+            m_entries[*id].flags |= VALUE_BLOCK;
+        for (int row = 0; g_minimumBodies[row].id; ++row)
+            if (!m_entries[g_minimumBodies[row].id].minimum) {
+                m_entries[g_minimumBodies[row].id].minimum = static_cast<uint8_t>(g_minimumBodies[row].size);
+                if (g_minimumBodies[row].value)
+                    m_entries[g_minimumBodies[row].id].flags |= VALUE;
+            }
         for (int row = 0; g_payloadChunks[row].id; ++row)
             if (!m_entries[g_payloadChunks[row].id].payload)
                 m_entries[g_payloadChunks[row].id].payload = static_cast<uint8_t>(row + 1);
@@ -61,6 +69,9 @@ public:
     bool IsContainer(WORD id) const { return m_entries[id].flags & CONTAINER; }
     bool IsNamed(WORD id) const { return m_entries[id].flags & NAMED; }
     bool IsNode(WORD id) const { return m_entries[id].flags & NODE; }
+    bool IsValueBlock(WORD id) const { return m_entries[id].flags & VALUE_BLOCK; }
+    bool IsValue(WORD id) const { return m_entries[id].flags & VALUE; }
+    int Minimum(WORD id) const { return m_entries[id].minimum; }
     const ChunkPayloadKind* Payload(WORD id) const
     {
         const uint8_t row = m_entries[id].payload;
@@ -74,12 +85,13 @@ private:
         return ChunkKind{name ? name : UNKNOWN, NameLength(id), Payload(id), IsContainer(id), IsNamed(id), IsNode(id)};
     }
 
-    enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4 };
+    enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4, VALUE_BLOCK = 8, VALUE = 16 };
     struct Entry {
         uint8_t name = 0;     // row of g_chunkNames, from 1; 0 for none
         uint8_t payload = 0;  // row of g_payloadChunks, from 1; 0 for none
         uint8_t flags = 0;
         uint8_t nameLength = 0;
+        uint8_t minimum = 0;  // the fewest bytes of its body, under 256
     };
     std::array<Entry, 65536> m_entries;
     std::array<uint8_t, 65536> m_kindOf;  // each id's row of m_kinds
@@ -103,6 +115,9 @@ LPCTSTR GetChunkName(WORD id)
 }
 
 bool IsContainerChunk(WORD id) { return g_index.IsContainer(id); }
+int GetMinimumBody(WORD id) { return g_index.Minimum(id); }
+bool IsValueChunk(WORD id) { return g_index.IsValue(id); }
+bool IsValueBlockChunk(WORD id) { return g_index.IsValueBlock(id); }
 
 bool IsNamedChunk(WORD id) { return g_index.IsNamed(id); }
 

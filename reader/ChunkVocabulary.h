@@ -13,6 +13,12 @@ bool IsContainerChunk(WORD id);
 bool IsNamedChunk(WORD id);
 // A keyframer node (0xB001 to 0xB007), whose body opens with its node header.
 bool IsNodeChunk(WORD id);
+// The fewest bytes a leaf of the id holds for its payload's fixed part, 0 where none is known.
+int GetMinimumBody(WORD id);
+// A colour or a percentage: read only as the value of the chunk that holds it.
+bool IsValueChunk(WORD id);
+// A material's colour or percentage block, whose value is its first sub-chunk.
+bool IsValueBlockChunk(WORD id);
 // The payload row of an id, or nullptr when its body starts with nothing to summarise.
 const ChunkPayloadKind* FindPayloadKind(WORD id);
 

@@ -1,5 +1,7 @@
 #include "repair/CopyWriter.h"
 
+#include "reader/BodyReader.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,9 +46,8 @@ CCopyWriter::CCopyWriter() : m_buffer(static_cast<unsigned char*>(std::malloc(BU
 
 CCopyWriter::~CCopyWriter() { std::free(m_buffer); }
 
-void CCopyWriter::Write(const void* bytes, size_t count)
+void CCopyWriter::WriteSlow(const unsigned char* from, size_t count)
 {
-    const unsigned char* from = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
         if (m_used == BUFFER_SIZE && !Flush()) {
             // The copy is lost: go on counting, so that the walk ends as usual.
@@ -72,6 +73,36 @@ void CCopyWriter::WriteLong(LONG value)
     unsigned char bytes[4];
     PutLong(bytes, value);
     Write(bytes, 4);
+}
+
+void CCopyWriter::WriteHeaderSlow(WORD id, LONG length)
+{
+    unsigned char bytes[6] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8)};
+    PutLong(bytes + 2, length);
+    Write(bytes, 6);
+}
+
+LONGLONG CCopyWriter::CopyFrom(CBodyReader& body, LONGLONG count)
+{
+    LONGLONG done = 0;
+    while (done < count) {
+        if (m_used == BUFFER_SIZE && !Flush()) {
+            // The copy is lost: the bytes are passed over and counted, so that the walk ends as usual.
+            const LONGLONG before = body.Tell();
+            body.Skip(count - done);
+            const LONGLONG skipped = body.Tell() - before;
+            m_bufferStart += skipped;
+            return done + skipped;
+        }
+        const size_t room = BUFFER_SIZE - m_used;
+        const size_t want = count - done < static_cast<LONGLONG>(room) ? static_cast<size_t>(count - done) : room;
+        const size_t got = body.Read(m_buffer + m_used, want);
+        m_used += got;
+        done += static_cast<LONGLONG>(got);
+        if (got < want)
+            break;
+    }
+    return done;
 }
 
 void CCopyWriter::Patch(LONGLONG offset, LONG value)

@@ -6,6 +6,10 @@
 #include "platform/core/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class CBodyReader;
 
 class CCopyWriter {
 public:
@@ -17,9 +21,38 @@ public:
     // The file to write, empty and at its start; -1 to count only. The writer does not own it.
     void Attach(int fd) { m_fd = fd; }
 
-    void Write(const void* bytes, size_t count);
+    void Write(const void* bytes, size_t count)
+    {
+        // A header or a short leaf goes straight into the buffer.
+        if (count <= BUFFER_SIZE - m_used) {
+            std::memcpy(m_buffer + m_used, bytes, count);
+            m_used += count;
+            return;
+        }
+        WriteSlow(static_cast<const unsigned char*>(bytes), count);
+    }
     void WriteWord(WORD value);
     void WriteLong(LONG value);
+    // A chunk header: its id and length, little-endian as the file holds them.
+    void WriteHeader(WORD id, LONG length)
+    {
+        if (BUFFER_SIZE - m_used >= 6) {
+            unsigned char* at = m_buffer + m_used;
+            const uint32_t bits = static_cast<uint32_t>(length);
+            at[0] = static_cast<unsigned char>(id);
+            at[1] = static_cast<unsigned char>(id >> 8);
+            at[2] = static_cast<unsigned char>(bits);
+            at[3] = static_cast<unsigned char>(bits >> 8);
+            at[4] = static_cast<unsigned char>(bits >> 16);
+            at[5] = static_cast<unsigned char>(bits >> 24);
+            m_used += 6;
+            return;
+        }
+        WriteHeaderSlow(id, length);
+    }
+    // Copies up to count bytes of body, read straight into the buffer; how many there were (fewer
+    // where the body or the file ends first, or a read fails).
+    LONGLONG CopyFrom(CBodyReader& body, LONGLONG count);
     // Sets the 4 bytes at offset in the copy, which are already written.
     void Patch(LONGLONG offset, LONG value);
     // Takes back everything written from offset on, so that the next byte goes there.
@@ -33,6 +66,9 @@ public:
 
 private:
     static constexpr size_t BUFFER_SIZE = size_t{1} << 20;
+
+    void WriteSlow(const unsigned char* bytes, size_t count);
+    void WriteHeaderSlow(WORD id, LONG length);
 
     int m_fd = -1;
     int m_error = 0;

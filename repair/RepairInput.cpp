@@ -98,7 +98,7 @@ bool CRepairInput::Open(const std::string& file, bool closed)
 
 bool CRepairInput::Adopt(int fd)
 {
-    if (!m_walk.OpenDescriptor(fd) || !m_copy.OpenDescriptor(fd))
+    if (!m_walk.OpenDescriptor(fd))
         return Fail("", errno);
     return true;
 }

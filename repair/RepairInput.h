@@ -1,8 +1,7 @@
-// FILE as kivrel-repair reads it: the walk's stream and the copy's, on the same bytes. A named
+// FILE as kivrel-repair reads it: the walk's stream, from which the copy's bytes come too. A named
 // FILE, and a regular file on standard input, are read where they lie (standard input from
 // where its offset stands, as cat reads it). Any other standard input (a pipe, a device) is
-// spooled into a temporary file, since the copy reads again what the walk passed, but only as
-// far as a repair needs: its first 6 bytes when they are not a 3DS root's header; else the
+// spooled into a temporary file, but only as far as a repair needs: its first 6 bytes when they are not a 3DS root's header; else the
 // root's bytes and the header after them, the rest counted and not kept (the copy drops it),
 // up to the stream's size limit.
 #pragma once
@@ -27,7 +26,6 @@ public:
     // GetError.
     bool Load();
     CFileStream& GetWalkStream() { return m_walk; }
-    CFileStream& GetCopyStream() { return m_copy; }
     // Whether the size the streams have is the input's: false where the spool stopped before
     // standard input ended.
     bool IsWhole() const { return m_whole; }
@@ -42,6 +40,5 @@ private:
     bool m_spool = false;
     bool m_whole = true;
     CFileStream m_walk;
-    CFileStream m_copy;
     std::string m_error;
 };

@@ -1,35 +1,30 @@
 #include "repair/RepairSink.h"
 
+#include "reader/BodyReader.h"
+#include "reader/ChunkBytes.h"
 #include "reader/ChunkVocabulary.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr LONG HEADER_SIZE = 6;
 constexpr WORD MESH = 0x4100, VERTICES = 0x4110, FACES = 0x4120, MATERIAL_GROUP = 0x4130, MAPPING = 0x4140,
-               SMOOTHING = 0x4150, MATERIAL_NAME = 0xA000, NODE_HEADER = 0xB010, ROOT = 0x4D4D,
-               FIRST_NODE = 0xB001, LAST_NODE = 0xB007;
+               SMOOTHING = 0x4150, LIGHT = 0x4600, MATERIAL_NAME = 0xA000, NODE_PARAM = 0xB010;
 constexpr int FACE_SIZE = 8;
 
-// Lengths are 32-bit two's complement that wraps, done in unsigned so that it is defined.
-LONG Minus(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 // A length of the copy, which never exceeds the input's, as the 32-bit field holds it.
 LONG AsLength(LONGLONG value) { return static_cast<LONG>(static_cast<uint32_t>(value)); }
 
-WORD Word(const unsigned char* b) { return static_cast<WORD>(b[0] | b[1] << 8); }
-LONG Long(const unsigned char* b)
-{
-    return static_cast<LONG>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                             static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
 std::string Number(LONGLONG value) { return std::to_string(value); }
+// A length field as the count of bytes it stands for: one of 2^31 or more is that many.
+std::string Length(LONG length) { return std::to_string(static_cast<uint32_t>(length)); }
 std::string Bytes(LONGLONG count) { return Number(count) + (count == 1 ? " byte" : " bytes"); }
-std::string LengthChange(LONG from, LONGLONG to) { return "length " + Number(from) + " to " + Number(to); }
+std::string LengthBytes(LONG length) { return Length(length) + (length == 1 ? " byte" : " bytes"); }
+std::string LengthChange(LONG from, LONGLONG to) { return "length " + Length(from) + " to " + Number(to); }
 // "count 32 lowered to 18, length 264 to 150", each part only where it changed.
 std::string CountAndLength(LONG count, LONG kept, LONG length, LONGLONG newLength)
 {
@@ -49,29 +44,23 @@ std::string Hex(LONGLONG offset)
     std::snprintf(text, sizeof text, "#%llX", static_cast<unsigned long long>(offset));
     return text;
 }
+std::string CutReason(LONGLONG there, LONG length)
+{
+    return "cut by the file's end (" + Number(there) + " of its " + LengthBytes(length) + " are there)";
+}
 
 } // namespace
 
-CRepairSink::CRepairSink(CFileStream& input, CCopyWriter& out, CRepairReport& report)
-    : m_input(input), m_out(out), m_report(report), m_size(input.IsOpen() ? input.GetLength() : -1)
+void CRepairSink::COpenStack::Push(const Open& entry)
 {
+    if (m_size == m_blocks.size() * BLOCK)
+        m_blocks.push_back(std::make_unique<Open[]>(BLOCK));
+    (*this)[m_size++] = entry;
 }
 
-CRepairSink::Open CRepairSink::MakeOpen(WORD id, LONGLONG offset, LONG length, LONGLONG bodyEnd, LONGLONG next) const
+CRepairSink::CRepairSink(LONGLONG size, CCopyWriter& out, CRepairReport& report)
+    : m_out(out), m_report(report), m_size(size)
 {
-    Open entry;
-    entry.offset = offset;
-    entry.bodyEnd = bodyEnd;
-    entry.outOffset = m_out.Tell();
-    entry.next = next;
-    entry.length = length;
-    entry.vertices = -1;
-    entry.faces = 0;
-    entry.changes = m_changes;
-    entry.id = id;
-    entry.dropped = entry.noChildren = entry.reported = false;
-    entry.verticesLost = entry.verticesLowered = entry.nodeHeader = entry.lostPart = false;
-    return entry;
 }
 
 CRepairSink::Outcome CRepairSink::GetOutcome() const
@@ -87,6 +76,9 @@ void CRepairSink::Fail(Outcome outcome, std::string why)
         m_failed = outcome;
         m_failure = std::move(why);
     }
+    // Nothing more of the input is needed, nor copied.
+    m_ignoreBelow = -1;
+    Refuse(REFUSAL_COPY);
 }
 
 void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::string action)
@@ -113,84 +105,168 @@ void CRepairSink::Warning(LONGLONG offset, int id, std::string reason)
     m_report.Add(note);
 }
 
-void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
+// Where the walk takes an open container's body to end: the root's, a wrapped length included.
+LONGLONG CRepairSink::BodyEnd(size_t index)
 {
-    // An array whose elements do not fit its body is followed by a line that says so.
-    m_bandLine = chunk.payload.kind == PayloadFacts::ARRAY && !chunk.payload.fits;
+    if (index == 0)
+        return m_rootEnd;
+    const Open& entry = m_open[index];
+    return LONGLONG{entry.offset} + entry.length;
+}
+
+void CRepairSink::Push(const ChunkFacts& chunk)
+{
+    m_open.Push(Open{static_cast<uint32_t>(chunk.offset), static_cast<uint32_t>(m_out.Tell()), chunk.size, chunk.id, 0});
+    if (chunk.id == MESH || chunk.id == FACES)
+        m_meshes.push_back(Mesh{-1, 0, m_changes, false, false});
+}
+
+// Nothing under the container at depth is copied, up to its end.
+void CRepairSink::Ignore(int depth, LONGLONG end)
+{
     if (m_failed != SOUND)
         return;
-    if (m_size < 0) {
-        Fail(UNREADABLE, std::strerror(m_input.GetError() > 0 ? m_input.GetError() : EIO));
+    m_ignoreBelow = depth;
+    m_ignoredEnd = end;
+}
+
+void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
+{
+    // Below a container that is not copied, or after a failure (which ignores every depth).
+    if (depth > m_ignoreBelow)
+        return;
+    if (depth == 0 || IsContainerChunk(chunk.id)) {
+        OpenContainer(chunk, depth);
         return;
     }
+    // A leaf is copied from its body, which comes next; one with none is its header alone.
+    m_next = chunk.offset + chunk.size;
+    if (chunk.size == HEADER_SIZE) {
+        if (GetMinimumBody(chunk.id) == 0 || MinimumBody(m_open.Back(), chunk.id) == 0)
+            m_out.WriteHeader(chunk.id, chunk.size);
+        else
+            DropShort(m_open.Back(), chunk);
+    }
+}
+
+// The fewest bytes a leaf's body holds where it stands: a colour or a percentage is a value
+// only in a material's colour or percentage block and in a light, where readers take it.
+int CRepairSink::MinimumBody(const Open& parent, WORD id)
+{
+    if (IsValueChunk(id) && !IsValueBlockChunk(parent.id) && parent.id != LIGHT)
+        return 0;
+    return GetMinimumBody(id);
+}
+
+// A leaf whose body cannot hold its payload's fixed part: readers fail on it, or worse.
+void CRepairSink::DropShort(Open& parent, const ChunkFacts& chunk)
+{
+    parent.flags |= LOST_PART;
+    const LONG size = chunk.size - HEADER_SIZE;
+    Change(chunk.offset, chunk.id,
+           "a body of " + Bytes(size) + " is shorter than the " + Number(GetMinimumBody(chunk.id)) + " bytes of its payload",
+           "dropped");
+}
+
+void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
+{
     if (depth == 0) {
+        if (m_size < 0) {
+            Fail(UNREADABLE, std::strerror(EIO));
+            return;
+        }
         // The root: its body is what the walk took it to be, a wrapped length included.
         const LONG body = Minus(chunk.size, HEADER_SIZE);
         m_root = true;
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
-        m_open.clear();
-        m_open.push_back(MakeOpen(chunk.id, 0, chunk.size, m_rootEnd, HEADER_SIZE));
-        WriteHeader(chunk.id, chunk.size);
+        m_open.Clear();
+        m_meshes.clear();
+        Push(chunk);
+        m_out.WriteHeader(chunk.id, chunk.size);
+        m_next = HEADER_SIZE;
         return;
     }
-    CloseTo(depth);
-    if (m_open.size() != static_cast<size_t>(depth))
-        return;  // never: a line's parent is the line one level up
-    Open& parent = m_open.back();
-    parent.next = chunk.offset + chunk.size;
-    if (parent.dropped || parent.noChildren) {
-        if (IsContainerChunk(chunk.id)) {
-            m_open.push_back(MakeOpen(chunk.id, chunk.offset, chunk.size, chunk.offset + chunk.size, chunk.rest));
-            m_open.back().dropped = true;
-        }
-        return;
-    }
-    if (IsContainerChunk(chunk.id))
-        OpenContainer(parent, chunk);
-    else
-        AddLeaf(parent, chunk);
-}
-
-void CRepairSink::OpenContainer(Open& parent, const ChunkFacts& chunk)
-{
+    m_next = chunk.rest;
     const LONGLONG end = chunk.offset + chunk.size;
-    Open entry = MakeOpen(chunk.id, chunk.offset, chunk.size, end, chunk.rest);
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
-        OpenFaceList(parent, chunk, entry);
+        const Open& parent = m_open.Back();
+        if (parent.id == MESH && m_meshes.back().verticesLost) {
+            Change(chunk.offset, chunk.id, "its mesh has no vertices left", "dropped");
+            Ignore(depth, end);
+            return;
+        }
     } else if (chunk.rest > m_size) {
         // What opens its body (a light's position) is cut: there is nothing whole to keep.
         Change(chunk.offset, chunk.id,
                "cut by the file's end inside what opens its body (" + Number(m_size - chunk.offset) + " of its " +
-                   Bytes(chunk.size) + " are there)",
+                   LengthBytes(chunk.size) + " are there)",
                "dropped");
-        entry.dropped = true;
-    } else {
-        WriteHeader(chunk.id, chunk.size);
-        Copy(chunk.offset + HEADER_SIZE, chunk.rest - chunk.offset - HEADER_SIZE);
+        Ignore(depth, end);
+        return;
     }
-    m_open.push_back(entry);
+    Push(chunk);
+    m_out.WriteHeader(chunk.id, chunk.size);
 }
 
-void CRepairSink::OpenFaceList(Open& parent, const ChunkFacts& chunk, Open& entry)
+void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
+{
+    // The chunk's own depth is one up from its lines'.
+    const int at = depth - 1;
+    if (at >= m_ignoreBelow)
+        return;
+    if (!IsContainerChunk(chunk.id)) {
+        AddLeaf(m_open.Back(), chunk, body);
+        return;
+    }
+    Open& entry = m_open.Back();
+    if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY)
+        CopyFaceList(entry, chunk, body, at);
+    else
+        Copy(body, body.Left());
+}
+
+void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth)
 {
     const PayloadFacts& array = chunk.payload;
     const LONGLONG end = chunk.offset + chunk.size;
     const LONGLONG first = array.offset + 2;
-    const LONGLONG room = std::min(end, m_size) - first;
-    const LONG kept = static_cast<LONG>(std::min<LONGLONG>(array.count, std::max<LONGLONG>(0, room) / FACE_SIZE));
-    Open* mesh = parent.id == MESH ? &parent : nullptr;
-    if (mesh && mesh->verticesLost) {
-        Change(chunk.offset, chunk.id, "its mesh has no vertices left", "dropped");
-        entry.dropped = true;
-        return;
+    const LONGLONG room = std::max<LONGLONG>(0, std::min(end, m_size) - first);
+    LONG kept = static_cast<LONG>(std::min<LONGLONG>(array.count, room / FACE_SIZE));
+    const size_t faceList = m_meshes.size() - 1;
+    Mesh* mesh = m_open.Size() >= 2 && m_open[m_open.Size() - 2].id == MESH ? &m_meshes[faceList - 1] : nullptr;
+    Copy(body, array.offset - body.Start());
+    body.Skip(2);
+    bool chain = false;
+    if (kept == array.count) {
+        m_out.WriteWord(static_cast<WORD>(kept));
+        // Faces are checked against the vertices where the repair took some: the faces of a
+        // mesh it did not touch are as their author made them.
+        CopyFaces(body, kept, mesh && mesh->verticesLowered ? mesh->vertices : -1, chunk.offset);
+    } else {
+        // The count is lowered. What follows the true faces is the face list's sub-chunks: the
+        // faces kept end where a chain of sound chunks begins that ends with the body, and
+        // before the first face whose corners lie past the mesh's vertices.
+        const bool whole = !array.fits && end <= m_size;
+        m_faceBytes.resize(static_cast<size_t>(whole ? room : LONGLONG{kept} * FACE_SIZE));
+        if (!Read(body, m_faceBytes.data(), m_faceBytes.size()))
+            return;
+        const LONG vertices = mesh ? mesh->vertices : -1;
+        LONG sound = 0;
+        for (; sound < kept; ++sound) {
+            if (whole && SoundChain(static_cast<size_t>(sound) * FACE_SIZE)) {
+                chain = true;
+                break;
+            }
+            const unsigned char* corners = m_faceBytes.data() + static_cast<size_t>(sound) * FACE_SIZE;
+            if (vertices >= 0 && std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)}) >= vertices)
+                break;
+        }
+        chain = chain || (sound == kept && whole && SoundChain(static_cast<size_t>(kept) * FACE_SIZE));
+        kept = sound;
+        m_out.WriteWord(static_cast<WORD>(kept));
+        m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
     }
-    WriteHeader(chunk.id, chunk.size);
-    Copy(chunk.offset + HEADER_SIZE, array.offset - chunk.offset - HEADER_SIZE);
-    m_out.WriteWord(static_cast<WORD>(kept));
-    // Faces are checked against the vertices where the repair took some: the faces of a mesh it
-    // did not touch are as their author made them.
-    CopyFaces(first, kept, mesh && mesh->verticesLowered ? mesh->vertices : -1, chunk.offset);
-    entry.faces = kept;
+    m_meshes[faceList].faces = kept;
     if (mesh)
         mesh->faces += kept;
     m_faces += kept;
@@ -201,117 +277,211 @@ void CRepairSink::OpenFaceList(Open& parent, const ChunkFacts& chunk, Open& entr
                                         : Number(array.count) + " faces of 8 bytes do not fit in its body";
         Change(chunk.offset, chunk.id, reason,
                CountAndLength(array.count, kept, chunk.size, length) +
-                   (array.fits && after > 0 ? ", its sub-chunks dropped" : ""));
-        entry.noChildren = true;
-        entry.reported = true;
-        entry.next = end;
+                   ((array.fits && after > 0) || chain ? ", its sub-chunks dropped" : ""));
+        list.flags |= REPORTED;
+        // The face list stays open, to be closed with its new length; nothing under it is kept.
+        Ignore(depth, end);
     }
 }
 
-void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk)
+// Whether the face bytes from from on are a chain of chunks of known ids, each at least a
+// header, that ends exactly at the body's end.
+bool CRepairSink::SoundChain(size_t from) const
+{
+    const size_t to = m_faceBytes.size();
+    if (from >= to)
+        return false;
+    for (size_t at = from; at < to;) {
+        if (to - at < static_cast<size_t>(HEADER_SIZE))
+            return false;
+        const WORD id = ReadWord(m_faceBytes.data() + at);
+        const LONG length = ReadLong(m_faceBytes.data() + at + 2);
+        if (length < HEADER_SIZE || static_cast<size_t>(length) > to - at || !FindChunkName(id))
+            return false;
+        at += static_cast<size_t>(length);
+    }
+    return true;
+}
+
+void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body)
 {
     if ((chunk.id == VERTICES || chunk.id == MAPPING) && chunk.payload.kind == PayloadFacts::ARRAY) {
-        AddCountedArray(parent, chunk);
+        AddCountedArray(chunk, body);
         return;
     }
     const LONGLONG end = chunk.offset + chunk.size;
     if (end > m_size) {
-        parent.lostPart = true;
-        Change(chunk.offset, chunk.id,
-               "cut by the file's end (" + Number(m_size - chunk.offset) + " of its " + Bytes(chunk.size) + " are there)",
-               "dropped");
+        parent.flags |= LOST_PART;
+        Change(chunk.offset, chunk.id, CutReason(m_size - chunk.offset, chunk.size), "dropped");
         return;
     }
-    if (chunk.id == NODE_HEADER)
-        parent.nodeHeader = true;
-    if (chunk.id == MATERIAL_GROUP)
-        AddMaterialGroup(parent, chunk);
-    else if (chunk.id == SMOOTHING && parent.id == FACES)
-        AddSmoothing(parent, chunk);
-    else
-        Copy(chunk.offset, chunk.size);
+    if (chunk.size - HEADER_SIZE < MinimumBody(parent, chunk.id)) {
+        DropShort(parent, chunk);
+        return;
+    }
+    if (chunk.id == NODE_PARAM)
+        parent.flags |= NODE_HEADER;
+    if (chunk.id == MATERIAL_GROUP) {
+        AddMaterialGroup(chunk, body);
+    } else if (chunk.id == SMOOTHING && parent.id == FACES) {
+        AddSmoothing(chunk, body);
+    } else {
+        m_out.WriteHeader(chunk.id, chunk.size);
+        Copy(body, chunk.size - HEADER_SIZE);
+    }
 }
 
 // A vertex list or mapping coordinates: the whole elements, in the body and in the file.
-void CRepairSink::AddCountedArray(Open& parent, const ChunkFacts& chunk)
+void CRepairSink::AddCountedArray(const ChunkFacts& chunk, CBodyReader& body)
 {
     const PayloadFacts& array = chunk.payload;
     const LONGLONG end = chunk.offset + chunk.size;
     const LONGLONG first = array.offset + 2;
     const LONGLONG room = std::min(end, m_size) - first;
     const LONG kept = static_cast<LONG>(std::min<LONGLONG>(array.count, std::max<LONGLONG>(0, room) / array.elementSize));
-    if (chunk.id == VERTICES && parent.id == MESH) {
-        parent.vertices = kept;
-        parent.verticesLost = kept == 0 && array.count > 0;
-        parent.verticesLowered = kept < array.count;
+    if (chunk.id == VERTICES && m_open.Back().id == MESH) {
+        Mesh& mesh = m_meshes.back();
+        mesh.vertices = kept;
+        mesh.verticesLost = kept == 0 && array.count > 0;
+        mesh.verticesLowered = kept < array.count;
     }
     if (kept == array.count && end <= m_size) {
-        Copy(chunk.offset, chunk.size);
+        m_out.WriteHeader(chunk.id, chunk.size);
+        Copy(body, chunk.size - HEADER_SIZE);
         return;
     }
     const LONGLONG length = first + LONGLONG{kept} * array.elementSize - chunk.offset;
-    WriteHeader(chunk.id, AsLength(length));
-    Copy(chunk.offset + HEADER_SIZE, array.offset - chunk.offset - HEADER_SIZE);
+    m_out.WriteHeader(chunk.id, AsLength(length));
+    Copy(body, array.offset - body.Start());
+    body.Skip(2);
     m_out.WriteWord(static_cast<WORD>(kept));
-    Copy(first, LONGLONG{kept} * array.elementSize);
+    Copy(body, LONGLONG{kept} * array.elementSize);
     std::string reason = !array.fits ? Number(array.count) + " elements of " + Number(array.elementSize) +
                                            " bytes do not fit in its body"
                                      : "cut by the file's end";
     Change(chunk.offset, chunk.id, reason, CountAndLength(array.count, kept, chunk.size, length));
 }
 
-// A material group: its name, a count, and count 2-byte face numbers.
-void CRepairSink::AddMaterialGroup(Open&, const ChunkFacts& chunk)
+// A material group: its name, a count, and count 2-byte face numbers. The name is copied before
+// the count is read, and taken back if the group goes.
+void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
 {
     const LONGLONG end = chunk.offset + chunk.size;
     const LONGLONG left = end - chunk.rest;
+    const LONGLONG at = m_out.Tell();
+    m_out.WriteHeader(chunk.id, chunk.size);
+    Copy(body, chunk.rest - body.Start());
     unsigned char bytes[2];
-    if (left < 2 || !ReadAt(chunk.rest, bytes, 2)) {
-        Change(chunk.offset, chunk.id, "no face count after its name", "dropped");
+    if (left < 2 || !Read(body, bytes, 2)) {
+        m_out.Truncate(at);
+        if (m_failed == SOUND)
+            Change(chunk.offset, chunk.id, "no face count after its name", "dropped");
         return;
     }
-    const LONG count = Word(bytes);
+    const LONG count = ReadWord(bytes);
     const LONG kept = static_cast<LONG>(std::min<LONGLONG>(count, (left - 2) / 2));
     if (kept == count && left == 2 + 2 * LONGLONG{count}) {
-        Copy(chunk.offset, chunk.size);
+        m_out.Write(bytes, 2);
+        Copy(body, body.Left());
         return;
     }
-    const std::string reason = "count " + Number(count) + " does not match its length " + Number(chunk.size);
+    const std::string reason = "count " + Number(count) + " does not match its length " + Length(chunk.size);
     if (kept == 0 && count > 0) {
+        m_out.Truncate(at);
         Change(chunk.offset, chunk.id, reason, "no whole entry: dropped");
         return;
     }
     const LONGLONG length = chunk.rest + 2 + 2 * LONGLONG{kept} - chunk.offset;
-    WriteHeader(chunk.id, AsLength(length));
-    Copy(chunk.offset + HEADER_SIZE, chunk.rest - chunk.offset - HEADER_SIZE);
+    m_out.Patch(at + 2, AsLength(length));
     m_out.WriteWord(static_cast<WORD>(kept));
-    Copy(chunk.rest + 2, 2 * LONGLONG{kept});
+    Copy(body, 2 * LONGLONG{kept});
     Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length));
 }
 
 // A smoothing list: 4 bytes for each face of its face list.
-void CRepairSink::AddSmoothing(Open& faceList, const ChunkFacts& chunk)
+void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
 {
-    const LONGLONG body = chunk.size - HEADER_SIZE;
-    const LONGLONG kept = std::min<LONGLONG>(faceList.faces, body / 4);
-    if (kept * 4 == body) {
-        Copy(chunk.offset, chunk.size);
+    const LONG faces = m_meshes.back().faces;
+    const LONGLONG size = chunk.size - HEADER_SIZE;
+    const LONGLONG kept = std::min<LONGLONG>(faces, size / 4);
+    if (kept * 4 == size) {
+        m_out.WriteHeader(chunk.id, chunk.size);
+        Copy(body, size);
         return;
     }
-    const std::string reason = Bytes(body) + " for the " + Number(faceList.faces) + " faces of its face list";
+    const std::string reason = Bytes(size) + " for the " + Number(faces) + " faces of its face list";
     if (kept == 0) {
         Change(chunk.offset, chunk.id, reason, "no whole entry: dropped");
         return;
     }
-    WriteHeader(chunk.id, AsLength(HEADER_SIZE + 4 * kept));
-    Copy(chunk.offset + HEADER_SIZE, 4 * kept);
+    m_out.WriteHeader(chunk.id, AsLength(HEADER_SIZE + 4 * kept));
+    Copy(body, 4 * kept);
     Change(chunk.offset, chunk.id, reason, LengthChange(chunk.size, HEADER_SIZE + 4 * kept));
+}
+
+void CRepairSink::EndChunk(int depth)
+{
+    // A leaf's close changes nothing: where its parent's next child begins is known already.
+    if (depth > m_ignoreBelow || (depth < m_ignoreBelow && m_open.Size() <= static_cast<size_t>(depth)))
+        return;
+    EndContainer(depth);
+}
+
+void CRepairSink::EndContainer(int depth)
+{
+    if (depth == m_ignoreBelow) {
+        m_ignoreBelow = NONE;
+        m_next = m_ignoredEnd;
+    }
+    if (m_open.Size() > static_cast<size_t>(depth)) {
+        Close(m_open.Size() - 1);
+        m_next = BodyEnd(m_open.Size() - 1);
+        if (m_open.Back().id == MESH || m_open.Back().id == FACES)
+            m_meshes.pop_back();
+        m_open.Pop();
+    }
+}
+
+void CRepairSink::Close(size_t index)
+{
+    if (m_out.GetError()) {
+        Fail(UNREADABLE, std::string("cannot write the copy: ") + std::strerror(m_out.GetError()));
+        return;
+    }
+    Open& entry = m_open[index];
+    const LONGLONG bodyEnd = BodyEnd(index);
+    // A keyframer node that the repair left without its header has no name to be found by:
+    // importers and libraries that look it up fail or crash. It goes whole; its bytes are the
+    // last of the copy, since it closes now.
+    const LONGLONG length = m_out.Tell() - entry.outOffset;
+    const bool changed = AsLength(length) != entry.length;
+    if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER) && ((entry.flags & LOST_PART) || bodyEnd > m_size)) {
+        m_out.Truncate(entry.outOffset);
+        Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
+        return;
+    }
+    if (IsValueBlockChunk(entry.id) && length == HEADER_SIZE && entry.length != HEADER_SIZE) {
+        // A colour or percentage block that the repair left with no value: readers take its
+        // first sub-chunk as the value, and fail where there is none.
+        m_out.Truncate(entry.outOffset);
+        Change(entry.offset, entry.id, "no value left in it", "dropped");
+        return;
+    }
+    if (changed) {
+        m_out.Patch(entry.outOffset + 2, AsLength(length));
+        if (!(entry.flags & REPORTED)) {
+            const bool cut = bodyEnd > m_size;
+            Change(entry.offset, entry.id, cut ? "cut by the file's end" : "what it holds was repaired",
+                   LengthChange(entry.length, length));
+        }
+    }
+    // A mesh that its author left without faces is theirs; one that the repair changed is said.
+    if (entry.id == MESH && m_meshes.back().faces == 0 && m_changes > m_meshes.back().changes)
+        Warning(entry.offset, entry.id, "no faces left in this mesh");
 }
 
 void CRepairSink::AddDiagnostic(int depth, std::string_view, const DiagnosticFacts& facts)
 {
-    const bool bandLine = m_bandLine;
-    m_bandLine = false;
     if (m_failed != SOUND)
         return;
     switch (facts.cause) {
@@ -329,158 +499,162 @@ void CRepairSink::AddDiagnostic(int depth, std::string_view, const DiagnosticFac
         Fail(UNREADABLE, "out of memory");
         return;
     case CAUSE_TRAILING:
-        // The bytes after the root are dropped at the walk's end.
+        // The bytes after the root are dropped, said at the walk's end.
+        m_trailingSaid = true;
+        m_trailing = facts.trailing;
+        m_nextRoot = facts.nextRoot;
         return;
     case CAUSE_STRUCTURE:
     case CAUSE_FILE_END:
         break;
     }
-    if (bandLine && facts.cause == CAUSE_STRUCTURE)
-        return;  // the array's own fault, which its chunk line already handled
-    if (depth < 1)
+    // An array's own fault, said at its count, was dealt with at its chunk line.
+    if (facts.cause == CAUSE_STRUCTURE && facts.offset != facts.chunk.offset)
         return;
-    CloseTo(depth);
-    if (m_open.size() != static_cast<size_t>(depth))
+    if (depth > m_ignoreBelow)
         return;
-    Open& parent = m_open.back();
-    if (parent.dropped || parent.noChildren)
+    Open& parent = m_open.Back();
+    const LONGLONG parentEnd = BodyEnd(m_open.Size() - 1);
+    if (facts.cause == CAUSE_FILE_END) {
+        CutAtEnd(parentEnd, facts);
         return;
-    if (facts.cause == CAUSE_STRUCTURE)
-        OutOfBound(parent, facts.offset, facts.reason);
-    else
-        CutAtEnd(parent);
+    }
+    if (facts.chunk.offset == m_rootEnd && m_open.Size() == 1)
+        m_afterRoot = facts.chunk;
+    // A named leaf whose name has no 0 in its body, but which is whole and fits its parent, is
+    // mended from its body, which comes next.
+    const DiagnosticFacts::Chunk& chunk = facts.chunk;
+    const LONGLONG end = chunk.offset + chunk.length;
+    if ((chunk.id == MATERIAL_GROUP || chunk.id == MATERIAL_NAME || chunk.id == NODE_PARAM) &&
+        chunk.length > HEADER_SIZE && end <= parentEnd && end <= m_size) {
+        m_pendingName = true;
+        m_pendingReason = std::string(facts.reason);
+        return;
+    }
+    OutOfBound(parent, parentEnd, facts);
+}
+
+void CRepairSink::AddFaultyBody(int depth, const DiagnosticFacts& facts, CBodyReader& body)
+{
+    if (!m_pendingName)
+        return;
+    m_pendingName = false;
+    if (m_failed != SOUND || depth > m_ignoreBelow)
+        return;
+    Open& parent = m_open.Back();
+    const LONGLONG parentEnd = BodyEnd(m_open.Size() - 1);
+    if (EndName(parent, parentEnd, facts.chunk, body))
+        return;
+    DiagnosticFacts said = facts;
+    said.reason = m_pendingReason;
+    OutOfBound(parent, parentEnd, said);
 }
 
 // A child that does not fit where it stands: it goes, and so does the rest of its parent's
 // body, which the walk did not read.
-void CRepairSink::OutOfBound(Open& parent, LONGLONG offset, std::string_view reason)
+void CRepairSink::OutOfBound(Open& parent, LONGLONG parentEnd, const DiagnosticFacts& facts)
 {
-    parent.lostPart = true;
-    const LONGLONG stop = std::max(offset, std::min(parent.bodyEnd, m_size));
-    parent.next = std::max(parent.next, parent.bodyEnd);
-    if (parent.bodyEnd - offset < HEADER_SIZE) {
-        Change(offset, RepairNote::NO_ID, Slack(parent.bodyEnd - offset), "dropped");
+    const LONGLONG offset = facts.offset;
+    parent.flags |= LOST_PART;
+    const LONGLONG stop = std::max(offset, std::min(parentEnd, m_size));
+    m_next = std::max(m_next, parentEnd);
+    if (parentEnd - offset < HEADER_SIZE) {
+        Change(offset, RepairNote::NO_ID, Slack(parentEnd - offset), "dropped");
         return;
     }
-    WORD id;
-    LONG length;
-    const bool header = ReadHeaderAt(offset, id, length);
-    if (header && EndName(parent, offset, id, length))
-        return;
-    if (header && length >= HEADER_SIZE && offset + length <= parent.bodyEnd && offset + length > m_size) {
+    const DiagnosticFacts::Chunk& chunk = facts.chunk;
+    if (chunk.length >= HEADER_SIZE && offset + chunk.length <= parentEnd && offset + chunk.length > m_size) {
         // It fits its parent, and the file's end cuts it (inside a value or a name).
-        Change(offset, id, "cut by the file's end (" + Number(m_size - offset) + " of its " + Bytes(length) + " are there)",
-               "dropped");
+        Change(offset, chunk.id, CutReason(m_size - offset, chunk.length), "dropped");
         return;
     }
     const LONGLONG rest = stop - offset;
     std::string action = "dropped";
     if (rest > 0)
         action += ", with all that follows it in its parent (" + Bytes(rest) + " in all)";
-    Change(offset, header ? id : RepairNote::NO_ID, std::string(reason), action);
+    Change(offset, chunk.id, std::string(facts.reason), action);
 }
 
-// A named leaf whose name has no 0 in its body, but which is whole and fits its parent: its
-// last byte becomes the name's 0. True when that was done.
-bool CRepairSink::EndName(Open& parent, LONGLONG offset, WORD id, LONG length)
+// A named leaf whose name has no 0 in its body: its last byte becomes the name's 0. True when
+// that was done; its bytes are copied as they are checked, and taken back if a 0 turns up.
+bool CRepairSink::EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFacts::Chunk& chunk, CBodyReader& body)
 {
-    if (id != MATERIAL_GROUP && id != MATERIAL_NAME && id != NODE_HEADER)
+    const LONGLONG offset = chunk.offset;
+    const LONGLONG end = offset + chunk.length;
+    // Mended, it would still be too short for what it holds.
+    if (chunk.length - HEADER_SIZE < GetMinimumBody(chunk.id))
         return false;
-    const LONGLONG end = offset + length;
-    if (length <= HEADER_SIZE || end > parent.bodyEnd || end > m_size || HasZero(offset + HEADER_SIZE, length - HEADER_SIZE))
-        return false;
-    const LONGLONG rest = std::min(parent.bodyEnd, m_size) - end;
+    const LONGLONG at = m_out.Tell();
+    m_out.WriteHeader(chunk.id, chunk.length);
+    for (LONGLONG count = chunk.length - HEADER_SIZE; count > 0;) {
+        const size_t n = static_cast<size_t>(std::min<LONGLONG>(count, sizeof m_block));
+        if (!Read(body, m_block, n) || std::memchr(m_block, 0, n)) {
+            m_out.Truncate(at);
+            return false;
+        }
+        count -= static_cast<LONGLONG>(n);
+        m_out.Write(m_block, count > 0 ? n : n - 1);
+    }
+    parent.flags |= LOST_PART;
+    m_next = std::max(m_next, parentEnd);
+    const LONGLONG rest = std::min(parentEnd, m_size) - end;
     const std::string after = rest > 0 ? "; the " + Bytes(rest) + " after it in its parent dropped" : "";
     const std::string reason = "the name has no 0 before the chunk's end";
-    if (id == MATERIAL_GROUP) {
+    if (chunk.id == MATERIAL_GROUP) {
         // Its count and faces would follow the name: nothing of them is left.
-        Change(offset, id, reason + ", and no face count follows it", "dropped" + after);
+        m_out.Truncate(at);
+        Change(offset, chunk.id, reason + ", and no face count follows it", "dropped" + after);
         return true;
     }
-    if (id == NODE_HEADER)
-        parent.nodeHeader = true;
-    WriteHeader(id, length);
-    Copy(offset + HEADER_SIZE, length - HEADER_SIZE - 1);
+    if (chunk.id == NODE_PARAM)
+        parent.flags |= NODE_HEADER;
     const unsigned char zero = 0;
     m_out.Write(&zero, 1);
-    Change(offset, id, reason, "ended with a 0 at " + Hex(end - 1) + ", its last byte given up" + after);
+    Change(offset, chunk.id, reason, "ended with a 0 at " + Hex(end - 1) + ", its last byte given up" + after);
     return true;
 }
 
-// The file ends where the parent's next child should be: what of it is there goes.
-void CRepairSink::CutAtEnd(Open& parent)
+// The file ends where the parent's next child should be: what of it is there goes. The facts'
+// chunk is that child where the end cuts it inside what opens its body, which no line opened.
+void CRepairSink::CutAtEnd(LONGLONG parentEnd, const DiagnosticFacts& facts)
 {
-    const LONGLONG offset = parent.next;
+    const LONGLONG offset = m_next;
     if (offset >= m_size)
         return;
-    parent.lostPart = true;
-    parent.next = m_size;
+    m_open.Back().flags |= LOST_PART;
+    m_next = m_size;
     const LONGLONG there = m_size - offset;
-    if (parent.bodyEnd - offset < HEADER_SIZE) {
-        Change(offset, RepairNote::NO_ID, Slack(std::min(there, parent.bodyEnd - offset)), "dropped");
+    if (parentEnd - offset < HEADER_SIZE) {
+        Change(offset, RepairNote::NO_ID, Slack(std::min(there, parentEnd - offset)), "dropped");
         return;
     }
-    WORD id;
-    LONG length;
-    if (ReadHeaderAt(offset, id, length))
-        Change(offset, id, "cut by the file's end (" + Number(there) + " of its " + Bytes(length) + " are there)",
-               "dropped");
+    if (facts.chunk.offset == offset)
+        Change(offset, facts.chunk.id, CutReason(there, facts.chunk.length), "dropped");
     else
         Change(offset, RepairNote::NO_ID, "cut by the file's end: " + Bytes(there) + " of a 6-byte header", "dropped");
 }
 
-void CRepairSink::CloseTo(int depth)
-{
-    while (m_open.size() > static_cast<size_t>(depth)) {
-        Close(m_open.back());
-        m_open.pop_back();
-    }
-}
-
-void CRepairSink::Close(Open& entry)
-{
-    if (entry.dropped)
-        return;
-    // A keyframer node that the repair left without its header has no name to be found by:
-    // importers and libraries that look it up fail or crash. It goes whole; its bytes are the
-    // last of the copy, since it closes now.
-    const LONGLONG length = m_out.Tell() - entry.outOffset;
-    const bool changed = AsLength(length) != entry.length;
-    if (entry.id >= FIRST_NODE && entry.id <= LAST_NODE && !entry.nodeHeader && (entry.lostPart || entry.bodyEnd > m_size)) {
-        m_out.Truncate(entry.outOffset);
-        Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
-        return;
-    }
-    if (changed) {
-        m_out.Patch(entry.outOffset + 2, AsLength(length));
-        if (!entry.reported) {
-            const bool cut = entry.bodyEnd > m_size;
-            Change(entry.offset, entry.id, cut ? "cut by the file's end" : "what it holds was repaired",
-                   LengthChange(entry.length, length));
-        }
-    }
-    // A mesh that its author left without faces is theirs; one that the repair changed is said.
-    if (entry.id == MESH && entry.faces == 0 && m_changes > entry.changes)
-        Warning(entry.offset, entry.id, "no faces left in this mesh");
-}
-
 void CRepairSink::End(LONGLONG size)
 {
-    m_bandLine = false;
     if (m_failed != SOUND || !m_root)
         return;
-    CloseTo(0);
     if (size != m_size) {
         Fail(UNREADABLE, "the file changed while it was read");
         return;
     }
-    if (m_rootEnd < m_size) {
-        std::string reason = Bytes(m_size - m_rootEnd) + " after the root's end";
-        WORD id;
-        LONG length;
-        if (ReadHeaderAt(m_rootEnd, id, length) && id == ROOT && length >= HEADER_SIZE && length <= m_size - m_rootEnd)
-            reason += "; another 3DS root of length " + Number(length) + " begins there";
-        Change(m_rootEnd, RepairNote::NO_ID, reason, "dropped");
+    // The walk counts the bytes after a root whose length holds its header; after a shorter
+    // one, the repair took the root to end with its header.
+    const LONGLONG trailing = m_trailingSaid ? m_trailing : m_rootEnd < m_size ? m_size - m_rootEnd : 0;
+    if (trailing > 0) {
+        std::string reason = Bytes(trailing) + " after the root's end";
+        const LONG next = m_trailingSaid ? m_nextRoot
+                          : m_afterRoot.id == MAIN3DS && m_afterRoot.length >= HEADER_SIZE &&
+                                    m_afterRoot.length <= trailing
+                              ? m_afterRoot.length
+                              : 0;
+        if (next > 0)
+            reason += "; another 3DS root of length " + Number(next) + " begins there";
+        Change(m_size - trailing, RepairNote::NO_ID, reason, "dropped");
     }
     if (m_faces == 0 && m_changes > 0)
         Warning(RepairNote::NO_OFFSET, RepairNote::NO_ID, "no faces in the copy: importers refuse a file without faces");
@@ -488,53 +662,39 @@ void CRepairSink::End(LONGLONG size)
         Fail(UNREADABLE, std::string("cannot write the copy: ") + std::strerror(m_out.GetError()));
 }
 
-bool CRepairSink::ReadAt(LONGLONG offset, void* bytes, size_t count)
+void CRepairSink::BodyFailed(CBodyReader& body)
 {
-    if (offset < 0 || offset + static_cast<LONGLONG>(count) > m_size)
-        return false;
-    m_input.Seek(offset - m_input.Tell());
-    if (m_input.Read(bytes, count) == count)
+    Fail(UNREADABLE, body.GetError() ? std::strerror(body.GetError()) : "the file changed while it was read");
+}
+
+void CRepairSink::Copy(CBodyReader& body, LONGLONG count)
+{
+    if (count > 0 && m_out.CopyFrom(body, count) < count)
+        BodyFailed(body);
+}
+
+bool CRepairSink::Read(CBodyReader& body, void* bytes, size_t count)
+{
+    if (body.Read(bytes, count) == count)
         return true;
-    Fail(UNREADABLE, m_input.GetError() ? std::strerror(m_input.GetError()) : "the file changed while it was read");
+    BodyFailed(body);
     return false;
 }
 
-bool CRepairSink::ReadHeaderAt(LONGLONG offset, WORD& id, LONG& length)
-{
-    unsigned char bytes[HEADER_SIZE];
-    if (!ReadAt(offset, bytes, HEADER_SIZE))
-        return false;
-    id = Word(bytes);
-    length = Long(bytes + 2);
-    return true;
-}
-
-void CRepairSink::Copy(LONGLONG offset, LONGLONG count)
-{
-    while (count > 0 && m_failed == SOUND) {
-        const size_t n = static_cast<size_t>(std::min<LONGLONG>(count, sizeof m_block));
-        if (!ReadAt(offset, m_block, n))
-            return;
-        m_out.Write(m_block, n);
-        offset += static_cast<LONGLONG>(n);
-        count -= static_cast<LONGLONG>(n);
-    }
-}
-
 // Copies count faces, and warns of those whose corners lie past the mesh's vertices.
-void CRepairSink::CopyFaces(LONGLONG offset, LONG count, LONG vertices, LONGLONG listOffset)
+void CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset)
 {
     LONG past = 0, firstFace = -1, firstVertex = 0;
     constexpr size_t PER_BLOCK = sizeof m_block / FACE_SIZE;
     for (LONG face = 0; face < count && m_failed == SOUND;) {
         const size_t n = std::min<size_t>(PER_BLOCK, static_cast<size_t>(count - face));
-        if (!ReadAt(offset + LONGLONG{face} * FACE_SIZE, m_block, n * FACE_SIZE))
+        if (!Read(body, m_block, n * FACE_SIZE))
             return;
         m_out.Write(m_block, n * FACE_SIZE);
         if (vertices >= 0)
             for (size_t i = 0; i < n; ++i) {
                 const unsigned char* corners = m_block + i * FACE_SIZE;
-                const LONG highest = std::max({Word(corners), Word(corners + 2), Word(corners + 4)});
+                const LONG highest = std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)});
                 if (highest >= vertices) {
                     if (past++ == 0) {
                         firstFace = face + static_cast<LONG>(i);
@@ -548,24 +708,4 @@ void CRepairSink::CopyFaces(LONGLONG offset, LONG count, LONG vertices, LONGLONG
         Warning(listOffset, FACES,
                 Number(past) + " of its faces refer to vertices past the " + Number(vertices) +
                     " of its mesh (face " + Number(firstFace) + ": vertex " + Number(firstVertex) + ")");
-}
-
-bool CRepairSink::HasZero(LONGLONG offset, LONGLONG count)
-{
-    while (count > 0) {
-        const size_t n = static_cast<size_t>(std::min<LONGLONG>(count, sizeof m_block));
-        if (!ReadAt(offset, m_block, n))
-            return true;
-        if (std::memchr(m_block, 0, n))
-            return true;
-        offset += static_cast<LONGLONG>(n);
-        count -= static_cast<LONGLONG>(n);
-    }
-    return false;
-}
-
-void CRepairSink::WriteHeader(WORD id, LONG length)
-{
-    m_out.WriteWord(id);
-    m_out.WriteLong(length);
 }

@@ -1,18 +1,19 @@
 // kivrel-repair's sink: it takes the walk's lines as they come and writes the sound copy at
-// once. A chunk line opens a container (its header and leading payload are written, its length
-// set once its end is known: at the next line at its depth or above, or at the walk's end) or
-// copies a leaf byte for byte from the input, through a second stream on the same file; a
-// diagnostic drops what the walk could not read as sound. It keeps one entry per open
-// container, so its memory grows with the nesting alone.
+// once. A container's header and leading payload are written when it opens, its length set when
+// it closes (EndChunk); a leaf is copied byte for byte from the body the walk hands over, read
+// from the walk's own stream; a diagnostic drops what the walk could not read as sound, from the
+// facts it carries. It keeps 15 bytes per open container it copies (and 16 more for a mesh or a
+// face list), so its memory grows with the nesting alone.
 #pragma once
 
-#include "platform/core/FileStream.h"
 #include "reader/ChunkSink.h"
 #include "repair/CopyWriter.h"
 #include "repair/RepairReport.h"
 
-#include <deque>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CRepairSink : public CChunkSink {
 public:
@@ -23,14 +24,19 @@ public:
         UNREADABLE,  // the file cannot be opened, read, or changed while it was read
     };
 
-    // input: a stream open on the file the walk reads, for the bytes that are copied.
-    CRepairSink(CFileStream& input, CCopyWriter& out, CRepairReport& report);
+    // size: the length of the file the walk reads, as its stream has it when the repair begins
+    // (-1 when it has none); where a chunk reaches past it, the file's end cuts the chunk.
+    CRepairSink(LONGLONG size, CCopyWriter& out, CRepairReport& report);
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void EndChunk(int depth) override;
     void AddDetail(int, std::string_view, const PayloadFacts&) override {}
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
     void End(LONGLONG size) override;
     bool WantsLabels() const override { return false; }
+    bool WantsBodies() const override { return true; }
+    void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
+    void AddFaultyBody(int depth, const DiagnosticFacts& facts, CBodyReader& body) override;
 
     Outcome GetOutcome() const;
     // Why the outcome is NO_ROOT or UNREADABLE.
@@ -39,60 +45,105 @@ public:
     int GetWarnings() const { return m_warnings; }
 
 private:
-    // A container whose end is not known yet. One per level of nesting, so kept small.
+    // A container in the copy whose end has not come yet: 15 bytes, packed. Offsets fit in 32
+    // bits, since every chunk lies in the root's body as the walk takes it (under 2^31 bytes), and
+    // the copy is never longer than the input.
+#pragma pack(push, 1)
     struct Open {
-        LONGLONG offset;     // in the input
-        LONGLONG bodyEnd;    // where the walk takes its body to end, in the input
-        LONGLONG outOffset;  // where its header is in the copy
-        LONGLONG next;       // in the input, where its next child begins
+        uint32_t offset;     // in the input
+        uint32_t outOffset;  // where its header is in the copy
         LONG length;         // its length field as read
-        LONG vertices;       // a mesh: the vertex count of its vertex list as kept, -1 before one
-        LONG faces;          // a mesh or a face list: the faces kept in it
-        int changes;         // the changes reported before it opened
         WORD id;
-        bool dropped : 1;          // not in the copy; nor is anything under it
-        bool noChildren : 1;       // a face list whose array was cut: none of its sub-chunks are kept
-        bool reported : 1;         // its length's change is reported already
-        bool verticesLost : 1;     // a mesh: the repair took every vertex of its vertex list
-        bool verticesLowered : 1;  // a mesh: the repair took vertices of its vertex list
-        bool nodeHeader : 1;       // a keyframer node: its header (OBJ_PARAM) is in the copy
-        bool lostPart : 1;         // the repair dropped a part of its body
+        uint8_t flags;
     };
-    Open MakeOpen(WORD id, LONGLONG offset, LONG length, LONGLONG bodyEnd, LONGLONG next) const;
+#pragma pack(pop)
+    static_assert(sizeof(Open) == 15);
+    enum : uint8_t {
+        REPORTED = 1,     // its length's change is reported already
+        NODE_HEADER = 2,  // a keyframer node: its header (OBJ_PARAM) is in the copy
+        LOST_PART = 4,    // the repair dropped a part of its body
+    };
+    // What an open mesh or face list knows of its faces.
+    struct Mesh {
+        LONG vertices;  // a mesh: the vertex count of its vertex list as kept, -1 before one
+        LONG faces;     // the faces kept in it
+        int changes;    // the changes reported before it opened
+        bool verticesLost;     // a mesh: the repair took every vertex of its vertex list
+        bool verticesLowered;  // a mesh: the repair took vertices of its vertex list
+    };
 
-    void OpenContainer(Open& parent, const ChunkFacts& chunk);
-    void OpenFaceList(Open& parent, const ChunkFacts& chunk, Open& entry);
-    void AddLeaf(Open& parent, const ChunkFacts& chunk);
-    void AddCountedArray(Open& parent, const ChunkFacts& chunk);
-    void AddMaterialGroup(Open& parent, const ChunkFacts& chunk);
-    void AddSmoothing(Open& parent, const ChunkFacts& chunk);
-    void OutOfBound(Open& parent, LONGLONG offset, std::string_view reason);
-    bool EndName(Open& parent, LONGLONG offset, WORD id, LONG length);
-    void CutAtEnd(Open& parent);
-    void CloseTo(int depth);
-    void Close(Open& entry);
+    // The open containers from the root down, entry n at depth n, in blocks that never move, so
+    // that a deep file costs its entries and no copy of them.
+    class COpenStack {
+    public:
+        size_t Size() const { return m_size; }
+        Open& operator[](size_t i) { return m_blocks[i / BLOCK][i % BLOCK]; }
+        Open& Back() { return (*this)[m_size - 1]; }
+        void Push(const Open& entry);
+        void Pop() { --m_size; }
+        void Clear() { m_size = 0; }
+
+    private:
+        static constexpr size_t BLOCK = 4096;
+        std::vector<std::unique_ptr<Open[]>> m_blocks;
+        size_t m_size = 0;
+    };
+
+    LONGLONG BodyEnd(size_t index);
+    void Push(const ChunkFacts& chunk);
+    void Ignore(int depth, LONGLONG end);
+
+    // The root or a container opens, or closes: out of the way of a leaf's few instructions.
+    [[gnu::noinline]] void OpenContainer(const ChunkFacts& chunk, int depth);
+    [[gnu::noinline]] void EndContainer(int depth);
+    void CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth);
+    bool SoundChain(size_t from) const;
+    void AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body);
+    static int MinimumBody(const Open& parent, WORD id);
+    void DropShort(Open& parent, const ChunkFacts& chunk);
+    void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
+    void AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body);
+    void AddSmoothing(const ChunkFacts& chunk, CBodyReader& body);
+    void OutOfBound(Open& parent, LONGLONG parentEnd, const DiagnosticFacts& facts);
+    bool EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFacts::Chunk& chunk, CBodyReader& body);
+    void CutAtEnd(LONGLONG parentEnd, const DiagnosticFacts& facts);
+    void Close(size_t index);
 
     void Change(LONGLONG offset, int id, std::string reason, std::string action);
     void Warning(LONGLONG offset, int id, std::string reason);
     void Fail(Outcome outcome, std::string why);
 
-    // The input's bytes: a header, a word, a run copied into the copy.
-    bool ReadAt(LONGLONG offset, void* bytes, size_t count);
-    bool ReadHeaderAt(LONGLONG offset, WORD& id, LONG& length);
-    void Copy(LONGLONG offset, LONGLONG count);
-    void CopyFaces(LONGLONG offset, LONG count, LONG vertices, LONGLONG listOffset);
-    bool HasZero(LONGLONG offset, LONGLONG count);
-    void WriteHeader(WORD id, LONG length);
+    // Copies count bytes of body into the copy; a body the file no longer holds whole fails.
+    void Copy(CBodyReader& body, LONGLONG count);
+    bool Read(CBodyReader& body, void* bytes, size_t count);
+    void BodyFailed(CBodyReader& body);
+    void CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset);
 
-    CFileStream& m_input;
     CCopyWriter& m_out;
     CRepairReport& m_report;
     LONGLONG m_size;  // the input's size when the repair began
-    std::deque<Open> m_open;  // the containers from the root down; entry n is at depth n
+    COpenStack m_open;
+    std::vector<Mesh> m_meshes;  // the open meshes and face lists, innermost last
+    std::vector<unsigned char> m_faceBytes;  // a face array whose count is lowered
+    // Lines deeper than this depth are not copied: they lie in a container the repair dropped (or
+    // in a face list whose sub-chunks it dropped), which ends at m_ignoredEnd.
+    static constexpr int NONE = 1 << 30;
+    int m_ignoreBelow = NONE;
+    LONGLONG m_ignoredEnd = 0;
+    // In the input, where the innermost open container's next child begins.
+    LONGLONG m_next = 0;
     bool m_root = false;
     LONGLONG m_rootEnd = 0;
-    bool m_bandLine = false;  // the next line is the out-of-band line of an array just handled
-    LONGLONG m_faces = 0;     // faces kept in the whole copy
+    // The bytes after the root, as the walk found them; for a root too short for its own header,
+    // which the walk does not count, the header that stands at its end.
+    bool m_trailingSaid = false;
+    LONGLONG m_trailing = 0;
+    LONG m_nextRoot = 0;
+    DiagnosticFacts::Chunk m_afterRoot = {0, DiagnosticFacts::NO_OFFSET, 0};
+    // A named leaf whose name has no end: its body comes next, and with it the mend.
+    bool m_pendingName = false;
+    std::string m_pendingReason;
+    LONGLONG m_faces = 0;  // faces kept in the whole copy
     int m_changes = 0;
     int m_warnings = 0;
     Outcome m_failed = SOUND;

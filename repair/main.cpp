@@ -165,9 +165,10 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     CCopyWriter writer;
     if (writes)
         writer.Attach(output.GetDescriptor());
-    CRepairSink sink(input.GetCopyStream(), writer, report);
+    CFileStream& walk = input.GetWalkStream();
+    CRepairSink sink(walk.IsOpen() ? walk.GetLength() : -1, writer, report);
     if (input.IsWhole())
-        summary.size = input.GetCopyStream().GetLength();
+        summary.size = walk.GetLength();
     CChunkReader().Load(input.GetWalkStream(), sink);
     summary.changes = sink.GetChanges();
     summary.warnings = sink.GetWarnings();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace fixture;
@@ -170,6 +171,11 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                "#86: 37 bytes after the root's end: dropped\n", kSound},
     RepairCase{"SecondRoot", kSound + kSound,
                "#86: 134 bytes after the root's end; another 3DS root of length 134 begins there: dropped\n", kSound},
+    // A length field of 2^31 or more is that many bytes, in the report as in the reader's reasons.
+    RepairCase{"RootLengthOf2To31", ChunkWithLength(0x4D4D, INT32_MIN, Chunk(0x0002, I32(3))),
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 2147483648 to 16\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x0002, I32(3)))},
     RepairCase{"ArrayLargerThanItsChunk", Scene(Object(Chunk(0x4110, U16(5) + Bytes(40, 'v')) + Faces(2))),
                "#26 [4110] TRI_VERTEXLIST: 5 elements of 12 bytes do not fit in its body: count 5 lowered to 3, length 48 to 44\n"
                "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 78 to 74\n"
@@ -230,6 +236,63 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                "#26 [4110] TRI_VERTEXLIST: 3 elements of 12 bytes do not fit in its body: count 3 lowered to 2\n"
                "#46 [4120] TRI_FACELIST: warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n",
                Scene(Object(Vertices(2) + Faces(2)))}
+));
+
+// What the walk finds sound but readers cannot take: faces read out of other chunks' bytes, a
+// leaf too short for its payload, a colour or percentage block left with no value.
+const Bytes kTwoFaces = U16(0) + U16(1) + U16(2) + U16(7) + U16(2) + U16(1) + U16(0) + U16(7);
+const Bytes kNodeHeader = Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF));
+Bytes Material(const Bytes& properties) { return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + properties))); }
+const Bytes kAmbient = Chunk(0xA010, Chunk(0x0011, Bytes("\xFF\0\0", 3)));
+
+INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
+    RepairCase{"FacesBeforeTheirSubChunks", Scene(Object(Vertices(3) + Chunk(0x4120, U16(9) + kTwoFaces + kGroup + kSmooth))),
+               "#52 [4120] TRI_FACELIST: 9 faces of 8 bytes do not fit in its body: count 9 lowered to 2, length 52 to 24, its sub-chunks dropped\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 102 to 74\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 112 to 84\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 118 to 90\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 134 to 106\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
+    RepairCase{"FacesPastTheVertices", Scene(Object(Vertices(3) + Chunk(0x4120, U16(9) + kTwoFaces + Bytes(20, 'z')))),
+               "#52 [4120] TRI_FACELIST: 9 faces of 8 bytes do not fit in its body: count 9 lowered to 2, length 44 to 24\n"
+               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 94 to 74\n"
+               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 104 to 84\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 110 to 90\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 126 to 106\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
+    RepairCase{"TrackWithNoHeader", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader + Chunk(0xB020)))),
+               "#22 [b020] <unknown>: a body of 0 bytes is shorter than the 14 bytes of its payload: dropped\n"
+               "#C [b002] INFO_BLOCK: what it holds was repaired: length 28 to 22\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 34 to 28\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 40 to 34\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
+    RepairCase{"NodeHeaderWithNoFlags", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
+               "#12 [b010] OBJ_PARAM: a body of 6 bytes is shorter than the 7 bytes of its payload: dropped\n"
+               "#C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 42 to 6\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 48 to 12\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0xB000))},
+    // A colour is a value only in a block or a light: elsewhere no reader takes it, and it stays.
+    RepairCase{"EmptyColourOutsideABlock", Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011))), "",
+               Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011)))},
+    RepairCase{"PercentageWithNoValue", Material(kAmbient + Chunk(0xA040, Chunk(0x0030))),
+               "#31 [30] INT_PERCENTAGE: a body of 0 bytes is shorter than the 2 bytes of its payload: dropped\n"
+               "#2B [a040] MAT_SHININESS: no value left in it: dropped\n"
+               "#C [afff] MAT_BLOCK: what it holds was repaired: length 43 to 31\n"
+               "#6 [3d3d] EDIT3DS: what it holds was repaired: length 49 to 37\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 55 to 43\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Material(kAmbient)},
+    RepairCase{"ColourWithItsValueDropped", Material(Chunk(0xA020, ChunkWithLength(0x0011, 40, Bytes("\xFF\0\0", 3))) + kAmbient),
+               "#22 [11] COLOR_24: length 40 exceeds the 9 bytes left in its parent: dropped, with all that follows it in its parent (9 bytes in all)\n"
+               "#1C [a020] COLOR_DIFFUSE: no value left in it: dropped\n"
+               "#C [afff] MAT_BLOCK: what it holds was repaired: length 46 to 31\n"
+               "#6 [3d3d] EDIT3DS: what it holds was repaired: length 52 to 37\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 58 to 43\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Material(kAmbient)}
 ));
 
 // A file cut inside its root's header, or that is not 3DS: nothing to rescue, and no copy.

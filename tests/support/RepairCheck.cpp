@@ -59,15 +59,19 @@ void NotedOffsets(const std::string& report, std::set<LONGLONG>& noted, std::set
     }
 }
 
-// Whether every change of the report mends a material group or a smoothing list, or sets the
-// length of a container that holds one.
+// Whether every change of the report mends a material group or a smoothing list, drops a leaf
+// too short for its payload, a value block left empty or a node that lost its part, or sets the length of a container that
+// holds one: what the walk does not judge.
 bool OnlyBodiesMended(const std::string& report)
 {
     size_t start = 0;
     for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = report.substr(start, end - start);
         if (line.find("warning: ") != std::string::npos || line.find(" [4130] ") != std::string::npos ||
-            line.find(" [4150] ") != std::string::npos || line.find(": what it holds was repaired: ") != std::string::npos)
+            line.find(" [4150] ") != std::string::npos || line.find(": what it holds was repaired: ") != std::string::npos ||
+            line.find(" bytes of its payload: dropped") != std::string::npos ||
+            line.find(": no value left in it: dropped") != std::string::npos ||
+            line.find(": its node header (OBJ_PARAM) was lost: dropped") != std::string::npos)
             continue;
         return false;
     }

@@ -49,8 +49,8 @@ RepairRun Repair(std::string_view bytes)
         input.Open(file.Path().c_str());
         CCopyWriter writer;
         writer.Attach(fd);
-        CRepairSink sink(input, writer, report);
-        CChunkReader().Load(file.Path().c_str(), sink);
+        CRepairSink sink(input.GetLength(), writer, report);
+        CChunkReader().Load(input, sink);
         run.outcome = sink.GetOutcome();
         run.failure = sink.GetFailure();
     }

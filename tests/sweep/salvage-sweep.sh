@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# salvage-sweep.sh REPAIR DUMP [KINDS] [JOBS] [CHANGES] [STRIDE]: a repaired copy is never worse than its
+# input for any reader. Every 3DS model of Debian's assimp-testmodels is damaged as buggy
+# exporters and broken transfers damage files, KINDS saying which ways (a comma-separated list,
+# all by default):
+#   lengths  one chunk's length field set to twice, half, +65536 and 0, for every chunk (every
+#            STRIDE-th chunk of a model's, where STRIDE is given);
+#   bytes    CHANGES one-byte and CHANGES one-word changes at seeded places (100 each by default);
+#   cuts     the model cut at 100 lengths spread over its size.
+# Each damaged file is repaired with REPAIR, and the input and the copy are each read by assimp's
+# `assimp info` and by lib3ds's `3dsdump -t` (within 20 seconds). A reader loads a file when it
+# exits with status 0; its faces are those whose three corners exist and differ (lib3ds: each
+# face's indices against its mesh's vertex count, so that the zeros lib3ds reads past a cut or
+# the garbage past a wrong count are not faces; assimp checks them itself and refuses otherwise).
+# A copy is worse when its reader loaded the input and refuses the copy or finds fewer faces in
+# it, or when the reader crashed or hung on the copy and not on the input; better when it loads
+# the copy and not the input, or finds more faces. Prints per reader: inputs loaded, copies
+# loaded, copies worse, copies better, and the worse ones; fails when any copy is worse. With
+# RESULTS set, each file's line (name, repair status, and per reader the input's and the copy's
+# state and faces) is kept there.
+#
+# assimp-utils, lib3ds-dev and assimp-testmodels are test tools only; without them the sweep is
+# skipped (exit status 77), saying so.
+set -euo pipefail
+repair=$(realpath "$1")
+dump=$(realpath "$2")
+kinds=${3:-lengths,bytes,cuts}
+jobs=${4:-4}
+changes=${5:-100}
+stride=${6:-1}
+models_dir=/usr/share/assimp/models/3DS
+
+missing=()
+command -v assimp >/dev/null || missing+=("assimp (assimp-utils)")
+command -v 3dsdump >/dev/null || missing+=("3dsdump (lib3ds-dev)")
+command -v python3 >/dev/null || missing+=("python3")
+[ -d "$models_dir" ] || missing+=("$models_dir (assimp-testmodels)")
+if ((${#missing[@]})); then
+  echo "salvage sweep skipped: not installed: ${missing[*]}"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/in" "$work/out"
+
+# The damaged files, from each model's chunks as kivrel-dump lists them.
+for model in "$models_dir"/*.3[dD][sS]; do
+  "$dump" --json-lines "$model" >"$work/$(basename "$model").jsonl" || true
+done
+python3 - "$models_dir" "$work" "$kinds" "$changes" "$stride" <<'EOF'
+import glob, json, os, random, struct, sys
+models_dir, work, kinds, changes, stride = sys.argv[1], sys.argv[2], sys.argv[3].split(','), int(sys.argv[4]), int(sys.argv[5])
+for model in sorted(glob.glob(models_dir + '/*.3[dD][sS]')):
+    base = os.path.basename(model)
+    data = open(model, 'rb').read()
+    def write(tag, bytes_):
+        open(f'{work}/in/{base}.{tag}.3ds', 'wb').write(bytes_)
+    if 'lengths' in kinds:
+        items = [json.loads(line) for line in open(f'{work}/{base}.jsonl')]
+        for item in [item for item in items if item.get('kind') == 'chunk'][::stride]:
+            at, size = item['offset'], item['size'] & 0xFFFFFFFF
+            for name, length in (('twice', size * 2), ('half', size // 2), ('plus65536', size + 65536), ('zero', 0)):
+                damaged = bytearray(data)
+                struct.pack_into('<I', damaged, at + 2, length & 0xFFFFFFFF)
+                write(f'len{at:x}-{name}', damaged)
+    if 'bytes' in kinds:
+        rng = random.Random(base)
+        for n in range(changes):
+            damaged = bytearray(data)
+            at = rng.randrange(len(data))
+            damaged[at] = rng.randrange(256)
+            write(f'byte{n}-{at:x}', damaged)
+        for n in range(changes):
+            damaged = bytearray(data)
+            at = rng.randrange(len(data) - 1)
+            struct.pack_into('<H', damaged, at, rng.randrange(65536))
+            write(f'word{n}-{at:x}', damaged)
+    if 'cuts' in kinds:
+        for n in range(100):
+            write(f'cut{n}', data[:max(1, len(data) * n // 100)])
+EOF
+
+# A reader on FILE: "STATUS FACES", STATUS one of ok, refused, crash, hang.
+read_with() {
+  local reader=$1 file=$2 status=0 out
+  if [ "$reader" = assimp ]; then
+    out=$(timeout 20 assimp info "$file" 2>&1) || status=$?
+  else
+    out=$(timeout 20 3dsdump -t "$file" 2>&1) || status=$?
+  fi
+  local kind=ok
+  if [ "$status" = 124 ]; then kind=hang
+  elif [ "$status" -gt 128 ]; then kind=crash
+  elif [ "$status" != 0 ]; then kind=refused
+  fi
+  local faces=0
+  if [ "$kind" = ok ]; then
+    if [ "$reader" = assimp ]; then
+      faces=$(awk '/^Faces:/ { print $2; exit }' <<<"$out")
+    else
+      # A mesh's line gives its vertex count; its face lines follow its "facelist:" line.
+      faces=$(awk '/ vertices=[0-9]+ faces=/ { split($0, a, "vertices="); split(a[2], b, " "); v = b[1] + 0; inlist = 0; next }
+                   /^  facelist:/ { inlist = 1; next }
+                   inlist && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ {
+                     if ($1 < v && $2 < v && $3 < v && $1 != $2 && $2 != $3 && $1 != $3) n++; next }
+                   { inlist = 0 }
+                   END { print n + 0 }' <<<"$out")
+    fi
+  fi
+  echo "$kind ${faces:-0}"
+}
+
+# One damaged file: "NAME REPAIR-STATUS" then for each reader "IN FACES COPY FACES".
+judge_one() {
+  local file=$1 name copy status=0
+  name=$(basename "$file" .3ds)
+  copy="$work/out/$name.copy.3ds"
+  "$repair" -o "$copy" "$file" 2>/dev/null || status=$?
+  local line="$name $status"
+  for reader in assimp lib3ds; do
+    local input output
+    input=$(read_with "$reader" "$file")
+    if [ -e "$copy" ]; then output=$(read_with "$reader" "$copy"); else output="none 0"; fi
+    line+=" $input $output"
+  done
+  rm -f "$copy"
+  echo "$line"
+}
+export -f judge_one read_with
+export repair work
+
+find "$work/in" -name '*.3ds' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'judge_one "$0"' >"$work/results"
+[ -z "${RESULTS:-}" ] || cp "$work/results" "$RESULTS"
+
+awk -v kinds="$kinds" '
+  function judge(reader, inKind, inFaces, outKind, outFaces) {
+    files[reader]++
+    if (inKind == "ok") inLoaded[reader]++
+    if (outKind == "ok") outLoaded[reader]++
+    worse = (inKind == "ok" && (outKind != "ok" || outFaces + 0 < inFaces + 0)) ||
+            ((inKind == "ok" || inKind == "refused") && (outKind == "crash" || outKind == "hang"))
+    better = outKind == "ok" && (inKind != "ok" || outFaces + 0 > inFaces + 0)
+    if (worse) { worseCount[reader]++; if (shown[reader]++ < 15) examples[reader] = examples[reader] "    " $1 ": input " inKind " " inFaces ", copy " outKind " " outFaces "\n" }
+    if (better) betterCount[reader]++
+  }
+  { judge("assimp", $3, $4, $5, $6); judge("lib3ds", $7, $8, $9, $10) }
+  END {
+    printf "damaged files (%s): %d\n", kinds, NR
+    bad = 0
+    for (r in files) {
+      printf "%s: inputs loaded %d, copies loaded %d, copies worse %d, copies better %d\n", r, inLoaded[r], outLoaded[r], worseCount[r], betterCount[r]
+      if (worseCount[r] > 0) { printf "  worse, the first of them:\n%s", examples[r]; bad = 1 }
+    }
+    exit bad
+  }' "$work/results"
