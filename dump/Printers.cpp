@@ -1,6 +1,7 @@
 #include "dump/Printers.h"
 
 #include "dump/ValuePrinter.h"
+#include "reader/ChunkBytes.h"
 #include "text/Escape.h"
 #include "values/PayloadDecoder.h"
 
@@ -126,6 +127,9 @@ void CTextPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
     p = IsPlainLabel(chunk) ? Copy(p, label) : WritePieces(m_out, p, label, DisplayRoom(1), 2, WriteDisplayText);
     *p++ = '\n';
     m_out.Commit(p);
+    // A leaf of no bytes has no body to hand on: its values are those of no bytes, at once.
+    if (m_values && chunk.size == HEADER_SIZE)
+        AddEmptyBody(depth + 1, chunk);
     if (m_out.HasFailed())
         Refuse(REFUSAL_OUTPUT);
 }
@@ -137,6 +141,15 @@ void CTextPrinter::AddDetail(int depth, std::string_view text, const PayloadFact
     p = WriteDisplayText(p, text);
     *p++ = '\n';
     m_out.Commit(p);
+}
+
+// Out of AddChunk's way, which every chunk passes through.
+__attribute__((noinline)) void CTextPrinter::AddEmptyBody(int depth, const ChunkFacts& chunk)
+{
+    if (const PayloadLayout* layout = FindPayloadLayout(chunk.id)) {
+        CTextValuePrinter values(m_out, *this, depth, m_limit);
+        CPayloadDecoder::DecodeEmpty(*layout, values);
+    }
 }
 
 size_t CTextPrinter::HeadRoom() const
@@ -249,6 +262,9 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
     // its body has been read.
     m_pending = m_values ? FindPayloadLayout(chunk.id) : nullptr;
     m_out.Commit(m_pending ? p : EndItem(p, m_form));
+    // A leaf of no bytes has no body to hand on: its values are those of no bytes, at once.
+    if (m_pending && chunk.size == HEADER_SIZE)
+        AddEmptyBody();
     // JSON Lines keeps the index of each open chunk, for the parent of the lines inside it.
     if (m_form == LINE_PER_ITEM && (m_unkept || !m_open.TryAdd(static_cast<uint32_t>(m_items - 1)))) {
         ++m_unkept;
@@ -321,6 +337,14 @@ void CJsonPrinter::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
     CJsonValuePrinter values(m_out);
     CPayloadDecoder::Decode(*m_pending, body, values);
     ClosePending();
+}
+
+// Out of AddChunk's way, which every chunk passes through.
+__attribute__((noinline)) void CJsonPrinter::AddEmptyBody()
+{
+    CJsonValuePrinter values(m_out);
+    CPayloadDecoder::DecodeEmpty(*m_pending, values);
+    FinishPending();
 }
 
 // Ends the chunk whose values were to come, with the lines that waited for it.

@@ -75,6 +75,8 @@ public:
 
 private:
     void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
+    // The values of a leaf of no bytes, to which the walk hands no body.
+    void AddEmptyBody(int depth, const ChunkFacts& chunk);
     // The prefix, the two columns (blank where the line has none) and the indentation.
     char* Columns(char* p, const LONGLONG* offset, const LONG* size, int depth);
 
@@ -106,6 +108,8 @@ public:
 private:
     void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
     void EndLine(char* start, char* p);
+    // The values of a leaf of no bytes, to which the walk hands no body.
+    void AddEmptyBody();
     // Ends the chunk whose values were to come, if one waits: asked on every line.
     void ClosePending()
     {

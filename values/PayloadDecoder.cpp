@@ -19,7 +19,8 @@ struct Cursor {
     LONGLONG Left() const { return std::max<LONGLONG>(0, std::min(end, body.End()) - body.Tell()); }
     size_t Read(void* bytes, size_t count)
     {
-        return body.Read(bytes, std::min<size_t>(count, static_cast<size_t>(Left())));
+        count = std::min<size_t>(count, static_cast<size_t>(Left()));
+        return count ? body.Read(bytes, count) : 0;
     }
     const BYTE* ReadInPlace(size_t count, BYTE* spare)
     {
@@ -438,4 +439,12 @@ void CPayloadDecoder::Decode(const PayloadLayout& layout, CBodyReader& body, CVa
 {
     Cursor cursor{body, body.End()};
     CDecoding(sink).Payload(layout, cursor, 0);
+}
+
+void CPayloadDecoder::DecodeEmpty(const PayloadLayout& layout, CValueSink& sink)
+{
+    // A body of no bytes reads nothing: the stream under it is never opened.
+    static CFileStream none;
+    CBodyReader body(none, 0, 0);
+    Decode(layout, body, sink);
 }

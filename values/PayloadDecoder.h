@@ -15,4 +15,7 @@ public:
 
     // Decodes the body, from where it stands, into the sink: BeginPayload to EndPayload.
     static void Decode(const PayloadLayout& layout, CBodyReader& body, CValueSink& sink);
+    // The same for a body of no bytes, which the walk hands no sink (a flag such as a light's
+    // "off" is all its header).
+    static void DecodeEmpty(const PayloadLayout& layout, CValueSink& sink);
 };
