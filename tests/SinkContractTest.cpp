@@ -56,8 +56,9 @@ public:
                 EXPECT_EQ(chunk.id, ReadWord(header)) << text;
                 EXPECT_EQ(chunk.length, ReadLong(header + 2)) << text;
             }
-            if (text != "#out of band array")
+            if (text != "#out of band array") {
                 EXPECT_EQ(chunk.offset, facts.offset) << text;
+            }
         }
         if (facts.cause == CAUSE_TRAILING) {
             EXPECT_EQ(facts.trailing, static_cast<LONGLONG>(m_file.size()) - facts.offset);
