@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     app.add_flag("--json", json, "One JSON object per finding and a summary per FILE, each on one line (JSON Lines)");
     app.add_flag("--strict", strict, "Exit with 1 for a warning too");
-    app.add_option("--ignore", ignore, "Drop the findings of these checks")->delimiter(',')->type_name("ID[,ID...]");
+    app.add_option("--ignore", ignore, "Drop the findings of these checks")->allow_extra_args(false)->type_name("ID[,ID...]");
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to check")->type_name("");
     app.set_version_flag("--version", "kivrel-check " KIVREL_VERSION);
     app.footer("Checks:\n" + CheckList() +
@@ -93,11 +93,18 @@ int main(int argc, char** argv)
     if (files.empty())
         return UsageError("FILE is required");
     std::bitset<CHECK_COUNT> ignored;
-    for (const std::string& id : ignore) {
-        const CheckInfo* info = FindCheck(id);
-        if (!info)
-            return UsageError("--ignore: no check is called '" + id + "'");
-        ignored.set(info->check);
+    for (const std::string& list : ignore) {
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find(',', start);
+            if (end == std::string::npos)
+                end = list.size();
+            const std::string id = list.substr(start, end - start);
+            const CheckInfo* info = FindCheck(id);
+            if (!info)
+                return UsageError("--ignore: no check is called '" + id + "'");
+            ignored.set(info->check);
+            start = end + 1;
+        }
     }
 
     std::signal(SIGPIPE, SIG_DFL);
