@@ -99,7 +99,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
                    Finding::OBJECT, m_object);
         if (chunk.storedName.size() > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
-                   Format("object name %s is %zu bytes, past the 63 that 64-byte name fields keep",
+                   Format("object name %s is %zu bytes, past the 63 that a 64-byte name field holds",
                           Quote(chunk.storedName).c_str(), chunk.storedName.size()),
                    Finding::OBJECT, m_object);
         break;
@@ -127,7 +127,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         }
         if (chunk.storedName.size() > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
-                   Format("material name %s is %zu bytes, past the 63 that 64-byte name fields keep",
+                   Format("material name %s is %zu bytes, past the 63 that a 64-byte name field holds",
                           Quote(chunk.storedName).c_str(), chunk.storedName.size()),
                    Finding::MATERIAL, chunk.storedName);
         break;
@@ -247,7 +247,7 @@ void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, 
     const Finding::Subject subject = m_material.empty() ? Finding::NONE : Finding::MATERIAL;
     if (name.size() > LONG_NAME)
         Report(CHECK_LONG_NAME, offset, chunkId, chunkOffset,
-               Format("map file name %s%s is %zu bytes, past the 63 that 64-byte name fields keep",
+               Format("map file name %s%s is %zu bytes, past the 63 that a 64-byte name field holds",
                       Quote(name).c_str(), of.c_str(), name.size()),
                subject, m_material);
     if (name.empty() || name.find('\0') != std::string_view::npos)

@@ -11,6 +11,7 @@ const CheckInfo g_checks[CHECK_COUNT] = {
     {CHECK_NODE_MISSING, "node-missing", SEVERITY_ERROR, "a camera or light that the keyframer has no node for"},
     {CHECK_CAMERA_RANGE, "camera-range", SEVERITY_ERROR, "a camera whose far range is not past its near range"},
     {CHECK_NON_FINITE, "non-finite", SEVERITY_ERROR, "a float that is not finite"},
+    {CHECK_LONG_NAME, "long-name", SEVERITY_ERROR, "a name longer than the 63 bytes of a 64-byte field"},
     {CHECK_MATERIAL_MISSING, "material-missing", SEVERITY_WARNING, "a material group names a material no block defines"},
     {CHECK_MAP_MISSING, "map-missing", SEVERITY_WARNING, "a map file that is not in the file's folder"},
     {CHECK_MAP_CASE, "map-case", SEVERITY_WARNING, "a map file found only in another letter case"},
@@ -20,7 +21,6 @@ const CheckInfo g_checks[CHECK_COUNT] = {
     {CHECK_MAPPING_COUNT, "mapping-count", SEVERITY_WARNING, "mapping coordinates not one per vertex"},
     {CHECK_DEGENERATE_FACE, "degenerate-face", SEVERITY_WARNING, "a face with two equal vertex indices"},
     {CHECK_MIRRORED, "mirrored", SEVERITY_WARNING, "a local matrix with a negative determinant"},
-    {CHECK_LONG_NAME, "long-name", SEVERITY_WARNING, "a name longer than 63 bytes"},
 };
 
 const CheckInfo* FindCheck(std::string_view id)

@@ -278,6 +278,7 @@ TEST_P(CheckCases, FiresItsCheckAndTheSoundFileNone)
     TempDir dir;
     dir.Write("brick.png", "png");
     dir.Write(std::string(60, 'b') + ".png", "png");
+    const TempFile seed(c.fires);  // a seed for the fuzz targets, when CI collects them
     const std::string fires = dir.Write("fires.3ds", c.fires);
     const std::string sound = dir.Write("sound.3ds", c.sound);
     EXPECT_EQ(Ids(Check(fires, dir.Path())), std::vector<std::string>{c.check});
@@ -296,6 +297,7 @@ TEST(CheckTable, EveryCheckHasACase)
             found = found || std::string(c.check) == info.id;
         EXPECT_TRUE(found) << info.id;
         EXPECT_EQ(FindCheck(info.id), &info);
+        EXPECT_EQ(&g_checks[info.check], &info) << info.id;
     }
     EXPECT_EQ(FindCheck("face"), nullptr);
 }
