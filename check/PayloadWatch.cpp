@@ -281,11 +281,11 @@ void CPayloadWatch::ReportFaults()
     if (m_nonFinite.count) {
         const PayloadLayout* layout = FindPayloadLayout(id);
         const std::string where =
-            layout && layout->count != COUNT_NONE ? Format("%s %u of the %s", layout->element, m_nonFinite.element, layout->what)
+            layout && layout->count != COUNT_NONE ? Format("%s %u", layout->element, m_nonFinite.element)
                                                   : std::string(layout ? layout->what : "payload");
         const std::string of = checks.m_objectDepth >= 0 ? " of mesh " + mesh : std::string();
         checks.Report(CHECK_NON_FINITE, m_nonFinite.offset, id, chunk,
-                      Format("%s%s has %s %s%s", where.c_str(), of.c_str(), m_nonFinite.field,
+                      Format("%s%s has %s = %s%s", where.c_str(), of.c_str(), m_nonFinite.field,
                              FloatText(m_nonFinite.real).c_str(), More(m_nonFinite.count, "floats").c_str()),
                       checks.m_objectDepth >= 0 ? object : Finding::NONE, checks.m_objectDepth >= 0 ? checks.m_object : "");
     }

@@ -50,6 +50,6 @@ string(CONCAT CPACK_DEBIAN_DUMP_DESCRIPTION
     "display and no GUI library.\n"
     "kivrel-repair, in the same package, writes a sound copy of a damaged\n"
     "file that the same reader and importers load, with every change\n"
-    "reported.")
+    "reported; kivrel-check says what readers of a file will trip on.")
 
 include(CPack)
