@@ -83,6 +83,4 @@ private:
     Fault m_degenerate;
     Fault m_groupFace;
     Fault m_nonFinite;
-    // Faces before the mesh's vertices: checked when the mesh closes.
-    bool m_vertexCountKnown = false;
 };
