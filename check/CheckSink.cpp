@@ -170,6 +170,9 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
         return;
     }
     std::string message(facts.reason.empty() ? text : facts.reason);
+    // A chunk that does not fit is named before why: the reason says only what is wrong with it.
+    if (facts.cause == CAUSE_STRUCTURE && facts.chunk.offset != DiagnosticFacts::NO_OFFSET)
+        message = Format("[%x] %s: ", facts.chunk.id, GetChunkName(facts.chunk.id)) + message;
     Report(CHECK_STRUCTURE, facts.offset, facts.chunk.id, facts.chunk.offset, std::move(message));
 }
 
