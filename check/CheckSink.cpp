@@ -3,6 +3,7 @@
 #include "check/CheckText.h"
 #include "check/PayloadWatch.h"
 #include "reader/ChunkVocabulary.h"
+#include "text/Escape.h"
 #include "values/PayloadDecoder.h"
 
 #include <dirent.h>
@@ -92,11 +93,12 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_object.assign(chunk.storedName);
         m_objectOffset = chunk.offset;
         const auto [first, added] = m_objects.emplace(m_object, chunk.offset);
-        if (!added)
-            Report(CHECK_DUPLICATE_NAME, chunk.offset, chunk.id, chunk.offset,
-                   Format("object %s has the name of the object at #%llX", Quote(m_object).c_str(),
-                          static_cast<unsigned long long>(first->second)),
-                   Finding::OBJECT, m_object);
+        if (!added) {
+            std::string message = "object " + Quote(m_object) + " has the name of the object at ";
+            AppendOffset(message, static_cast<uint64_t>(first->second));
+            Report(CHECK_DUPLICATE_NAME, chunk.offset, chunk.id, chunk.offset, std::move(message), Finding::OBJECT,
+                   m_object);
+        }
         if (chunk.storedName.size() > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
                    Format("object name %s is %zu bytes, past the 63 that a 64-byte name field holds",

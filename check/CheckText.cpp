@@ -1,6 +1,6 @@
 #include "check/CheckText.h"
 
-#include "dump/Escape.h"
+#include "text/Escape.h"
 
 #include <cmath>
 #include <cstdarg>

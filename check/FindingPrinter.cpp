@@ -1,6 +1,6 @@
 #include "check/FindingPrinter.h"
 
-#include "dump/Escape.h"
+#include "text/Escape.h"
 #include "reader/ChunkVocabulary.h"
 
 void CFindingPrinter::BeginFile(const std::string& file)
@@ -22,9 +22,8 @@ void CFindingPrinter::AddFinding(const Finding& finding)
     if (!m_json) {
         line = m_file;
         if (finding.offset != Finding::NO_OFFSET) {
-            char offset[24];
-            std::snprintf(offset, sizeof offset, ":#%llX", static_cast<unsigned long long>(finding.offset));
-            line += offset;
+            line += ':';
+            AppendOffset(line, static_cast<uint64_t>(finding.offset));
         }
         line += ": ";
         line += SeverityName(check.severity);

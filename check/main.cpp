@@ -2,8 +2,9 @@
 // payloads the checks need, and prints what readers of the file will trip on.
 #include "check/CheckSink.h"
 #include "check/FindingPrinter.h"
-#include "dump/Escape.h"
+#include "text/Escape.h"
 #include "dump/OutputBuffer.h"
+#include "text/StandardDescriptors.h"
 #include "reader/ChunkReader.h"
 
 #include <CLI/CLI.hpp>
@@ -65,6 +66,7 @@ std::string CheckList()
 
 int main(int argc, char** argv)
 {
+    const ClosedAtStart closed = FillClosedDescriptors();
     CLI::App app{"Checks 3DS files for what their readers will trip on: each finding with its place, "
                  "its severity and the check's id.",
                  "kivrel-check"};
@@ -107,6 +109,11 @@ int main(int argc, char** argv)
         }
     }
 
+    // Findings that would go nowhere are an output error.
+    if (closed.out) {
+        std::fprintf(stderr, "kivrel-check: cannot write the output: standard output is closed\n");
+        return EXIT_USAGE;
+    }
     std::signal(SIGPIPE, SIG_DFL);
     COutputBuffer out(STDOUT_FILENO);
     CFindingPrinter printer(out, json, ignored);

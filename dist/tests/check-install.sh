@@ -20,6 +20,7 @@ dump_files=(
   usr/bin/kivrel-repair
   usr/share/man/man1/kivrel-repair.1.gz
   usr/share/bash-completion/completions/kivrel-repair
+  usr/share/kivrel-dump/kivrel-repair.schema.json
   usr/bin/kivrel-check
   usr/share/man/man1/kivrel-check.1.gz
   usr/share/bash-completion/completions/kivrel-check
@@ -126,6 +127,8 @@ cmp -s usr/share/bash-completion/completions/kivrel-dump "$source/dist/kivrel-du
   fail "the completion differs from the source's"
 cmp -s usr/share/kivrel-dump/kivrel-dump.schema.json "$source/dist/kivrel-dump.schema.json" ||
   fail "the JSON Schema differs from the source's"
+cmp -s usr/share/kivrel-dump/kivrel-repair.schema.json "$source/dist/kivrel-repair.schema.json" ||
+  fail "kivrel-repair's JSON Schema differs from the source's"
 cmp -s usr/share/bash-completion/completions/kivrel-repair "$source/dist/kivrel-repair.bash" ||
   fail "kivrel-repair's completion differs from the source's"
 cmp -s usr/share/bash-completion/completions/kivrel-check "$source/dist/kivrel-check.bash" ||
