@@ -2,6 +2,8 @@
 
 #include "platform/core/AnsiText.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -250,5 +252,24 @@ std::string PrintableName(std::string_view name)
 {
     std::string out;
     AppendPrintableName(out, name);
+    return out;
+}
+
+char* WriteFloat(char* out, float value)
+{
+    if (std::isnan(value))
+        return PutText(out, "NaN");
+    if (std::isinf(value))
+        return PutText(out, value < 0 ? "-Infinity" : "Infinity");
+    return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
+}
+
+char* WriteJsonFloat(char* out, float value)
+{
+    if (std::isfinite(value))
+        return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
+    *out++ = '"';
+    out = WriteFloat(out, value);
+    *out++ = '"';
     return out;
 }

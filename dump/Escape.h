@@ -14,6 +14,12 @@
 char* WriteRightOffset(char* out, uint64_t value, size_t width);
 char* WriteRightDecimal(char* out, int64_t value, size_t width);
 
+// A float as the shortest decimal text that reads back to the same float; one that is not
+// finite as NaN, Infinity or -Infinity, which JSON has no number for and so writes as strings.
+constexpr size_t FLOAT_ROOM = 24;
+char* WriteFloat(char* out, float value);
+char* WriteJsonFloat(char* out, float value);
+
 // ANSI (Windows-1252) text for a terminal, as AppendDisplayText converts it: 4 bytes of room
 // for each byte of ansi.
 constexpr size_t DisplayRoom(size_t ansi) { return 4 * ansi; }
