@@ -1,0 +1,66 @@
+// What a walk leaves in its spool: one record per item, in tree order (a chunk before its
+// children), each a fixed head and its texts; a chunk's decoded values follow its head, its
+// children follow those, and its head says where its subtree ends, so that a list of siblings
+// is read by jumping from one head to the next. A digest of each subtree, offsets and a
+// container's length left out, says at once whether two subtrees hold the same.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum RecordKind : uint8_t { RECORD_CHUNK, RECORD_DIAGNOSTIC };
+
+struct RecordHead {
+    uint64_t next;       // where the next sibling's record starts (after this subtree)
+    uint64_t digest;     // of the subtree
+    uint64_t key;        // hash of what identifies the item among its siblings
+    int64_t offset;      // a chunk's header, a diagnostic's fault; -1 for none
+    int64_t valuesLen;   // a chunk's values, in compact form (ValueSpool.h)
+    int32_t size;        // a chunk's length field
+    uint32_t depth;
+    uint32_t textLen;    // a chunk's vocabulary name; a diagnostic's text
+    uint32_t nameLen;    // a chunk's stored name; a diagnostic's reason
+    uint32_t detailLen;  // a chunk's detail line
+    uint32_t keyNameLen; // the name shown in a path (stored, or a child's), at most KEY_NAME bytes
+    uint16_t id;
+    uint8_t kind;
+    uint8_t flags;
+    uint8_t cause;       // a diagnostic's DiagnosticCause
+    uint8_t pad[3];
+    char keyName[64];
+
+    static constexpr uint8_t NAMED = 1;        // the chunk's body begins with a name
+    static constexpr uint8_t CHILD_CHUNKS = 2; // it has chunks inside
+    static constexpr uint32_t KEY_NAME = sizeof keyName;
+
+    uint64_t TextsLen() const { return uint64_t(textLen) + nameLen + detailLen; }
+    uint64_t ValuesAt(uint64_t at) const { return at + sizeof(RecordHead) + TextsLen(); }
+    uint64_t ChildrenAt(uint64_t at) const { return ValuesAt(at) + static_cast<uint64_t>(valuesLen); }
+    std::string_view KeyName() const { return std::string_view(keyName, keyNameLen); }
+};
+
+// A 64-bit running hash, fed a few bytes at a time.
+class CHasher {
+public:
+    void Add(const void* bytes, size_t count)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < count; ++i)
+            m_state = (m_state ^ p[i]) * 0x100000001b3ULL;
+    }
+    void Add(std::string_view text)
+    {
+        AddWord(text.size());
+        Add(text.data(), text.size());
+    }
+    void AddWord(uint64_t word)
+    {
+        m_state ^= word + 0x9e3779b97f4a7c15ULL + (m_state << 6) + (m_state >> 2);
+        m_state *= 0xff51afd7ed558ccdULL;
+        m_state ^= m_state >> 33;
+    }
+    uint64_t Value() const { return m_state; }
+
+private:
+    uint64_t m_state = 0xcbf29ce484222325ULL;
+};

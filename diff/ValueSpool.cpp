@@ -1,0 +1,150 @@
+#include "diff/ValueSpool.h"
+
+#include <cstring>
+
+namespace {
+constexpr WORD NODE_HEADER = 0xB010;
+}
+
+int ElementNumbers(const PayloadLayout& layout)
+{
+    int count = 0;
+    for (int i = 0; i < layout.elementFieldCount; ++i)
+        count += layout.elementFields[i].count;
+    return count;
+}
+
+void CValueSpooler::Start()
+{
+    m_hash = CHasher();
+    m_nodeName.clear();
+    m_payloadDepth = 0;
+}
+
+void CValueSpooler::Put(const void* bytes, size_t count)
+{
+    if (!m_keep)
+        return;
+    m_spool.Append(bytes, count);
+    m_hash.Add(bytes, count);
+}
+
+// A float's 4 bytes and the 4 unused ones zeroed, so that equal values spool equal bytes.
+void CValueSpooler::PutNumbers(const ValueNumber* numbers, int count, const FieldLayout& field)
+{
+    for (int i = 0; i < count; ++i) {
+        ValueNumber number;
+        number.whole = 0;
+        if (field.type == FIELD_FLOAT)
+            number.real = numbers[i].real;
+        else
+            number.whole = numbers[i].whole;
+        Put(&number, sizeof number);
+    }
+}
+
+void CValueSpooler::BeginPayload(const PayloadLayout& layout)
+{
+    if (m_payloadDepth++ == 0)
+        m_nodeHeader = layout.id == NODE_HEADER;
+    PutToken(TOKEN_PAYLOAD);
+    PutPointer(&layout);
+}
+
+void CValueSpooler::EndPayload()
+{
+    --m_payloadDepth;
+    PutToken(TOKEN_PAYLOAD_END);
+}
+
+void CValueSpooler::Field(const FieldLayout& field, const ValueNumber* numbers)
+{
+    PutToken(TOKEN_FIELD);
+    PutPointer(&field);
+    PutNumbers(numbers, field.count, field);
+}
+
+void CValueSpooler::BeginName(const FieldLayout& field)
+{
+    m_inName = true;
+    m_name.clear();
+    m_nameLength = 0;
+    m_nameHash = CHasher();
+    PutToken(TOKEN_NAME);
+    PutPointer(&field);
+}
+
+void CValueSpooler::NamePiece(std::string_view bytes)
+{
+    if (m_name.size() < NAME_KEPT)
+        m_name.append(bytes.substr(0, NAME_KEPT - m_name.size()));
+    m_nameLength += static_cast<uint32_t>(bytes.size());
+    m_nameHash.Add(bytes.data(), bytes.size());
+}
+
+void CValueSpooler::EndName()
+{
+    m_inName = false;
+    const uint32_t kept = static_cast<uint32_t>(m_name.size());
+    Put(&m_nameLength, sizeof m_nameLength);
+    Put(&kept, sizeof kept);
+    Put(m_name.data(), m_name.size());
+    const uint64_t hash = m_nameHash.Value();
+    Put(&hash, sizeof hash);
+    if (m_nodeHeader && m_payloadDepth == 1 && m_nodeName.empty())
+        m_nodeName = m_name;
+}
+
+void CValueSpooler::BeginElements(const PayloadLayout& layout)
+{
+    m_elements = &layout;
+    PutToken(TOKEN_ELEMENTS);
+    PutPointer(&layout);
+}
+
+void CValueSpooler::Element(uint32_t, const ValueNumber* numbers)
+{
+    PutToken(TOKEN_ELEMENT);
+    for (int i = 0; i < m_elements->elementFieldCount; ++i) {
+        const FieldLayout& field = m_elements->elementFields[i];
+        PutNumbers(numbers, field.count, field);
+        numbers += field.count;
+    }
+}
+
+void CValueSpooler::BeginElement(uint32_t index)
+{
+    PutToken(TOKEN_BEGIN_ELEMENT);
+    Put(&index, sizeof index);
+}
+
+void CValueSpooler::EndElement()
+{
+    PutToken(TOKEN_END_ELEMENT);
+}
+
+void CValueSpooler::EndElements(uint32_t count)
+{
+    PutToken(TOKEN_ELEMENTS_END);
+    Put(&count, sizeof count);
+}
+
+void CValueSpooler::Note(std::string_view text)
+{
+    PutToken(TOKEN_NOTE);
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    Put(&length, sizeof length);
+    Put(text.data(), text.size());
+}
+
+void CValueSpooler::BeginSubChunk(WORD id, LONGLONG, LONG, const PayloadLayout* layout)
+{
+    PutToken(TOKEN_SUB_CHUNK);
+    Put(&id, sizeof id);
+    PutPointer(layout);
+}
+
+void CValueSpooler::EndSubChunk()
+{
+    PutToken(TOKEN_SUB_CHUNK_END);
+}
