@@ -125,12 +125,18 @@ void CSpoolSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
 {
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
-    if (!layout || (!m_keepValues && chunk.id != NODE_HEADER))
+    if (!m_keepValues && (!layout || chunk.id != NODE_HEADER))
         return;
     Frame& frame = m_open.back();
     const uint64_t start = m_spool.Size();
     m_values.Start();
-    CPayloadDecoder::Decode(*layout, body, m_values);
+    if (layout)
+        CPayloadDecoder::Decode(*layout, body, m_values);
+    else {
+        // What a name or a payload the walk read leaves: those are compared already.
+        body.Skip(chunk.rest - body.Tell());
+        m_values.Bytes(body);
+    }
     frame.head.valuesLen = static_cast<int64_t>(m_spool.Size() - start);
     if (frame.head.valuesLen)
         frame.children.AddWord(m_values.Digest());

@@ -227,6 +227,8 @@ private:
             return CompareNote();
         case TOKEN_ELEMENTS:
             return CompareElements();
+        case TOKEN_BYTES:
+            return CompareBytes();
         default:
             return false;
         }
@@ -286,6 +288,46 @@ private:
             change.field = m_prefix + a->name;
             change.old = ShowName(ka, la);
             change.now = ShowName(kb, lb);
+            m_out.push_back(change);
+        }
+        return true;
+    }
+
+    static bool ReadBytes(CTokens& tokens, uint32_t& length, std::string& kept, uint64_t& hash)
+    {
+        return ReadName(tokens, length, kept, hash);
+    }
+
+    static ShownValue ShowBytes(const std::string& kept, uint32_t length)
+    {
+        ShownValue shown;
+        shown.text = std::to_string(length) + (length == 1 ? " byte:" : " bytes:");
+        shown.json = "\"";
+        for (unsigned char c : kept) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            shown.text += ' ';
+            shown.text += hex;
+            shown.json += hex;
+        }
+        if (length > kept.size())
+            shown.text += " ...";
+        shown.json += '"';
+        return shown;
+    }
+
+    bool CompareBytes()
+    {
+        uint32_t la, lb;
+        std::string ka, kb;
+        uint64_t hashA, hashB;
+        if (!ReadBytes(m_a, la, ka, hashA) || !ReadBytes(m_b, lb, kb, hashB))
+            return false;
+        if (la != lb || hashA != hashB) {
+            FieldChange change;
+            change.field = m_prefix + "bytes";
+            change.old = ShowBytes(ka, la);
+            change.now = ShowBytes(kb, lb);
             m_out.push_back(change);
         }
         return true;

@@ -1,5 +1,6 @@
 #include "diff/ValueSpool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -147,4 +148,32 @@ void CValueSpooler::BeginSubChunk(WORD id, LONGLONG, LONG, const PayloadLayout* 
 void CValueSpooler::EndSubChunk()
 {
     PutToken(TOKEN_SUB_CHUNK_END);
+}
+
+void CValueSpooler::Bytes(CBodyReader& body)
+{
+    char block[16 * 1024];
+    char kept[BYTES_KEPT];
+    uint32_t length = 0, keptLength = 0;
+    CHasher hash;
+    for (;;) {
+        const size_t n = body.Read(block, sizeof block);
+        if (n == 0)
+            break;
+        if (keptLength < BYTES_KEPT) {
+            const uint32_t more = static_cast<uint32_t>(std::min<size_t>(n, BYTES_KEPT - keptLength));
+            std::memcpy(kept + keptLength, block, more);
+            keptLength += more;
+        }
+        hash.Add(block, n);
+        length += static_cast<uint32_t>(n);
+    }
+    if (length == 0)
+        return;
+    const uint64_t value = hash.Value();
+    PutToken(TOKEN_BYTES);
+    Put(&length, sizeof length);
+    Put(&keptLength, sizeof keptLength);
+    Put(kept, keptLength);
+    Put(&value, sizeof value);
 }

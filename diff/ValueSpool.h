@@ -5,6 +5,7 @@
 
 #include "diff/Record.h"
 #include "diff/Spool.h"
+#include "reader/BodyReader.h"
 #include "values/ValueSink.h"
 
 #include <string>
@@ -22,6 +23,7 @@ enum ValueToken : uint8_t {
     TOKEN_NOTE = 'T',          // u32 length, the bytes
     TOKEN_SUB_CHUNK = 'S',     // u16 id, PayloadLayout* (or null)
     TOKEN_SUB_CHUNK_END = 's',
+    TOKEN_BYTES = 'R',         // a body no layout decodes: u32 length, u32 kept, the first bytes, u64 hash
 };
 
 class CValueSpooler final : public CValueSink {
@@ -52,6 +54,10 @@ public:
     void Note(std::string_view text) override;
     void BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout* layout) override;
     void EndSubChunk() override;
+
+    // A body that no layout decodes, as its bytes: compared by a hash, the first few shown.
+    void Bytes(CBodyReader& body);
+    static constexpr uint32_t BYTES_KEPT = 16;
 
 private:
     void Put(const void* bytes, size_t count);
