@@ -45,7 +45,9 @@ std::string ItemText(const ItemSide& side)
         return Display(side.name) + (side.reason.empty() ? "" : " (" + Display(side.reason) + ")");
     char head[64];
     std::snprintf(head, sizeof head, "[%x] ", side.id);
-    std::string text = head + Display(PathPart(side));
+    std::string text = head + Display(side.name);
+    if (side.hasKeyName)
+        text += " \"" + Display(side.keyName) + '"';
     return text + ", length " + std::to_string(side.size);
 }
 

@@ -111,20 +111,23 @@ int main(int argc, char** argv)
                  "kivrel-diff"};
     bool json = false, quiet = false, values = false, noValues = false;
     std::string tolerance;
-    std::vector<std::string> files;
+    std::vector<std::string> files(2);
     app.add_flag("--json", json, "One JSON object per change, then a summary (JSON Lines)");
     app.add_flag("--values", values, "Compare the decoded values of known payloads, field by field (the default)");
     app.add_flag("--no-values", noValues, "Compare the structure, names, detail lines and diagnostics alone");
     app.add_option("--float-tolerance", tolerance, "Floats that differ by X or less are equal")->type_name("X");
     app.add_flag("-q,--brief", quiet, "Say only whether the files differ");
-    CLI::Option* fileOption = app.add_option("OLD NEW", files, "The two 3DS files; - reads standard input")->type_name("");
+    // OLD and NEW are checked after parsing, so that an unknown option is what gets reported first.
+    CLI::Option* oldOption = app.add_option("OLD", files[0], "The file to compare from; - reads standard input")->type_name("");
+    CLI::Option* newOption = app.add_option("NEW", files[1], "The file to compare with; - reads standard input")->type_name("");
     app.set_version_flag("--version", "kivrel-diff " KIVREL_VERSION);
     app.footer("Exit status: 0 when the files hold the same (offsets and lengths aside), 1 when they\n"
                "differ, 2 for trouble (a usage error, a file that cannot be read, an output error).");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        fileOption->required();
+        oldOption->required();
+        newOption->required();
         std::string text = app.help();
         return Write(text) && std::fflush(stdout) == 0 ? 0 : EXIT_TROUBLE;
     } catch (const CLI::CallForVersion& version) {
@@ -133,7 +136,7 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
-    if (files.size() != 2)
+    if (oldOption->count() == 0 || newOption->count() == 0)
         return UsageError("two files are needed, OLD and NEW");
     if (values && noValues)
         return UsageError("--values and --no-values exclude each other");

@@ -50,6 +50,7 @@ string(CONCAT CPACK_DEBIAN_DUMP_DESCRIPTION
     "display and no GUI library.\n"
     "kivrel-repair, in the same package, writes a sound copy of a damaged\n"
     "file that the same reader and importers load, with every change\n"
-    "reported.")
+    "reported; kivrel-diff compares two files by their structure and\n"
+    "decoded values, so that an inserted chunk is one change.")
 
 include(CPack)

@@ -20,6 +20,10 @@ dump_files=(
   usr/bin/kivrel-repair
   usr/share/man/man1/kivrel-repair.1.gz
   usr/share/bash-completion/completions/kivrel-repair
+  usr/bin/kivrel-diff
+  usr/share/man/man1/kivrel-diff.1.gz
+  usr/share/bash-completion/completions/kivrel-diff
+  usr/share/kivrel-dump/kivrel-diff.schema.json
   usr/share/doc/kivrel-dump/copyright
   usr/share/doc/kivrel-dump/changelog.gz
   usr/share/doc/kivrel-dump/README.md
