@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 enum RecordKind : uint8_t { RECORD_CHUNK, RECORD_DIAGNOSTIC };
@@ -42,11 +43,20 @@ struct RecordHead {
 // A 64-bit running hash, fed a few bytes at a time.
 class CHasher {
 public:
+    // Eight bytes a step, the tail padded with its length: the values of a large array pass here.
     void Add(const void* bytes, size_t count)
     {
         const unsigned char* p = static_cast<const unsigned char*>(bytes);
-        for (size_t i = 0; i < count; ++i)
-            m_state = (m_state ^ p[i]) * 0x100000001b3ULL;
+        for (; count >= 8; p += 8, count -= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            Mix(word);
+        }
+        if (count) {
+            uint64_t word = count;
+            std::memcpy(&word, p, count);
+            Mix(word ^ (uint64_t(count) << 59));
+        }
     }
     void Add(std::string_view text)
     {
@@ -60,6 +70,15 @@ public:
         m_state ^= m_state >> 33;
     }
     uint64_t Value() const { return m_state; }
+
+private:
+    void Mix(uint64_t word)
+    {
+        m_state = (m_state ^ word) * 0x9fb21c651e98df25ULL;
+        m_state ^= m_state >> 29;
+    }
+
+public:
 
 private:
     uint64_t m_state = 0xcbf29ce484222325ULL;

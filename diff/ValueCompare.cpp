@@ -28,7 +28,24 @@ public:
     }
     template <typename T> bool Get(T& value) { return m_cursor->Get(value); }
     bool Read(void* bytes, size_t count) { return m_cursor->Read(bytes, count); }
-    bool Numbers(ValueNumber* numbers, int count) { return Read(numbers, sizeof(ValueNumber) * static_cast<size_t>(count)); }
+    bool Numbers(ValueNumber* numbers, const FieldLayout& field)
+    {
+        uint32_t bits[MAX_NUMBERS];
+        if (!Read(bits, sizeof bits[0] * field.count))
+            return false;
+        for (int i = 0; i < field.count; ++i)
+            numbers[i] = ReadSpooledNumber(field.type, bits[i]);
+        return true;
+    }
+    bool ElementNumbers(ValueNumber* numbers, const PayloadLayout& layout)
+    {
+        for (int f = 0; f < layout.elementFieldCount; ++f) {
+            if (!Numbers(numbers, layout.elementFields[f]))
+                return false;
+            numbers += layout.elementFields[f].count;
+        }
+        return true;
+    }
 
 private:
     std::unique_ptr<CSpoolCursor> m_cursor;  // 64 KiB: off the stack
@@ -240,7 +257,7 @@ private:
         if (!Both(a, b) || a != b)
             return false;
         ValueNumber na[MAX_NUMBERS], nb[MAX_NUMBERS];
-        if (!m_a.Numbers(na, a->count) || !m_b.Numbers(nb, b->count))
+        if (!m_a.Numbers(na, *a) || !m_b.Numbers(nb, *b))
             return false;
         bool same = true;
         for (int i = 0; i < a->count; ++i)
@@ -383,7 +400,7 @@ private:
             ended = true;
             return tokens.Get(count);
         }
-        return token == TOKEN_ELEMENT && tokens.Numbers(numbers, ElementNumbers(layout));
+        return token == TOKEN_ELEMENT && tokens.ElementNumbers(numbers, layout);
     }
 
     bool UnitElement(CTokens& tokens, Unit& unit, bool& ended, uint32_t& count)
@@ -407,7 +424,7 @@ private:
             Unit::Part part;
             part.nameHash = 0;
             if (token == TOKEN_FIELD) {
-                if (!tokens.Get(part.field) || !tokens.Numbers(part.numbers, part.field->count))
+                if (!tokens.Get(part.field) || !tokens.Numbers(part.numbers, *part.field))
                     return false;
             } else if (token == TOKEN_NAME) {
                 uint32_t length;

@@ -30,18 +30,38 @@ void CValueSpooler::Put(const void* bytes, size_t count)
     m_hash.Add(bytes, count);
 }
 
-// A float's 4 bytes and the 4 unused ones zeroed, so that equal values spool equal bytes.
+// Every number type is 32 bits at most: 4 bytes each, a float's bits or the whole number's low
+// 32 bits, which its type reads back (ReadSpooledNumber).
 void CValueSpooler::PutNumbers(const ValueNumber* numbers, int count, const FieldLayout& field)
 {
+    uint32_t bits[256];
     for (int i = 0; i < count; ++i) {
-        ValueNumber number;
-        number.whole = 0;
         if (field.type == FIELD_FLOAT)
-            number.real = numbers[i].real;
+            std::memcpy(&bits[i], &numbers[i].real, sizeof bits[i]);
         else
-            number.whole = numbers[i].whole;
-        Put(&number, sizeof number);
+            bits[i] = static_cast<uint32_t>(numbers[i].whole);
     }
+    Put(bits, sizeof bits[0] * static_cast<size_t>(count));
+}
+
+ValueNumber ReadSpooledNumber(FieldType type, uint32_t bits)
+{
+    ValueNumber number;
+    number.whole = 0;
+    switch (type) {
+    case FIELD_FLOAT:
+        std::memcpy(&number.real, &bits, sizeof bits);
+        break;
+    case FIELD_SHORT:
+    case FIELD_LONG:
+    case FIELD_NODE:
+        number.whole = static_cast<int32_t>(bits);
+        break;
+    default:
+        number.whole = bits;
+        break;
+    }
+    return number;
 }
 
 void CValueSpooler::BeginPayload(const PayloadLayout& layout)

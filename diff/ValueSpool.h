@@ -13,10 +13,10 @@
 enum ValueToken : uint8_t {
     TOKEN_PAYLOAD = 'P',       // PayloadLayout*
     TOKEN_PAYLOAD_END = 'p',
-    TOKEN_FIELD = 'F',         // FieldLayout*, then count numbers of 8 bytes
+    TOKEN_FIELD = 'F',         // FieldLayout*, then count numbers of 4 bytes
     TOKEN_NAME = 'N',          // FieldLayout*, u32 length, the bytes (at most NAME_KEPT), u64 hash
     TOKEN_ELEMENTS = 'E',      // PayloadLayout*
-    TOKEN_ELEMENT = 'e',       // the element fields' numbers, 8 bytes each
+    TOKEN_ELEMENT = 'e',       // the element fields' numbers, 4 bytes each
     TOKEN_BEGIN_ELEMENT = 'B', // u32 index; fields follow
     TOKEN_END_ELEMENT = 'b',
     TOKEN_ELEMENTS_END = 'X',  // u32 count
@@ -77,6 +77,9 @@ private:
     CHasher m_nameHash;
     std::string m_nodeName;
 };
+
+// A number as spooled, 4 bytes, read back as its type gave it.
+ValueNumber ReadSpooledNumber(FieldType type, uint32_t bits);
 
 // The numbers of one element of a layout whose elements are numbers alone.
 int ElementNumbers(const PayloadLayout& layout);
