@@ -1,7 +1,7 @@
 // What a walk leaves in its spool: one record per item, in tree order (a chunk before its
 // children), each a fixed head and its texts; a chunk's decoded values follow its head, its
 // children follow those, and its head says where its subtree ends, so that a list of siblings
-// is read by jumping from one head to the next. A digest of each subtree, offsets and a
+// is read by jumping from one head to the next, or back from the last one to the one before. A digest of each subtree, offsets and a
 // container's length left out, says at once whether two subtrees hold the same.
 #pragma once
 
@@ -17,6 +17,8 @@ struct RecordHead {
     uint64_t key;        // hash of what identifies the item among its siblings
     int64_t offset;      // a chunk's header, a diagnostic's fault; -1 for none
     int64_t valuesLen;   // a chunk's values, in compact form (ValueSpool.h)
+    uint64_t prev;       // the previous sibling's record, NONE for the first
+    uint64_t lastChild;  // a chunk's last child's record, NONE for none
     int32_t size;        // a chunk's length field
     uint32_t depth;
     uint32_t textLen;    // a chunk's vocabulary name; a diagnostic's text
@@ -30,6 +32,7 @@ struct RecordHead {
     uint8_t pad[3];
     char keyName[64];
 
+    static constexpr uint64_t NONE = UINT64_MAX;
     static constexpr uint8_t NAMED = 1;        // the chunk's body begins with a name
     static constexpr uint8_t CHILD_CHUNKS = 2; // it has chunks inside
     static constexpr uint32_t KEY_NAME = sizeof keyName;

@@ -59,6 +59,14 @@ void CSpoolSink::FlushPending()
         WriteDiagnostic(line.depth, line.text, line.reason, line.cause, line.offset);
 }
 
+uint64_t CSpoolSink::LinkSibling(uint64_t at)
+{
+    uint64_t& last = m_open.empty() ? m_topLast : m_open.back().head.lastChild;
+    const uint64_t prev = last;
+    last = at;
+    return prev;
+}
+
 void CSpoolSink::CloseDeeperThan(int depth)
 {
     FlushPending();
@@ -83,6 +91,8 @@ void CSpoolSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     head.size = chunk.size;
     head.depth = static_cast<uint32_t>(depth);
     head.flags = chunk.named ? RecordHead::NAMED : 0;
+    head.prev = LinkSibling(frame.at);
+    head.lastChild = RecordHead::NONE;
     const std::string_view name = chunk.name ? std::string_view(chunk.name) : std::string_view();
     head.textLen = static_cast<uint32_t>(name.size());
     head.nameLen = chunk.named ? static_cast<uint32_t>(chunk.storedName.size()) : 0;
@@ -189,6 +199,8 @@ void CSpoolSink::WriteDiagnostic(int depth, std::string_view text, std::string_v
     if (!m_open.empty())
         m_open.back().head.flags |= RecordHead::CHILD_CHUNKS;
     RecordHead head{};
+    head.prev = LinkSibling(m_spool.Size());
+    head.lastChild = RecordHead::NONE;
     head.kind = RECORD_DIAGNOSTIC;
     head.cause = static_cast<uint8_t>(cause);
     head.offset = offset;

@@ -26,6 +26,8 @@ public:
 
     // Where the top level's records end.
     uint64_t TopEnd() const { return m_topEnd; }
+    // The top level's last record, RecordHead::NONE for none.
+    uint64_t TopLast() const { return m_topLast; }
     // The reason the file could not be opened, when it could not.
     const std::string& OpenError() const { return m_openError; }
     const std::string& ReadError() const { return m_readError; }
@@ -55,6 +57,8 @@ private:
     static void SetKey(RecordHead& head, std::string_view name);
     // A line inside the open chunk changes its digest.
     void AddToParent(uint64_t digest);
+    // A record starts at at: the one before it among its siblings, and it is now their last.
+    uint64_t LinkSibling(uint64_t at);
 
     CSpool& m_spool;
     CValueSpooler m_values;
@@ -62,6 +66,7 @@ private:
     std::vector<Frame> m_open;
     CHasher m_top;
     uint64_t m_topEnd = 0;
+    uint64_t m_topLast = RecordHead::NONE;
     std::string m_openError;
     std::string m_readError;
 };

@@ -19,18 +19,60 @@ struct Level {
     size_t next = 0;
 };
 
+// A level's records in one spool: from first to end, the last at last.
+struct LevelSpan {
+    uint64_t first;
+    uint64_t end;
+    uint64_t last;
+};
+
 // The siblings of a level: the records from at to end, a head each.
-bool ReadLevel(const CSpool& spool, uint64_t at, uint64_t end, std::vector<Sibling>& out)
+bool ReadLevel(CSpoolCursor& cursor, uint64_t at, uint64_t end, std::vector<Sibling>& out)
 {
-    auto cursor = std::make_unique<CSpoolCursor>(spool, at);
     out.clear();
     while (at < end) {
         RecordHead head;
-        cursor->Seek(at);
-        if (!cursor->Get(head) || head.next <= at)
+        cursor.Seek(at);
+        if (!cursor.Get(head) || head.next <= at)
             return false;
         out.push_back({head.key, head.digest, at, head.id, head.kind == RECORD_CHUNK});
         at = head.next;
+    }
+    return true;
+}
+
+// Narrows both levels to what lies between their common start and their common end, read head
+// by head, so that only the siblings that differ are ever held: a level of millions that differs
+// in one place costs a few.
+bool TrimLevels(CSpoolCursor& a, LevelSpan& old, CSpoolCursor& b, LevelSpan& now)
+{
+    RecordHead ha, hb;
+    auto same = [&] { return ha.key == hb.key && ha.digest == hb.digest; };
+    while (old.first < old.end && now.first < now.end) {
+        a.Seek(old.first);
+        b.Seek(now.first);
+        if (!a.Get(ha) || !b.Get(hb) || ha.next <= old.first || hb.next <= now.first)
+            return false;
+        if (!same())
+            break;
+        old.first = ha.next;
+        now.first = hb.next;
+    }
+    if (old.first >= old.end || now.first >= now.end)
+        return true;
+    // From the end: the last records, back while they match, never into the common start.
+    while (old.last != RecordHead::NONE && now.last != RecordHead::NONE && old.last >= old.first &&
+           now.last >= now.first) {
+        a.Seek(old.last);
+        b.Seek(now.last);
+        if (!a.Get(ha) || !b.Get(hb))
+            return false;
+        if (!same())
+            break;
+        old.end = old.last;
+        now.end = now.last;
+        old.last = ha.prev;
+        now.last = hb.prev;
     }
     return true;
 }
@@ -100,10 +142,14 @@ bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
     std::vector<Level> levels;
     std::vector<std::string> path;
     std::vector<Sibling> oldList, newList;
+    auto oldCursor = std::make_unique<CSpoolCursor>(oldSpool, 0);
+    auto newCursor = std::make_unique<CSpoolCursor>(newSpool, 0);
 
     // Aligns the children of a pair (or the top level) and opens their level.
-    auto open = [&](uint64_t oldFrom, uint64_t oldEnd, uint64_t newFrom, uint64_t newEnd) {
-        if (!ReadLevel(oldSpool, oldFrom, oldEnd, oldList) || !ReadLevel(newSpool, newFrom, newEnd, newList))
+    auto open = [&](LevelSpan oldSpan, LevelSpan newSpan) {
+        if (!TrimLevels(*oldCursor, oldSpan, *newCursor, newSpan) ||
+            !ReadLevel(*oldCursor, oldSpan.first, oldSpan.end, oldList) ||
+            !ReadLevel(*newCursor, newSpan.first, newSpan.end, newList))
             return false;
         Alignment alignment = Align(oldList, newList);
         if (alignment.byPosition)
@@ -117,7 +163,7 @@ bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
         levels.push_back(std::move(level));
         return true;
     };
-    if (!open(0, m_old.end, 0, m_new.end))
+    if (!open({0, m_old.end, m_old.last}, {0, m_new.end, m_new.last}))
         return false;
 
     while (!levels.empty()) {
@@ -192,7 +238,8 @@ bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
             report(change);
         if (oldHead.kind == RECORD_CHUNK && oldHead.digest != newHead.digest) {
             path.push_back(change.path.back());
-            if (!open(oldHead.ChildrenAt(oldAt), oldHead.next, newHead.ChildrenAt(newAt), newHead.next))
+            if (!open({oldHead.ChildrenAt(oldAt), oldHead.next, oldHead.lastChild},
+                      {newHead.ChildrenAt(newAt), newHead.next, newHead.lastChild}))
                 return false;
         }
     }

@@ -13,7 +13,8 @@
 
 struct SpooledWalk {
     const CSpool* spool;
-    uint64_t end;  // where the top level's records end
+    uint64_t end;   // where the top level's records end
+    uint64_t last;  // the top level's last record, RecordHead::NONE for none
 };
 
 struct DiffOptions {

@@ -98,7 +98,7 @@ bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk&
         std::fprintf(stderr, "kivrel-diff: %s\n", reason.c_str());
         return false;
     }
-    walk = SpooledWalk{&spool, sink.TopEnd()};
+    walk = SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
     return true;
 }
 

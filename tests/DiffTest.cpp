@@ -60,7 +60,7 @@ SpooledWalk Spool(const Bytes& bytes, CSpool& spool, bool values)
     CChunkReader reader;
     reader.Load(file.Path().c_str(), sink);
     EXPECT_TRUE(spool.Finish(reason)) << reason;
-    return SpooledWalk{&spool, sink.TopEnd()};
+    return SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
 }
 
 DiffResult Diff(const Bytes& old, const Bytes& now, DiffOptions options = {})
