@@ -121,8 +121,11 @@ bool CSpoolCursor::Read(void* bytes, size_t count)
         if (m_at < m_bufferAt || m_at >= m_bufferAt + m_bufferSize) {
             if (m_at >= m_spool.Size())
                 return false;
-            m_bufferAt = m_at;
-            m_bufferSize = static_cast<size_t>(std::min<uint64_t>(BUFFER, m_spool.Size() - m_at));
+            // Going back (a level read from its end), the buffer ends just past the read, so that
+            // the records before it come from the same buffer.
+            const bool back = m_bufferSize && m_at < m_bufferAt;
+            m_bufferAt = back && m_at + BACK_ROOM > BUFFER ? m_at + BACK_ROOM - BUFFER : back ? 0 : m_at;
+            m_bufferSize = static_cast<size_t>(std::min<uint64_t>(BUFFER, m_spool.Size() - m_bufferAt));
             if (!m_spool.Read(m_bufferAt, m_buffer, m_bufferSize)) {
                 m_bufferSize = 0;
                 return false;

@@ -60,6 +60,7 @@ public:
 
 private:
     static constexpr size_t BUFFER = 64 * 1024;
+    static constexpr size_t BACK_ROOM = 1024;
     const CSpool& m_spool;
     uint64_t m_at;
     char m_buffer[BUFFER];

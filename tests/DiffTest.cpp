@@ -8,6 +8,7 @@
 #include "reader/ChunkReader.h"
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/RepairRun.h"
 #include "tests/support/Run.h"
 #include "tests/support/Samples.h"
 
@@ -269,6 +270,33 @@ TEST(DiffProperty, GeneratedFileAgainstItselfIsEmpty)
         ASSERT_TRUE(result.read) << "file " << i;
         ASSERT_TRUE(result.changes.empty()) << "file " << i << ":\n" << Describe(result.changes);
     }
+}
+
+// Against kivrel-repair: a sound file's copy is the file, so the diff is empty; a repaired copy
+// adds no diagnostic, and its own repair changes nothing the diff would see.
+TEST(DiffProperty, RepairedCopyAgainstItsFile)
+{
+    int repaired = 0, sound = 0;
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        const Bytes file = CDamagedFiles(seed).File();
+        const RepairRun run = Repair(file);
+        if (!run.failure.empty() || run.outcome == CRepairSink::NO_ROOT || run.outcome == CRepairSink::UNREADABLE)
+            continue;
+        const DiffResult result = Diff(file, run.copy);
+        ASSERT_TRUE(result.read);
+        if (run.outcome == CRepairSink::SOUND) {
+            ++sound;
+            EXPECT_EQ(Describe(result.changes), "") << "seed " << seed;
+            continue;
+        }
+        ++repaired;
+        for (const Change& change : result.changes)
+            EXPECT_FALSE(change.kind == Change::ADDED && !change.now.chunk)
+                << "seed " << seed << ": the copy has a diagnostic\n" << Describe(result.changes) << run.report;
+        EXPECT_EQ(Describe(Diff(run.copy, Repair(run.copy).copy).changes), "") << "seed " << seed;
+    }
+    EXPECT_GT(repaired, 50);
+    EXPECT_GT(sound, 10);
 }
 
 // The command itself: its status as diff's, -q, and JSON Lines.
