@@ -40,7 +40,8 @@ void CSpoolSink::SetKey(RecordHead& head, std::string_view name)
     key.Add(name);
     head.key = key.Value();
     head.keyNameLen = static_cast<uint32_t>(std::min<size_t>(name.size(), RecordHead::KEY_NAME));
-    std::memcpy(head.keyName, name.data(), head.keyNameLen);
+    if (head.keyNameLen)
+        std::memcpy(head.keyName, name.data(), head.keyNameLen);
 }
 
 void CSpoolSink::AddToParent(uint64_t digest)
