@@ -7,7 +7,7 @@
 # page run as shown (jq, xxd).
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core python3-jsonschema jq xxd \
+            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core python3-jsonschema jq xxd bash-completion \
             dpkg-dev file desktop-file-utils man-db groff-base
 
 JOBS ?= $(shell nproc)
@@ -68,6 +68,7 @@ bench: deps
 	build/bench/bin/kivrel-window-bench
 	build/bench/bin/kivrel-repair-bench
 	build/bench/bin/kivrel-diff-bench
+	build/bench/bin/kivrel-values-bench
 
 # The samples and the golden dumps of them (tests/golden/) written again by this build, after a
 # change that is meant to alter them; `git diff` then shows what changed. A damaged sample's dump

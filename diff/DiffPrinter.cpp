@@ -1,6 +1,6 @@
 #include "diff/DiffPrinter.h"
 
-#include "dump/Escape.h"
+#include "text/Escape.h"
 
 #include <cinttypes>
 

@@ -4,7 +4,7 @@
 #include "diff/Record.h"
 #include "diff/SpoolSink.h"
 #include "diff/ValueCompare.h"
-#include "dump/Escape.h"
+#include "text/Escape.h"
 
 #include <cstdio>
 #include <memory>

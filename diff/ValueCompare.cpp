@@ -1,7 +1,7 @@
 #include "diff/ValueCompare.h"
 
 #include "diff/ValueSpool.h"
-#include "dump/Escape.h"
+#include "text/Escape.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,8 @@
 #include "diff/Spool.h"
 #include "diff/SpoolSink.h"
 #include "diff/TreeDiff.h"
-#include "dump/Escape.h"
+#include "text/Escape.h"
+#include "text/StandardDescriptors.h"
 #include "reader/ChunkReader.h"
 
 #include <CLI/CLI.hpp>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -28,17 +28,8 @@ constexpr size_t FLUSH_AT = 64 * 1024;
 
 int UsageError(std::string_view message)
 {
-    std::string shown;
-    for (size_t start = 0; start <= message.size();) {
-        size_t end = message.find('\n', start);
-        if (end == std::string_view::npos)
-            end = message.size();
-        if (start)
-            shown += '\n';
-        AppendPrintableName(shown, message.substr(start, end - start));
-        start = end + 1;
-    }
-    std::fprintf(stderr, "kivrel-diff: %s\nTry 'kivrel-diff --help' for more information.\n", shown.c_str());
+    std::fprintf(stderr, "kivrel-diff: %s\nTry 'kivrel-diff --help' for more information.\n",
+                 PrintableLines(message).c_str());
     return EXIT_TROUBLE;
 }
 
@@ -47,24 +38,6 @@ bool Write(std::string& out)
     const bool written = out.empty() || std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
     out.clear();
     return written;
-}
-
-// Fills the closed descriptors among 0 to 2 with /dev/null, so that neither spool lands on one.
-bool FillClosedDescriptors()
-{
-    bool outClosed = false;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        if (fd == 1)
-            outClosed = true;
-        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-    return outClosed;
 }
 
 // Walks one file (or standard input for "-") into its spool; false, said on standard error,
@@ -106,7 +79,7 @@ bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk&
 
 int main(int argc, char** argv)
 {
-    const bool outClosed = FillClosedDescriptors();
+    const bool outClosed = FillClosedDescriptors().out;
     CLI::App app{"Compares two 3DS files by their chunk structure and decoded values, not their bytes.",
                  "kivrel-diff"};
     bool json = false, quiet = false, values = false, noValues = false;

@@ -50,7 +50,10 @@ string(CONCAT CPACK_DEBIAN_DUMP_DESCRIPTION
     "display and no GUI library.\n"
     "kivrel-repair, in the same package, writes a sound copy of a damaged\n"
     "file that the same reader and importers load, with every change\n"
-    "reported; kivrel-diff compares two files by their structure and\n"
-    "decoded values, so that an inserted chunk is one change.")
+    "reported; kivrel-diff compares two files by their structure and
+"
+    "decoded values, so that an inserted chunk is one change. The JSON
+"
+    "Schemas of the programs' JSON output come with them.")
 
 include(CPack)

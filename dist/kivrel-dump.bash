@@ -1,14 +1,27 @@
 # bash completion for kivrel-dump.
 #
 # A word that begins with - completes to an option. The options are read from the program's own
-# --help, so that the completion lists exactly what the installed kivrel-dump accepts. Any other
+# --help, so that the completion lists exactly what the installed kivrel-dump accepts; after
+# --values= comes all (or a number of elements, which is not completed). Any other
 # word, and every word after --, completes to a file name: the .3ds files (in any case) and the
-# directories, or, where no .3ds file matches, every file.
+# directories, or, where no .3ds file matches, every file. File names come from the completion
+# library's _filedir, which keeps a name with spaces or quotes whole.
 
 _kivrel_dump()
 {
     local program=$1 cur=${COMP_WORDS[COMP_CWORD]}
     COMPREPLY=()
+
+    # --values=: bash takes the = for a word break of its own, and then completes the part
+    # after it; where it does not, the whole word.
+    local before=${COMP_LINE-}
+    before=${before:0:${COMP_POINT-0}}
+    if [[ $before =~ (^|[[:space:]])--values=([^[:space:]]*)$ ]]; then
+        if [[ all == "${BASH_REMATCH[2]}"* ]]; then
+            if [[ ${2-} == --values=* ]]; then COMPREPLY=(--values=all); else COMPREPLY=(all); fi
+        fi
+        return
+    fi
 
     local i
     for ((i = 1; i < COMP_CWORD; ++i)); do
@@ -34,22 +47,19 @@ _kivrel_dump()
         return
     fi
 
-    # Let readline quote the names and mark the directories.
-    compopt -o filenames 2>/dev/null
-    local name scenes=() dirs=() others=()
-    while IFS= read -r name; do
-        if [[ -d $name ]]; then
-            dirs+=("$name")
-        elif [[ ${name,,} == *.3ds ]]; then
-            scenes+=("$name")
-        else
-            others+=("$name")
-        fi
-    done < <(compgen -f -- "$cur")
-    if ((${#scenes[@]})); then
-        COMPREPLY=("${scenes[@]}" "${dirs[@]}")
-    else
-        COMPREPLY=("${dirs[@]}" "${others[@]}")
-    fi
+    _kivrel_scene_files
+}
+
+# The .3ds files in any case and the directories; every file where no .3ds file matches.
+# (kivrel-repair's completion, loaded on its own, has the same.)
+_kivrel_scene_files()
+{
+    _filedir '3[dD][sS]'
+    local name
+    for name in "${COMPREPLY[@]}"; do
+        [[ -d $name ]] || return
+    done
+    COMPREPLY=()
+    _filedir
 }
 complete -F _kivrel_dump kivrel-dump

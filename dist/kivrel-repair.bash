@@ -4,7 +4,8 @@
 # the completion lists exactly what the installed kivrel-repair accepts. The word after -o is
 # where the copy goes: any file name or directory. Any other word, and every word after --,
 # completes to FILE: the .3ds files (in any case) and the directories, or, where no .3ds file
-# matches, every file.
+# matches, every file. File names come from the completion library's _filedir, which keeps a
+# name with spaces or quotes whole.
 
 _kivrel_repair()
 {
@@ -17,13 +18,11 @@ _kivrel_repair()
     done
     local options_end=$((i < COMP_CWORD))
 
-    compopt -o filenames 2>/dev/null
     if ((!options_end)) && [[ $prev == -o ]]; then
-        COMPREPLY=($(compgen -f -- "$cur"))
+        _filedir
         return
     fi
     if ((!options_end)) && [[ $cur == -* ]]; then
-        compopt +o filenames 2>/dev/null
         # "  -n,--dry-run   Read and report ..." under "Options:" gives -n and --dry-run.
         local line in_options=0 names options=()
         while IFS= read -r line; do
@@ -43,20 +42,19 @@ _kivrel_repair()
         return
     fi
 
-    local name scenes=() dirs=() others=()
-    while IFS= read -r name; do
-        if [[ -d $name ]]; then
-            dirs+=("$name")
-        elif [[ ${name,,} == *.3ds ]]; then
-            scenes+=("$name")
-        else
-            others+=("$name")
-        fi
-    done < <(compgen -f -- "$cur")
-    if ((${#scenes[@]})); then
-        COMPREPLY=("${scenes[@]}" "${dirs[@]}")
-    else
-        COMPREPLY=("${dirs[@]}" "${others[@]}")
-    fi
+    _kivrel_scene_files
+}
+
+# The .3ds files in any case and the directories; every file where no .3ds file matches.
+# (kivrel-dump's completion, loaded on its own, has the same.)
+_kivrel_scene_files()
+{
+    _filedir '3[dD][sS]'
+    local name
+    for name in "${COMPREPLY[@]}"; do
+        [[ -d $name ]] || return
+    done
+    COMPREPLY=()
+    _filedir
 }
 complete -F _kivrel_repair kivrel-repair

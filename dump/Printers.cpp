@@ -1,7 +1,7 @@
 #include "dump/Printers.h"
 
-#include "dump/Escape.h"
 #include "dump/ValuePrinter.h"
+#include "text/Escape.h"
 #include "values/PayloadDecoder.h"
 
 #include <cstring>
@@ -324,10 +324,8 @@ void CJsonPrinter::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
 }
 
 // Ends the chunk whose values were to come, with the lines that waited for it.
-void CJsonPrinter::ClosePending()
+void CJsonPrinter::FinishPending()
 {
-    if (!m_pending)
-        return;
     m_pending = nullptr;
     char* p = m_out.Reserve(2 + m_deferred.size());
     p = EndItem(p, m_form);

@@ -106,7 +106,13 @@ public:
 private:
     void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
     void EndLine(char* start, char* p);
-    void ClosePending();
+    // Ends the chunk whose values were to come, if one waits: asked on every line.
+    void ClosePending()
+    {
+        if (m_pending)
+            FinishPending();
+    }
+    void FinishPending();
     // Opens an item's object up to its depth, with its place in JSON Lines.
     char* Open(char* p, int depth);
 

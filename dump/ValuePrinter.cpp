@@ -1,18 +1,18 @@
 #include "dump/ValuePrinter.h"
 
-#include "dump/Escape.h"
+#include "text/Escape.h"
 #include "dump/Printers.h"
 #include "values/PayloadDecoder.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 static_assert(CPayloadDecoder::MAX_NESTING + 2 <= 16, "a values object for each nesting");
 
 namespace {
 
-// The most one field's value takes: four numbers, or a flag word with every bit named, or all
-// 32 smoothing groups.
-constexpr size_t VALUE_ROOM = 640;
+constexpr size_t VALUE_ROOM = CTextValuePrinter::VALUE_TEXT;
 // The room of a field's name, key or line head beyond its value.
 constexpr size_t NAME_ROOM = 64;
 
@@ -27,6 +27,30 @@ char* Copy(char* out, std::string_view text)
 {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
+}
+
+// Numbers with std::to_chars, not reader/LabelFormat's: the many calls here would change how
+// the compiler inlines those in the walk's path, which every dump takes.
+char* Decimal(char* out, int64_t value)
+{
+    return std::to_chars(out, out + NUMBER_ROOM, value).ptr;
+}
+
+char* Hex4Digits(char* out, unsigned value)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    out[0] = digits[(value >> 12) & 15];
+    out[1] = digits[(value >> 8) & 15];
+    out[2] = digits[(value >> 4) & 15];
+    out[3] = digits[value & 15];
+    return out + 4;
+}
+
+// A name from the layout table. Not reader/LabelFormat's PutText: its many calls here would
+// change how the compiler inlines that one in the walk's path.
+char* Put(char* out, LPCTSTR text)
+{
+    return Copy(out, text);
 }
 
 // A field's name as a JSON key: '_' for ' ' and '-'.
@@ -49,7 +73,23 @@ LPCTSTR NameOf(const ValueName* names, unsigned value)
 
 char* Hex4(char* p, unsigned value)
 {
-    return PutHex4(Literal(p, "0x"), static_cast<WORD>(value));
+    return Hex4Digits(Literal(p, "0x"), static_cast<WORD>(value));
+}
+
+// The smoothing groups a face's word puts it in, by number from 1 to 32: "(1, 3)".
+char* Groups(char* p, uint32_t word, char open, char close)
+{
+    *p++ = open;
+    const char* between = "";
+    for (int group = 0; group < 32; ++group) {
+        if (word & (uint32_t{1} << group)) {
+            p = Put(p, between);
+            p = Decimal(p, group + 1);
+            between = ", ";
+        }
+    }
+    *p++ = close;
+    return p;
 }
 
 // One component in text.
@@ -63,49 +103,35 @@ char* TextNumber(char* p, const FieldLayout& field, ValueNumber number)
         // it has one.
         const unsigned word = static_cast<unsigned>(number.whole);
         p = Hex4(p, word);
-        if (word == 0)
+        // A word whose bits have no names at all (a vertex's) is its hexadecimal alone.
+        if (word == 0 || !field.names)
             return p;
         p = Literal(p, " (");
         const char* between = "";
         for (unsigned bit = 1; bit <= 0x8000; bit <<= 1) {
             if (!(word & bit))
                 continue;
-            p = PutText(p, between);
+            p = Put(p, between);
             between = " ";
             const LPCTSTR name = NameOf(field.names, bit);
-            p = name ? PutText(p, name) : Hex4(p, bit);
+            p = name ? Put(p, name) : Hex4(p, bit);
         }
         *p++ = ')';
         return p;
     }
     case FIELD_CHOICE: {
-        p = PutDecimal(p, number.whole);
+        p = Decimal(p, number.whole);
         if (const LPCTSTR name = NameOf(field.names, static_cast<unsigned>(number.whole))) {
             p = Literal(p, " (");
-            p = PutText(p, name);
+            p = Put(p, name);
             *p++ = ')';
         }
         return p;
     }
-    case FIELD_GROUPS: {
-        // The groups the face is in, from 1 to 32.
-        const uint32_t word = static_cast<uint32_t>(number.whole);
-        if (word == 0)
-            return Literal(p, "none");
-        *p++ = '(';
-        const char* between = "";
-        for (int group = 0; group < 32; ++group) {
-            if (word & (uint32_t{1} << group)) {
-                p = PutText(p, between);
-                p = PutDecimal(p, group + 1);
-                between = ", ";
-            }
-        }
-        *p++ = ')';
-        return p;
-    }
+    case FIELD_GROUPS:
+        return number.whole == 0 ? Literal(p, "none") : Groups(p, static_cast<uint32_t>(number.whole), '(', ')');
     default:
-        return PutDecimal(p, number.whole);
+        return Decimal(p, number.whole);
     }
 }
 
@@ -130,19 +156,8 @@ char* JsonNumber(char* p, const FieldLayout& field, ValueNumber number)
     if (field.type == FIELD_FLOAT)
         return WriteJsonFloat(p, number.real);
     if (field.type != FIELD_GROUPS)
-        return PutDecimal(p, number.whole);
-    const uint32_t word = static_cast<uint32_t>(number.whole);
-    *p++ = '[';
-    const char* between = "";
-    for (int group = 0; group < 32; ++group) {
-        if (word & (uint32_t{1} << group)) {
-            p = PutText(p, between);
-            p = PutDecimal(p, group + 1);
-            between = ", ";
-        }
-    }
-    *p++ = ']';
-    return p;
+        return Decimal(p, number.whole);
+    return Groups(p, static_cast<uint32_t>(number.whole), '[', ']');
 }
 
 char* JsonValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
@@ -161,11 +176,24 @@ char* JsonValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
 
 } // namespace
 
+CTextValuePrinter::CTextValuePrinter(COutputBuffer& out, CTextPrinter& lines, int depth, uint32_t limit)
+    : m_out(out), m_lines(lines), m_limit(limit)
+{
+    SetDepth(depth);
+}
+
+void CTextValuePrinter::SetDepth(int depth)
+{
+    m_depth = depth;
+    m_head.resize(m_lines.HeadRoom());
+    m_head.resize(static_cast<size_t>(m_lines.Head(m_head.data(), depth) - m_head.data()));
+}
+
 char* CTextValuePrinter::Line(size_t room)
 {
-    char* p = m_out.Reserve(m_lines.HeadRoom() + room);
+    char* p = m_out.Reserve(m_head.size() + room);
     m_lineOpen = true;
-    return m_lines.Head(p, m_depth);
+    return Copy(p, m_head);
 }
 
 void CTextValuePrinter::EndLine(char* p)
@@ -180,7 +208,7 @@ void CTextValuePrinter::BeginPayload(const PayloadLayout& layout)
     // A chunk inside the body says what it is on its own line already.
     if (m_nesting)
         return;
-    EndLine(PutText(Literal(Line(NAME_ROOM), "payload: "), layout.what));
+    EndLine(Put(Literal(Line(NAME_ROOM), "payload: "), layout.what));
 }
 
 void CTextValuePrinter::Field(const FieldLayout& field, const ValueNumber* numbers)
@@ -190,12 +218,12 @@ void CTextValuePrinter::Field(const FieldLayout& field, const ValueNumber* numbe
             return;
         char* p = m_out.Reserve(NAME_ROOM + VALUE_ROOM);
         *p++ = ' ';
-        p = PutText(p, field.name);
+        p = Put(p, field.name);
         *p++ = '=';
         m_out.Commit(TextValue(p, field, numbers));
         return;
     }
-    char* p = PutText(Line(NAME_ROOM + VALUE_ROOM), field.name);
+    char* p = Put(Line(NAME_ROOM + VALUE_ROOM), field.name);
     EndLine(TextValue(Literal(p, ": "), field, numbers));
 }
 
@@ -203,10 +231,10 @@ void CTextValuePrinter::BeginName(const FieldLayout& field)
 {
     if (m_inElement && !Shown())
         return;
-    char* p = m_inElement ? m_out.Reserve(NAME_ROOM) : PutText(Line(NAME_ROOM), field.name);
+    char* p = m_inElement ? m_out.Reserve(NAME_ROOM) : Put(Line(NAME_ROOM), field.name);
     if (m_inElement) {
         *p++ = ' ';
-        p = PutText(p, field.name);
+        p = Put(p, field.name);
         *p++ = '=';
     } else {
         p = Literal(p, ": ");
@@ -239,6 +267,16 @@ void CTextValuePrinter::BeginElements(const PayloadLayout& layout)
 {
     m_layout = &layout;
     m_element = 0;
+    // Each element's line names its fields: the names are written once here, copied after.
+    for (int i = 0; i < layout.elementFieldCount && i < 16; ++i) {
+        Prefix& prefix = m_prefixes[i];
+        char* p = prefix.text;
+        *p++ = ' ';
+        const size_t n = std::min<size_t>(std::strlen(layout.elementFields[i].name), sizeof prefix.text - 2);
+        p = Copy(p, std::string_view(layout.elementFields[i].name, n));
+        *p++ = '=';
+        prefix.length = static_cast<size_t>(p - prefix.text);
+    }
 }
 
 void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
@@ -248,14 +286,24 @@ void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
         return;
     char* p = Line(NUMBER_ROOM + 4 + m_layout->elementFieldCount * (NAME_ROOM + VALUE_ROOM));
     *p++ = '[';
-    p = PutDecimal(p, index);
+    p = Decimal(p, index);
     *p++ = ']';
     for (int i = 0; i < m_layout->elementFieldCount; ++i) {
         const FieldLayout& field = m_layout->elementFields[i];
-        *p++ = ' ';
-        p = PutText(p, field.name);
-        *p++ = '=';
-        p = TextValue(p, field, numbers);
+        std::memcpy(p, m_prefixes[i].text, sizeof m_prefixes[i].text);
+        p += m_prefixes[i].length;
+        if (field.count == 1 && field.type == FIELD_FLOAT) {
+            p = WriteFloat(p, numbers->real);
+        } else if (field.type == FIELD_FLAGS) {
+            if (m_lastFlags.field != &field || m_lastFlags.word != numbers->whole) {
+                m_lastFlags.field = &field;
+                m_lastFlags.word = numbers->whole;
+                m_lastFlags.length = static_cast<size_t>(TextValue(m_lastFlags.text, field, numbers) - m_lastFlags.text);
+            }
+            p = Copy(p, std::string_view(m_lastFlags.text, m_lastFlags.length));
+        } else {
+            p = TextValue(p, field, numbers);
+        }
         numbers += field.count;
     }
     EndLine(p);
@@ -269,7 +317,7 @@ void CTextValuePrinter::BeginElement(uint32_t index)
         return;
     char* p = Line(NUMBER_ROOM + 4);
     *p++ = '[';
-    p = PutDecimal(p, index);
+    p = Decimal(p, index);
     *p++ = ']';
     m_out.Commit(p);
 }
@@ -286,9 +334,9 @@ void CTextValuePrinter::EndElements(uint32_t count)
     if (count <= m_limit)
         return;
     const uint32_t more = count - m_limit;
-    char* p = PutDecimal(Literal(Line(NUMBER_ROOM + NAME_ROOM), "... "), more);
+    char* p = Decimal(Literal(Line(NUMBER_ROOM + NAME_ROOM), "... "), more);
     p = Literal(p, " more ");
-    EndLine(PutText(p, more == 1 ? m_layout->element : m_layout->elements));
+    EndLine(Put(p, more == 1 ? m_layout->element : m_layout->elements));
 }
 
 void CTextValuePrinter::Note(std::string_view text)
@@ -303,18 +351,18 @@ void CTextValuePrinter::BeginSubChunk(WORD id, LONGLONG, LONG length, const Payl
 {
     char* p = Line(2 * NUMBER_ROOM + NAME_ROOM);
     *p++ = '[';
-    p = PutHex(p, id);
+    p = std::to_chars(p, p + 8, id, 16).ptr;
     p = Literal(p, "]:");
-    p = PutDecimal(p, length - 6);
+    p = Decimal(p, length - 6);
     *p++ = ' ';
-    EndLine(PutText(p, layout ? layout->what : "not decoded"));
-    ++m_depth;
+    EndLine(Put(p, layout ? layout->what : "not decoded"));
+    SetDepth(m_depth + 1);
     ++m_nesting;
 }
 
 void CTextValuePrinter::EndSubChunk()
 {
-    --m_depth;
+    SetDepth(m_depth - 1);
     --m_nesting;
 }
 
@@ -449,16 +497,16 @@ void CJsonValuePrinter::BeginSubChunk(WORD id, LONGLONG offset, LONG length, con
 {
     Level& level = m_levels[m_level];
     char* p = m_out.Reserve(NAME_ROOM + 3 * NUMBER_ROOM);
-    p = PutText(p, level.chunks ? ", " : ", \"chunks\": [");
+    p = Put(p, level.chunks ? ", " : ", \"chunks\": [");
     level.chunks = true;
     p = Literal(p, "{\"id\": ");
-    p = PutDecimal(p, id);
+    p = Decimal(p, id);
     p = Literal(p, ", \"id_hex\": \"");
-    p = PutHex4(p, id);
+    p = Hex4Digits(p, id);
     p = Literal(p, "\", \"offset\": ");
-    p = PutDecimal(p, offset);
+    p = Decimal(p, offset);
     p = Literal(p, ", \"size\": ");
-    p = PutDecimal(p, length);
+    p = Decimal(p, length);
     m_out.Commit(p);
 }
 

@@ -17,13 +17,13 @@ class CTextPrinter;
 // chunk inside the body as "[a300]:10 map file name" with its values one deeper.
 class CTextValuePrinter final : public CValueSink {
 public:
+    // The most one value's text takes: four numbers, a flag word with every bit named, or all
+    // 32 smoothing groups.
+    static constexpr size_t VALUE_TEXT = 640;
     // Every element of an array.
     static constexpr uint32_t ALL = UINT32_MAX;
 
-    CTextValuePrinter(COutputBuffer& out, CTextPrinter& lines, int depth, uint32_t limit)
-        : m_out(out), m_lines(lines), m_depth(depth), m_limit(limit)
-    {
-    }
+    CTextValuePrinter(COutputBuffer& out, CTextPrinter& lines, int depth, uint32_t limit);
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override {}
@@ -43,14 +43,32 @@ public:
 private:
     // Starts a line at the current depth with room for more after it.
     char* Line(size_t room);
+    // The head of every line at the current depth, made once for it: the prefix, the blank
+    // columns and the indentation.
+    void SetDepth(int depth);
     void EndLine(char* p);
     // Whether the element being given is shown.
     bool Shown() const { return m_element < m_limit; }
 
+    // What each element field's value follows: " x=".
+    struct Prefix {
+        char text[32];
+        size_t length;
+    };
+
     COutputBuffer& m_out;
     CTextPrinter& m_lines;
-    int m_depth;
+    int m_depth = 0;
     uint32_t m_limit;
+    std::string m_head;
+    Prefix m_prefixes[16];
+    // The text of the last flag word of an element, which the next one most often repeats.
+    struct LastFlags {
+        const FieldLayout* field = nullptr;
+        int64_t word = -1;
+        char text[VALUE_TEXT];
+        size_t length = 0;
+    } m_lastFlags;
     int m_nesting = 0;          // the chunks inside the body now open
     const PayloadLayout* m_layout = nullptr;  // the array being printed
     uint32_t m_element = 0;     // the element being given

@@ -1,13 +1,15 @@
 // kivrel-dump: walks each file with the same reader as the window and prints each line as the
 // reader finds it, as text or as JSON.
-#include "dump/Escape.h"
 #include "dump/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"
+#include "text/Escape.h"
+#include "text/StandardDescriptors.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,30 +26,70 @@ namespace {
 constexpr int EXIT_DAMAGED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// Which of the standard descriptors were closed when the program started; they now hold
-// /dev/null.
-struct ClosedAtStart {
-    bool in = false;
-    bool out = false;
+// Hands every line on to the printer and notes whether one says that the file is damaged in a
+// way kivrel-repair mends: a chunk that does not fit where it stands, a file cut short, bytes
+// after the root. Only a text run whose standard error is a terminal uses it, for its closing
+// hint; no other run pays for the extra call.
+class CRepairableWatch final : public CChunkSink {
+public:
+    explicit CRepairableWatch(CChunkSink& sink) : m_sink(sink) {}
+    bool SawRepairable() const { return m_repairable; }
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        m_sink.AddChunk(depth, label, chunk);
+        Follow();
+    }
+    void EndChunk(int depth) override
+    {
+        m_sink.EndChunk(depth);
+        Follow();
+    }
+    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override
+    {
+        m_sink.AddDetail(depth, text, payload);
+        Follow();
+    }
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
+    {
+        m_repairable |= facts.cause == CAUSE_STRUCTURE || facts.cause == CAUSE_FILE_END || facts.cause == CAUSE_TRAILING;
+        m_sink.AddDiagnostic(depth, text, facts);
+        Follow();
+    }
+    void End(LONGLONG size) override { m_sink.End(size); }
+    bool WantsBodies() const override { return m_sink.WantsBodies(); }
+    void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override
+    {
+        m_sink.AddBody(depth, chunk, body);
+        Follow();
+    }
+    bool WantsLabels() const override { return m_sink.WantsLabels(); }
+
+private:
+    // The printer's refusal (its output failed) is this sink's: the walk asks this one.
+    void Follow()
+    {
+        if (m_sink.IsRefused())
+            Refuse(m_sink.GetRefusal());
+    }
+
+    CChunkSink& m_sink;
+    bool m_repairable = false;
 };
 
-// Fills each closed descriptor of 0 to 2 with /dev/null before anything else is opened, so that
-// no file the program opens later lands on one and is taken for standard input or output.
-ClosedAtStart FillClosedDescriptors()
+// A name as a shell command takes it: as it is where it holds only characters no shell treats
+// specially, else in single quotes; then escaped for the terminal as every name is.
+std::string ShellWord(const std::string& name)
 {
-    bool closed[3] = {};
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        closed[fd] = true;
-        // The lowest free descriptor: fd itself, those below it being open by now.
-        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-    return ClosedAtStart{closed[0], closed[1]};
+    bool plain = !name.empty() && name[0] != '-';
+    for (unsigned char c : name)
+        plain &= std::isalnum(c) || std::strchr("._/+-,:@%", c) != nullptr || c >= 0x80;
+    if (plain)
+        return PrintableName(name);
+    std::string quoted = "'";
+    for (char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return PrintableName(quoted + "'");
 }
 
 // Prints what was asked for (help, version) and answers 0, or 2 when it cannot be written.
@@ -65,17 +107,8 @@ int PrintAnswer(const std::string& text, const ClosedAtStart& closed)
 // escaped as file names are, so that no control character of an argument reaches the terminal.
 int UsageError(std::string_view message)
 {
-    std::string shown;
-    for (size_t start = 0; start <= message.size();) {
-        size_t end = message.find('\n', start);
-        if (end == std::string_view::npos)
-            end = message.size();
-        if (start)
-            shown += '\n';
-        AppendPrintableName(shown, message.substr(start, end - start));
-        start = end + 1;
-    }
-    std::fprintf(stderr, "kivrel-dump: %s\nTry 'kivrel-dump --help' for more information.\n", shown.c_str());
+    std::fprintf(stderr, "kivrel-dump: %s\nTry 'kivrel-dump --help' for more information.\n",
+                 PrintableLines(message).c_str());
     return EXIT_USAGE;
 }
 
@@ -116,13 +149,15 @@ void FlushOutput(void* out)
     static_cast<COutputBuffer*>(out)->Flush();
 }
 
-// Walks one file into the printer; true when it has a diagnostic line. Each input is closed when
-// its tree is done.
-bool DumpFile(const std::string& file, CDumpSink& printer, StandardInput& input, COutputBuffer& out)
+// Walks one file into the printer, through watch when there is one; true when it has a
+// diagnostic line. Each input is closed when its tree is done.
+bool DumpFile(const std::string& file, CDumpSink& printer, CRepairableWatch* watch, StandardInput& input,
+              COutputBuffer& out)
 {
     CChunkReader reader;
+    CChunkSink& sink = watch ? static_cast<CChunkSink&>(*watch) : printer;
     if (file != "-") {
-        reader.Load(file.c_str(), printer);
+        reader.Load(file.c_str(), sink);
     } else if (input.closed || input.read) {
         const char* reason = input.closed ? std::strerror(EBADF) : "standard input was already read";
         printer.AddDiagnostic(0, CChunkReader::NOT_FOUND, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, reason, CAUSE_OPEN});
@@ -133,7 +168,7 @@ bool DumpFile(const std::string& file, CDumpSink& printer, StandardInput& input,
         // While a pipe has nothing more yet, the lines so far go out: a pipeline sees them at once.
         stream.SetWaitHandler(FlushOutput, &out);
         stream.OpenDescriptor(STDIN_FILENO);
-        reader.Load(stream, printer);
+        reader.Load(stream, sink);
     }
     if (!printer.GetOpenError().empty())
         std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), printer.GetOpenError().c_str());
@@ -200,17 +235,21 @@ int main(int argc, char** argv)
     StandardInput input;
     input.closed = closed.in;
     bool damaged = false;
+    // A person who reads the tree on a terminal and finds damage learns what mends it; a
+    // machine reading JSON, or a script asking with -q, does not.
+    const bool hint = !options.quiet && !options.json && !options.jsonLines && !closed.err && isatty(STDERR_FILENO);
+    std::vector<std::string> repairable;
     const bool headers = files.size() > 1 && !options.withFilename;
     for (const std::string& file : files) {
         const std::string shown = file == "-" ? std::string("standard input") : PrintableName(file);
         if (options.quiet) {
             CQuietSink sink;
-            damaged |= DumpFile(file, sink, input, out);
+            damaged |= DumpFile(file, sink, nullptr, input, out);
         } else if (options.json || options.jsonLines) {
             CJsonPrinter printer(out, file, options.json ? CJsonPrinter::OBJECT_PER_FILE : CJsonPrinter::LINE_PER_ITEM);
             if (!options.values.empty())
                 printer.SetValues();
-            damaged |= DumpFile(file, printer, input, out);
+            damaged |= DumpFile(file, printer, nullptr, input, out);
         } else {
             if (headers) {
                 out.Append("==> " + shown + " <==");
@@ -220,7 +259,10 @@ int main(int argc, char** argv)
                                                            : std::string());
             if (!options.values.empty())
                 printer.SetValues(limit);
-            damaged |= DumpFile(file, printer, input, out);
+            CRepairableWatch watch(printer);
+            damaged |= DumpFile(file, printer, hint ? &watch : nullptr, input, out);
+            if (watch.SawRepairable())
+                repairable.push_back(file);
             if (headers)
                 out.EndLine();
         }
@@ -230,5 +272,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kivrel-dump: cannot write the output\n");
         return EXIT_USAGE;
     }
+    if (repairable.size() == 1)
+        std::fprintf(stderr, "kivrel-dump: hint: kivrel-repair %s writes a sound copy of the damaged file\n",
+                     ShellWord(repairable[0]).c_str());
+    else if (repairable.size() > 1)
+        std::fprintf(stderr, "kivrel-dump: hint: kivrel-repair FILE writes a sound copy of a damaged FILE (%zu here)\n",
+                     repairable.size());
     return damaged ? EXIT_DAMAGED : 0;
 }

@@ -198,7 +198,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         HeaderCut(sink, depth, p);
         return false;
     }
-    const ChunkKind kind = DescribeChunk(id);
+    const ChunkKind& kind = DescribeChunk(id);
     // Field by field: the compiler would clear the whole structure at once with a string
     // instruction whose start costs more than the rest of a short chunk's walk.
     ChunkFacts chunk;
@@ -231,7 +231,7 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
     chunk.rest = m_file->Tell();
     AddLines(sink, depth, label, chunk, kind.container);
     // A long name's room is given back at once.
-    if (m_named.GetSize() > 4096) {
+    if (chunk.named && m_named.GetSize() > 4096) {
         m_named.RemoveAll();
         m_named.FreeExtra();
     }

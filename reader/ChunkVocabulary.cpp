@@ -33,7 +33,23 @@ public:
         for (int row = 0; g_payloadChunks[row].id; ++row)
             if (!m_entries[g_payloadChunks[row].id].payload)
                 m_entries[g_payloadChunks[row].id].payload = static_cast<uint8_t>(row + 1);
+        // The walk's answer for each id made whole once: every id the tables name has a kind of
+        // its own, every other id shares the unknown one, and id 0 has its own name.
+        m_kinds[0] = MakeKind(0);
+        m_kinds[1] = MakeKind(1);
+        size_t kinds = 2;
+        m_kindOf.fill(1);
+        m_kindOf[0] = 0;
+        for (size_t id = 1; id < m_entries.size(); ++id) {
+            const Entry& entry = m_entries[id];
+            if ((entry.name || entry.payload || entry.flags) && kinds < m_kinds.size()) {
+                m_kinds[kinds] = MakeKind(static_cast<WORD>(id));
+                m_kindOf[id] = static_cast<uint8_t>(kinds++);
+            }
+        }
     }
+
+    const ChunkKind& Kind(WORD id) const { return m_kinds[m_kindOf[id]]; }
 
     LPCTSTR Name(WORD id) const
     {
@@ -52,6 +68,12 @@ public:
     }
 
 private:
+    ChunkKind MakeKind(WORD id) const
+    {
+        LPCTSTR name = id == 0 ? NULL_NAME : Name(id);
+        return ChunkKind{name ? name : UNKNOWN, NameLength(id), Payload(id), IsContainer(id), IsNamed(id), IsNode(id)};
+    }
+
     enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4 };
     struct Entry {
         uint8_t name = 0;     // row of g_chunkNames, from 1; 0 for none
@@ -60,6 +82,8 @@ private:
         uint8_t nameLength = 0;
     };
     std::array<Entry, 65536> m_entries;
+    std::array<uint8_t, 65536> m_kindOf;  // each id's row of m_kinds
+    std::array<ChunkKind, 256> m_kinds;
 };
 
 // Built before main from the tables, which are constants and so ready before any code runs;
@@ -86,8 +110,7 @@ bool IsNodeChunk(WORD id) { return g_index.IsNode(id); }
 
 const ChunkPayloadKind* FindPayloadKind(WORD id) { return g_index.Payload(id); }
 
-ChunkKind DescribeChunk(WORD id)
+const ChunkKind& DescribeChunk(WORD id)
 {
-    return ChunkKind{GetChunkName(id), g_index.NameLength(id), g_index.Payload(id), g_index.IsContainer(id),
-                     g_index.IsNamed(id)};
+    return g_index.Kind(id);
 }

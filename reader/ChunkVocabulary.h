@@ -23,5 +23,6 @@ struct ChunkKind {
     const ChunkPayloadKind* payload;
     bool container;
     bool named;
+    bool node;
 };
-ChunkKind DescribeChunk(WORD id);
+const ChunkKind& DescribeChunk(WORD id);

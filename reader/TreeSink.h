@@ -1,7 +1,8 @@
 // The walk's output as the window keeps it: one item per line in the item tree, and one record
 // per chunk item, appended in the order of the items; a diagnostic item's tip says where its
-// fault lies and why ("#1388: the file ends at ..."). It keeps the item of each open chunk, the
-// parent of the lines that come until the chunk closes.
+// fault lies and why ("#1388: the file ends at ..."). It keeps the item of the innermost open
+// chunk, the parent of the lines that come until the chunk closes; the tree itself knows that
+// item's parent, so nothing is kept per level.
 #pragma once
 
 #include "reader/ChunkRecord.h"
@@ -20,17 +21,19 @@ public:
         if (item)
             m_records.AddReserved(ChunkRecord{item, chunk.offset, chunk.size});
         // A chunk that found no room closes all the same: it is counted, not kept.
-        if (!item || m_unkept || !m_open.TryAdd(item)) {
+        if (!item || m_unkept) {
             ++m_unkept;
             Refuse(REFUSAL_MEMORY);
+            return;
         }
+        m_open = item;
     }
     void EndChunk(int) override
     {
         if (m_unkept)
             --m_unkept;
         else
-            m_open.RemoveLast();
+            m_open = m_tree.GetParentItem(m_open);
     }
     void AddDetail(int, std::string_view text, const PayloadFacts&) override { Add(text); }
     void AddDiagnostic(int, std::string_view text, const DiagnosticFacts& facts) override
@@ -48,7 +51,7 @@ public:
 private:
     // The innermost open chunk that has its item; a chunk kept no item only once the tree is
     // full, and then only the out-of-memory line comes, under the last one kept.
-    HTREEITEM Parent() const { return m_open.IsEmpty() ? TVI_ROOT : m_open[m_open.GetSize() - 1]; }
+    HTREEITEM Parent() const { return m_open ? m_open : TVI_ROOT; }
     HTREEITEM Add(std::string_view text)
     {
         const HTREEITEM item = m_tree.InsertItem(text, Parent());
@@ -59,6 +62,6 @@ private:
 
     CItemTree& m_tree;
     ChunkRecordArray& m_records;
-    CArray<HTREEITEM> m_open;  // the items of the open chunks, outermost first
-    INT_PTR m_unkept = 0;      // open chunks inside those that found no room
+    HTREEITEM m_open = nullptr;  // the innermost open chunk's item; none at the top level
+    INT_PTR m_unkept = 0;        // open chunks inside it that found no room
 };

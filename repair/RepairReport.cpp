@@ -1,55 +1,18 @@
 #include "repair/RepairReport.h"
 
+#include "text/Escape.h"
+
 #include <cstdio>
-
-namespace {
-
-// The length of the UTF-8 sequence that starts text at i, or 0 when none does.
-size_t Utf8Length(std::string_view text, size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n;
-    unsigned min;
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size())
-        return 0;
-    unsigned value = c & (0x3F >> (n - 1));
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = value << 6 | (next & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-} // namespace
 
 std::string FormatNote(const RepairNote& note)
 {
     std::string line;
-    char head[64];
     if (note.offset != RepairNote::NO_OFFSET) {
-        std::snprintf(head, sizeof head, "#%llX", static_cast<unsigned long long>(note.offset));
-        line += head;
+        AppendOffset(line, static_cast<uint64_t>(note.offset));
         if (note.id != RepairNote::NO_ID) {
-            std::snprintf(head, sizeof head, " [%x] ", note.id);
-            line += head;
+            char id[16];
+            std::snprintf(id, sizeof id, " [%x] ", note.id);
+            line += id;
             line += note.name;
         }
         line += ": ";
@@ -64,48 +27,57 @@ std::string FormatNote(const RepairNote& note)
     return line;
 }
 
-void AppendJsonString(std::string& out, std::string_view text)
+namespace {
+
+std::string Head(const char* kind)
 {
-    out += '"';
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t n = Utf8Length(text, i);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c != 0x7F && n > 0) {
-            out.append(text.substr(i, n));
-            i += n;
-            continue;
-        } else {
-            // A control character, or a byte that begins no UTF-8 character, by its value.
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        }
-        ++i;
-    }
-    out += '"';
+    return "{\"format_version\": " + std::to_string(REPAIR_FORMAT_VERSION) + ", \"kind\": \"" + kind + "\"";
 }
+
+} // namespace
 
 std::string FormatNoteJson(const RepairNote& note)
 {
-    std::string out = "{\"kind\": ";
-    out += note.kind == RepairNote::WARNING ? "\"warning\"" : "\"change\"";
+    std::string out = Head(note.kind == RepairNote::WARNING ? "warning" : "change");
     if (note.offset != RepairNote::NO_OFFSET)
         out += ", \"offset\": " + std::to_string(note.offset);
     if (note.id != RepairNote::NO_ID) {
         out += ", \"id\": " + std::to_string(note.id) + ", \"name\": ";
-        AppendJsonString(out, note.name);
+        AppendJsonAnsi(out, note.name);
     }
     out += ", \"reason\": ";
-    AppendJsonString(out, note.reason);
+    AppendJsonAnsi(out, note.reason);
     if (note.kind == RepairNote::CHANGE) {
         out += ", \"action\": ";
-        AppendJsonString(out, note.action);
+        AppendJsonAnsi(out, note.action);
     }
     out += ", \"text\": ";
-    AppendJsonString(out, FormatNote(note));
+    AppendJsonAnsi(out, FormatNote(note));
     out += '}';
     return out;
+}
+
+std::string FormatSummaryJson(const RepairSummary& summary)
+{
+    std::string line = Head("summary");
+    if (!summary.file.empty()) {
+        line += ", \"file\": ";
+        AppendJsonUtf8(line, summary.file);
+    }
+    if (!summary.out.empty()) {
+        line += ", \"out\": ";
+        AppendJsonUtf8(line, summary.out);
+    }
+    line += ", \"status\": " + std::to_string(summary.status);
+    line += ", \"changes\": " + std::to_string(summary.changes);
+    line += ", \"warnings\": " + std::to_string(summary.warnings);
+    if (summary.size != RepairSummary::UNKNOWN)
+        line += ", \"size\": " + std::to_string(summary.size);
+    if (summary.copySize != RepairSummary::UNKNOWN)
+        line += ", \"copy_size\": " + std::to_string(summary.copySize);
+    if (!summary.error.empty()) {
+        line += ", \"error\": ";
+        AppendJsonUtf8(line, summary.error);
+    }
+    return line + "}";
 }

@@ -1,12 +1,16 @@
 // What the repair tells its user: one note per change, and warnings of what it leaves alone
-// that importers trip on. The sink hands each note on as it is found; a report prints it
-// (text on standard error, JSON Lines on standard output) or, in tests, keeps it.
+// that importers trip on, then a summary of the run. The sink hands each note on as it is
+// found; a report prints it (text on standard error, JSON Lines on standard output) or, in
+// tests, keeps it. Texts are escaped by the commands' one text module (text/Escape.h).
 #pragma once
 
 #include "platform/core/WinTypes.h"
 
 #include <string>
-#include <string_view>
+
+// The version of the report's JSON Lines: it changes only when a key changes its meaning or goes
+// away, never for a key added (dist/kivrel-repair.schema.json describes them).
+constexpr int REPAIR_FORMAT_VERSION = 1;
 
 struct RepairNote {
     enum Kind { CHANGE, WARNING };
@@ -21,12 +25,25 @@ struct RepairNote {
 };
 
 // "#12F3 [4140] TRI_MAPPINGCOORS: cut by the file's end: count 32 lowered to 18, length 264 to
-// 150"; a warning has "warning: " before its reason and no action.
+// 150"; a warning has "warning: " before its reason and no action. Bytes of the ANSI code page,
+// as the reader's texts are.
 std::string FormatNote(const RepairNote& note);
 // The note as one JSON object, without a line end.
 std::string FormatNoteJson(const RepairNote& note);
-// A JSON string of text, UTF-8, with control characters and bytes that are not UTF-8 escaped.
-void AppendJsonString(std::string& out, std::string_view text);
+
+// What became of FILE: the report's last line.
+struct RepairSummary {
+    static constexpr LONGLONG UNKNOWN = -1;
+    std::string file;    // as given; empty when none was
+    std::string out;     // where the copy went; empty when nothing was written
+    int status = 0;      // the exit status
+    int changes = 0;
+    int warnings = 0;
+    LONGLONG size = UNKNOWN;      // FILE's size, where it is known
+    LONGLONG copySize = UNKNOWN;  // the copy's, written or not
+    std::string error;   // why the run failed, a message of bytes meant as UTF-8
+};
+std::string FormatSummaryJson(const RepairSummary& summary);
 
 class CRepairReport {
 public:

@@ -1,21 +1,25 @@
 // kivrel-repair: walks FILE with the same reader as kivrel-dump and the window and writes a
 // sound copy of it, reporting every change.
+#include "platform/core/AnsiText.h"
 #include "reader/ChunkReader.h"
 #include "repair/CopyWriter.h"
 #include "repair/OutputFile.h"
+#include "repair/RepairInput.h"
 #include "repair/RepairReport.h"
 #include "repair/RepairSink.h"
+#include "repair/TempFiles.h"
+#include "text/Escape.h"
+#include "text/StandardDescriptors.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -23,41 +27,18 @@ namespace {
 constexpr int EXIT_CHANGED = 1;
 constexpr int EXIT_FAILED = 2;
 
-int PrintAnswer(const std::string& text)
-{
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return written && std::fflush(stdout) == 0 ? 0 : EXIT_FAILED;
-}
-
-int UsageError(const std::string& message)
-{
-    std::fprintf(stderr, "kivrel-repair: %s\nTry 'kivrel-repair --help' for more information.\n", message.c_str());
-    return EXIT_FAILED;
-}
-
-int Failure(const std::string& message)
-{
-    std::fprintf(stderr, "kivrel-repair: %s\n", message.c_str());
-    return EXIT_FAILED;
-}
-
-// A name as it may be shown in one line: control characters as \xNN.
-std::string Shown(const std::string& name)
-{
-    if (name == "-")
-        return "standard input";
+struct Options {
+    bool dryRun = false;
+    bool json = false;
+    bool force = false;
+    bool outGiven = false;
     std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+    std::string file;
+};
+
+// Standard input and output by what they are, in messages.
+std::string InName(const std::string& file) { return file == "-" ? std::string("standard input") : file; }
+std::string OutName(const std::string& out) { return out == "-" ? std::string("the standard output") : out; }
 
 // NAME.3ds gives NAME.repaired.3ds beside it; a name without that ending gets it appended.
 std::string DefaultOut(const std::string& file)
@@ -70,121 +51,202 @@ std::string DefaultOut(const std::string& file)
     return file + ".repaired.3ds";
 }
 
-// Standard input as a path both streams can open: itself when it is a regular file, else
-// spooled into an unnamed temporary file, since the walk and the copy seek. Empty, with error
-// set, when that fails.
-std::string StandardInputPath(std::string& error)
+int PrintAnswer(const std::string& text, bool closed)
 {
-    struct stat st;
-    if (fstat(STDIN_FILENO, &st) != 0) {
-        error = std::strerror(errno);
-        return {};
+    if (closed) {
+        std::fprintf(stderr, "kivrel-repair: cannot write the output: standard output is closed\n");
+        return EXIT_FAILED;
     }
-    if (S_ISREG(st.st_mode))
-        return "/proc/self/fd/0";
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = tmp && *tmp ? tmp : "/tmp";
-    int spool = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (spool < 0) {
-        std::string name = folder + "/kivrel-repair-stdin-XXXXXX";
-        spool = mkostemp(name.data(), O_CLOEXEC);
-        if (spool >= 0)
-            unlink(name.c_str());
-    }
-    if (spool < 0) {
-        error = std::strerror(errno);
-        return {};
-    }
-    static char block[1 << 16];
-    for (;;) {
-        const ssize_t got = read(STDIN_FILENO, block, sizeof block);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = std::strerror(errno);
-            close(spool);
-            return {};
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t wrote = write(spool, block + done, static_cast<size_t>(got - done));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                error = std::strerror(wrote < 0 ? errno : ENOSPC);
-                close(spool);
-                return {};
-            }
-            done += wrote;
-        }
-    }
-    // Left open for the rest of the run: the streams open it by its descriptor's path.
-    return "/proc/self/fd/" + std::to_string(spool);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return written && std::fflush(stdout) == 0 ? 0 : EXIT_FAILED;
 }
 
-class CTextReport : public CRepairReport {
+// The report as the run goes: text on standard error, or with --json, JSON Lines on standard
+// output. Standard error is secondary: what cannot be written there is lost and the run goes
+// on (SIGPIPE is ignored, so that `2>&1 | head` does not end it before the copy is made). JSON
+// Lines were asked for: where they cannot be written the run fails, with OUT as it was.
+class CReport final : public CRepairReport {
 public:
-    void Add(const RepairNote& note) override
-    {
-        const std::string line = FormatNote(note) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-    }
-};
+    explicit CReport(bool json) : m_json(json) {}
+    bool IsJson() const { return m_json; }
 
-class CJsonReport : public CRepairReport {
-public:
     void Add(const RepairNote& note) override
     {
-        const std::string line = FormatNoteJson(note) + "\n";
-        m_failed |= std::fwrite(line.data(), 1, line.size(), stdout) != line.size();
+        if (m_json) {
+            Write(stdout, FormatNoteJson(note) + "\n");
+        } else {
+            std::string line;
+            AppendDisplayText(line, FormatNote(note));
+            Write(stderr, line + "\n");
+        }
     }
-    bool Failed() const { return m_failed; }
+    // A message on standard error: "kivrel-repair: MESSAGE", its bytes escaped as names are.
+    void Say(const std::string& message) { Write(stderr, "kivrel-repair: " + PrintableLines(message) + "\n"); }
+    // With --json, the summary; true when it and every line before it went out.
+    bool Summary(const RepairSummary& summary)
+    {
+        if (!m_json)
+            return true;
+        Write(stdout, FormatSummaryJson(summary) + "\n");
+        return Flush();
+    }
+    // With --json, whether every line so far went out; why not, in GetError.
+    bool Flush()
+    {
+        if (!m_json)
+            return true;
+        if (std::fflush(stdout) != 0 && m_error == 0)
+            m_error = errno ? errno : EIO;
+        return m_error == 0;
+    }
+    std::string GetError() const { return std::strerror(m_error); }
+    // Standard output was closed when the program started: nothing written there is seen.
+    void SetClosed() { m_error = EBADF; }
 
 private:
-    bool m_failed = false;
+    void Write(FILE* stream, const std::string& text)
+    {
+        if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout && m_error == 0)
+            m_error = errno ? errno : EIO;
+    }
+
+    bool m_json;
+    int m_error = 0;
 };
 
-struct Options {
-    bool dryRun = false;
-    bool json = false;
-    bool force = false;
-    std::string out;
-    std::string file;
-};
-
-// The closing line of --json: what became of FILE.
-void PrintSummary(const Options& options, const CRepairSink& sink, int status, LONGLONG size, LONGLONG copySize,
-                  const std::string& failure)
+// Ends a run that failed: the message on standard error and, with --json, the summary that
+// says so. Nothing was written.
+int Failed(CReport& report, RepairSummary summary, const std::string& error)
 {
-    std::string line = "{\"kind\": \"summary\", \"file\": ";
-    AppendJsonString(line, options.file);
-    if (!options.dryRun && !options.out.empty() && status != EXIT_FAILED) {
-        line += ", \"out\": ";
-        AppendJsonString(line, options.out);
+    summary.status = EXIT_FAILED;
+    summary.out.clear();
+    summary.copySize = RepairSummary::UNKNOWN;
+    summary.error = error;
+    report.Say(error);
+    report.Summary(summary);
+    return EXIT_FAILED;
+}
+
+int UsageError(CReport& report, const Options& options, const std::string& message)
+{
+    std::fprintf(stderr, "kivrel-repair: %s\nTry 'kivrel-repair --help' for more information.\n",
+                 PrintableLines(message).c_str());
+    RepairSummary summary;
+    summary.file = options.file;
+    summary.status = EXIT_FAILED;
+    summary.error = message;
+    report.Summary(summary);
+    return EXIT_FAILED;
+}
+
+int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
+{
+    RepairSummary summary;
+    summary.file = options.file;
+    const bool writes = !options.dryRun;
+    const bool toStandardOutput = writes && options.out == "-";
+    if (options.json && closed.out)
+        report.SetClosed();
+    if (options.json && !report.Flush())
+        return Failed(report, summary, "cannot write the report: standard output is closed");
+    if (toStandardOutput && closed.out)
+        return Failed(report, summary, "cannot write the standard output: standard output is closed");
+
+    // Everything that can be known before reading is checked first: FILE, then OUT.
+    CRepairInput input;
+    if (!input.Open(options.file, closed.in))
+        return Failed(report, summary, InName(options.file) + ": " + input.GetError());
+    COutputFile output;
+    if (writes && (!output.Check(options.out, options.force, input.GetStatus()) || !output.Create(input.GetNewMode())))
+        return Failed(report, summary, output.GetError());
+    if (!input.Load())
+        return Failed(report, summary, InName(options.file) + ": " + input.GetError());
+
+    CCopyWriter writer;
+    if (writes)
+        writer.Attach(output.GetDescriptor());
+    CRepairSink sink(input.GetCopyStream(), writer, report);
+    if (input.IsWhole())
+        summary.size = input.GetCopyStream().GetLength();
+    CChunkReader().Load(input.GetWalkStream(), sink);
+    summary.changes = sink.GetChanges();
+    summary.warnings = sink.GetWarnings();
+
+    // A copy that cannot be written is OUT's fault, whatever the walk made of it.
+    if (writer.GetError() != 0)
+        return Failed(report, summary, output.WriteError(writer.GetError()));
+    switch (sink.GetOutcome()) {
+    case CRepairSink::NO_ROOT:
+    case CRepairSink::UNREADABLE:
+        return Failed(report, summary, InName(options.file) + ": " + sink.GetFailure());
+    case CRepairSink::REPAIRED:
+        summary.status = EXIT_CHANGED;
+        break;
+    case CRepairSink::SOUND:
+        break;
     }
-    line += ", \"status\": " + std::to_string(status);
-    line += ", \"changes\": " + std::to_string(sink.GetChanges());
-    line += ", \"warnings\": " + std::to_string(sink.GetWarnings());
-    if (size >= 0)
-        line += ", \"size\": " + std::to_string(size);
-    if (copySize >= 0)
-        line += ", \"copy_size\": " + std::to_string(copySize);
-    if (!failure.empty()) {
-        line += ", \"error\": ";
-        AppendJsonString(line, failure);
+    summary.copySize = writer.Tell();
+    // A sound FILE needs no copy: one is written only where -o asks for it (or to standard
+    // output, where a pipeline waits for it).
+    const bool copied = writes && (sink.GetOutcome() == CRepairSink::REPAIRED || options.outGiven || options.out == "-");
+    std::string closing;
+    if (summary.status == EXIT_CHANGED)
+        closing = InName(options.file) + ": " + std::to_string(summary.changes) + " change" +
+                  (summary.changes == 1 ? "" : "s") + ", " + std::to_string(summary.warnings) + " warning" +
+                  (summary.warnings == 1 ? "" : "s") + "; " +
+                  (copied ? "the copy is in " + OutName(options.out) : std::string("nothing written (--dry-run)"));
+    else if (writes && !copied)
+        closing = InName(options.file) + ": sound; nothing written";
+
+    if (!copied) {
+        output.Discard();
+        if (!report.Summary(summary))
+            return Failed(report, summary, "cannot write the report: " + report.GetError());
+        if (!options.json && !closing.empty())
+            report.Say(closing);
+        return summary.status;
     }
-    line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+
+    // The report is checked before OUT changes, so that a report that cannot be written leaves
+    // OUT as it was: a new OUT is taken back, a replaced one is replaced only once the summary
+    // is out (what is written into a FIFO or a device cannot be taken back).
+    summary.out = options.out;
+    if (!report.Flush())
+        return Failed(report, summary, "cannot write the report: " + report.GetError());
+    if (!output.Finish())
+        return Failed(report, summary, output.GetError());
+    if (output.GetKind() == COutputFile::REPLACE) {
+        if (!report.Summary(summary))
+            return Failed(report, summary, "cannot write the report: " + report.GetError());
+        if (!output.Place()) {
+            report.Say(output.GetError());
+            return EXIT_FAILED;
+        }
+    } else {
+        if (!output.Place())
+            return Failed(report, summary, output.GetError());
+        if (!report.Summary(summary)) {
+            output.TakeBack();
+            report.Say("cannot write the report: " + report.GetError());
+            return EXIT_FAILED;
+        }
+    }
+    if (!options.json && !closing.empty())
+        report.Say(closing);
+    return summary.status;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const ClosedAtStart closed = FillClosedDescriptors();
+    temp_files::Start();
+    // The report is secondary: a reader of standard error that goes away must not end the run.
+    std::signal(SIGPIPE, SIG_IGN);
+
     CLI::App app{"Writes a sound copy of a damaged 3DS file, reporting every change.", "kivrel-repair"};
     Options options;
-    bool outGiven = false;
     app.add_flag("-n,--dry-run", options.dryRun, "Read and report, and write nothing");
     app.add_flag("--json", options.json, "The report as JSON Lines on the standard output");
     app.add_flag("-f,--force", options.force, "Replace OUT when it exists");
@@ -193,112 +255,35 @@ int main(int argc, char** argv)
     CLI::Option* fileOption = app.add_option("FILE", options.file, "The 3DS file to repair; - reads standard input")->type_name("");
     app.set_version_flag("--version", "kivrel-repair " KIVREL_VERSION);
     app.footer("Without -o the copy goes to FILE's name with .repaired before its .3ds ending (standard\n"
-               "output for a FILE of -). FILE is never written.\n"
-               "Exit status: 0 when FILE is sound (the copy is FILE byte for byte), 1 when changes were\n"
+               "output for a FILE of -), and a sound FILE gets none. FILE is never written.\n"
+               "Exit status: 0 when FILE is sound (a copy is FILE byte for byte), 1 when changes were\n"
                "made (or, with --dry-run, would be), 2 for a usage error, a FILE that cannot be read or\n"
-               "holds no 3DS root, or an OUT that cannot be written.");
+               "holds no 3DS root, or an OUT or a report that cannot be written.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         fileOption->required();
-        return PrintAnswer(app.help());
+        return PrintAnswer(app.help(), closed.out);
     } catch (const CLI::CallForVersion& version) {
-        return PrintAnswer(std::string(version.what()) + "\n");
+        return PrintAnswer(std::string(version.what()) + "\n", closed.out);
     } catch (const CLI::ParseError& error) {
-        return UsageError(error.what());
+        // The options are not known: no summary, whatever the command line held.
+        CReport text(false);
+        return UsageError(text, options, error.what());
     }
+    CReport report(options.json);
     if (options.file.empty())
-        return UsageError("FILE is required");
-    outGiven = outOption->count() > 0;
-    if (!outGiven && !options.dryRun)
+        return UsageError(report, options, "FILE is required");
+    options.outGiven = outOption->count() > 0;
+    if (!options.outGiven && !options.dryRun)
         options.out = options.file == "-" ? std::string("-") : DefaultOut(options.file);
     if (options.dryRun)
         options.out.clear();
     if (options.out.empty() && !options.dryRun)
-        return UsageError("-o needs a file name, or - for the standard output");
+        return UsageError(report, options, "-o needs a file name, or - for the standard output");
     if (options.json && options.out == "-")
-        return UsageError("--json prints the report on the standard output, so the copy cannot go there too");
+        return UsageError(report, options, "--json prints the report on the standard output, so the copy cannot go there too");
     if (options.out == "-" && isatty(STDOUT_FILENO))
-        return UsageError("the copy is not written to a terminal; redirect the standard output or give -o OUT");
-
-    COutputFile::InstallSignalHandlers();
-
-    std::string error;
-    const std::string path = options.file == "-" ? StandardInputPath(error) : options.file;
-    if (path.empty())
-        return Failure(Shown(options.file) + ": " + error);
-    CFileStream input;
-    if (!input.Open(path.c_str())) {
-        const int why = input.GetError();
-        return Failure(Shown(options.file) + ": " + (why > 0 ? std::strerror(why) : "Not a regular file"));
-    }
-    struct stat in;
-    if (stat(path.c_str(), &in) != 0)
-        return Failure(Shown(options.file) + ": " + std::strerror(errno));
-
-    // OUT is never FILE, whatever name leads to it.
-    if (!options.out.empty()) {
-        struct stat st;
-        const bool exists = options.out == "-" ? fstat(STDOUT_FILENO, &st) == 0 : stat(options.out.c_str(), &st) == 0;
-        if (exists && st.st_dev == in.st_dev && st.st_ino == in.st_ino)
-            return Failure(Shown(options.out) + " is " + Shown(options.file) + ": FILE is never written");
-        if (exists && options.out != "-" && !options.force)
-            return Failure(Shown(options.out) + " exists (--force replaces it)");
-        if (exists && options.out != "-" && S_ISDIR(st.st_mode))
-            return Failure(Shown(options.out) + ": Is a directory");
-    }
-
-    COutputFile output;
-    CCopyWriter writer;
-    if (!options.out.empty()) {
-        if (!output.Create(options.out))
-            return Failure(output.GetError());
-        writer.Attach(output.GetDescriptor());
-    }
-    CTextReport text;
-    CJsonReport json;
-    CRepairReport& report = options.json ? static_cast<CRepairReport&>(json) : text;
-    CRepairSink sink(input, writer, report);
-    const LONGLONG size = input.GetLength();
-    CChunkReader().Load(path.c_str(), sink);
-
-    int status = 0;
-    std::string failure;
-    switch (sink.GetOutcome()) {
-    case CRepairSink::NO_ROOT:
-    case CRepairSink::UNREADABLE:
-        failure = Shown(options.file) + ": " + sink.GetFailure();
-        status = EXIT_FAILED;
-        break;
-    case CRepairSink::REPAIRED:
-        status = EXIT_CHANGED;
-        break;
-    case CRepairSink::SOUND:
-        break;
-    }
-    const LONGLONG copySize = status == EXIT_FAILED ? -1 : writer.Tell();
-    if (status != EXIT_FAILED && !options.out.empty() && !output.Commit(options.force)) {
-        failure = output.GetError();
-        status = EXIT_FAILED;
-    }
-    if (status == EXIT_FAILED)
-        output.Discard();
-    if (options.json) {
-        PrintSummary(options, sink, status, size, status == EXIT_FAILED ? -1 : copySize, failure);
-        if (std::fflush(stdout) != 0 || json.Failed()) {
-            if (status != EXIT_FAILED)
-                std::fprintf(stderr, "kivrel-repair: cannot write the report\n");
-            return EXIT_FAILED;
-        }
-    }
-    if (!failure.empty())
-        return Failure(failure);
-    if (!options.json && status == EXIT_CHANGED) {
-        const std::string where = options.dryRun ? std::string("nothing written (--dry-run)")
-                                                 : "the copy is in " + (options.out == "-" ? std::string("the standard output") : Shown(options.out));
-        std::fprintf(stderr, "kivrel-repair: %s: %d change%s, %d warning%s; %s\n", Shown(options.file).c_str(),
-                     sink.GetChanges(), sink.GetChanges() == 1 ? "" : "s", sink.GetWarnings(),
-                     sink.GetWarnings() == 1 ? "" : "s", where.c_str());
-    }
-    return status;
+        return UsageError(report, options, "the copy is not written to a terminal; redirect the standard output or give -o OUT");
+    return Repair(options, closed, report);
 }

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -265,6 +266,24 @@ TEST(DumpStandardInput, RegularFileIsReadFromItsOffset)
     EXPECT_EQ(run.out, expected.out);
 }
 
+// A stream that never ends does not keep the dump reading: no 3DS header in its first bytes
+// says so at once, and what follows a root is counted up to a bound.
+TEST(DumpStandardInput, EndlessInputEnds)
+{
+    TempFile file(WorkedExample());
+    const RunResult zeros = Shell("timeout 20 \"$0\" - < /dev/zero");
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_EQ(zeros.out, "        #0              unknown format: [0] (the first chunk's id is 0, not the 4d4d of a 3DS file)\n");
+    const RunResult yes = Shell("yes | { timeout 20 \"$0\" -; echo \"status $?\" >&2; } | head -1");
+    EXPECT_EQ(yes.out, "        #0              unknown format: [a79] (the first chunk's id is a79, not the 4d4d of a 3DS file)\n");
+    EXPECT_EQ(yes.err, "status 1\n");
+    const RunResult after = Shell("{ cat \"$1\"; cat /dev/zero; } | timeout 20 \"$0\" -", {file.Path()});
+    EXPECT_EQ(after.status, 1);
+    const std::string last = after.out.substr(after.out.rfind('\n', after.out.size() - 2) + 1);
+    EXPECT_NE(last.find("# slack ("), std::string::npos) << last;
+    EXPECT_NE(last.find("follow the root's end"), std::string::npos) << last;
+}
+
 // Standard input is read once: a later `-` says so, as its fault, on its line and on standard
 // error; and no `-` keeps a descriptor open, so that many of them under a low limit leave a
 // regular file after them readable.
@@ -334,22 +353,6 @@ TEST(DumpStandardInput, ReadErrorsAreSaid)
     }
 }
 
-// Whether text holds a byte a terminal acts on: C0 but newline, DEL, C1 in UTF-8, or a
-// bidirectional control.
-bool HoldsRawControl(const std::string& text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
-        if ((c < 0x20 && c != '\n') || c == 0x7F || (c == 0xC2 && next >= 0x80 && next < 0xA0) ||
-            (c == 0xE2 && next == 0x80 && third >= 0xAA && third <= 0xAE) ||
-            (c == 0xE2 && next == 0x81 && third >= 0xA6 && third <= 0xA9))
-            return true;
-    }
-    return false;
-}
-
 // CLI11's messages repeat the arguments as typed: an argument that is an option nobody knows,
 // or an extra value, reaches standard error escaped as file names are.
 TEST(DumpCommand, UsageErrorsEscapeTheArguments)
@@ -384,6 +387,61 @@ TEST(DumpCommand, BidirectionalControlsInNamesAreEscaped)
     std::remove(name.c_str());
     const RunResult gone = RunProgram({kDump, name});
     EXPECT_EQ(gone.err, "kivrel-dump: " + shown + ": No such file or directory\n");
+    rmdir(dir);
+}
+
+// A person who reads a damaged tree on a terminal learns that kivrel-repair writes a sound
+// copy: one line on standard error after the trees, when it is a terminal, for a fault the
+// repair mends, in the text form alone.
+TEST(DumpCommand, TerminalGetsTheRepairHint)
+{
+    TempFile damaged(SampleDamaged());
+    TempFile sound(WorkedExample());
+    TempFile notThreeDs("not a 3ds file");
+    char dir[] = "/tmp/kivrel-dir-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string spaced = std::string(dir) + "/two words.3ds";
+    WriteFile(spaced, SampleDamaged());
+    const std::string hint = "kivrel-dump: hint: kivrel-repair ";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string said;  // empty: no hint
+    };
+    const std::vector<Row> rows = {
+        {"damaged", {damaged.Path()}, hint + damaged.Path() + " writes a sound copy of the damaged file"},
+        {"a name to quote", {spaced}, hint + "'" + spaced + "' writes a sound copy of the damaged file"},
+        {"two damaged", {damaged.Path(), sound.Path(), damaged.Path()}, hint + "FILE writes a sound copy of a damaged FILE (2 here)"},
+        {"sound", {sound.Path()}, ""},
+        {"no 3DS root", {notThreeDs.Path()}, ""},
+        {"JSON", {"--json", damaged.Path()}, ""},
+        {"JSON Lines", {"--json-lines", damaged.Path()}, ""},
+        {"quiet", {"-q", damaged.Path()}, ""},
+    };
+    for (const Row& row : rows) {
+        int master, slave;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        std::vector<std::string> argv{kDump};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        const int status = WaitProgram(StartProgram(argv, -1, slave), 10000);
+        close(slave);
+        EXPECT_EQ(status, row.args[0] == sound.Path() ? 0 : 1) << row.name;
+        // All the terminal got: the dump has ended, so reading stops where nothing more comes.
+        std::string err;
+        char block[4096];
+        for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 100) == 1;) {
+            const ssize_t n = read(master, block, sizeof block);
+            if (n <= 0)
+                break;
+            err.append(block, static_cast<size_t>(n));
+        }
+        close(master);
+        std::erase(err, '\r');
+        EXPECT_EQ(err, row.said.empty() ? std::string() : row.said + "\n") << row.name;
+    }
+    // Standard error that is not a terminal gets no hint.
+    EXPECT_EQ(RunProgram({kDump, damaged.Path()}).err, "");
+    std::remove(spaced.c_str());
     rmdir(dir);
 }
 

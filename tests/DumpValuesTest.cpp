@@ -4,16 +4,20 @@
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"
+#include "values/PayloadLayouts.h"
 
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/Run.h"
 #include "tests/support/Samples.h"
+#include "tests/support/ValueScenes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,8 @@ Printed PrintFile(const std::string& path, Form form, int64_t limit)
         out.Flush();
     }
     printed.out.resize(static_cast<size_t>(lseek(fd, 0, SEEK_END)));
-    pread(fd, printed.out.data(), printed.out.size(), 0);
+    if (pread(fd, printed.out.data(), printed.out.size(), 0) != static_cast<ssize_t>(printed.out.size()))
+        printed.out = "cannot read the output back";
     close(fd);
     return printed;
 }
@@ -202,6 +207,7 @@ TEST(DumpValues, NothingElseChanges)
     std::vector<Bytes> files;
     for (const Sample& sample : AllSamples())
         files.push_back(sample.bytes);
+    files.push_back(SceneOfEveryPayload());
     const Bytes damaged = SampleDamaged();
     for (size_t size = 0; size < damaged.size(); size += 7)
         files.push_back(damaged.substr(0, size));
@@ -223,6 +229,28 @@ TEST(DumpValues, NothingElseChanges)
         }
     }
     EXPECT_GT(withValues, 500);
+}
+
+// The scene of every payload: each row of the table gives its values, whole, somewhere in it.
+TEST(DumpValues, EveryRowOnTheSceneOfEveryPayload)
+{
+    const Printed printed = Print(SceneOfEveryPayload(), JSON_LINES, 0);
+    EXPECT_FALSE(printed.damaged);
+    std::set<std::string> payloads;
+    std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& values) {
+        payloads.insert(values.at("payload").get<std::string>());
+        EXPECT_FALSE(values.contains("notes")) << values.dump();
+        for (const auto& chunk : values.value("chunks", nlohmann::json::array()))
+            if (chunk.contains("values"))
+                collect(chunk["values"]);
+    };
+    for (size_t start = 0, end; (end = printed.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const nlohmann::json item = nlohmann::json::parse(printed.out.substr(start, end - start));
+        if (item.contains("values"))
+            collect(item["values"]);
+    }
+    for (const PayloadLayout* layout = g_payloadLayouts; layout->id; ++layout)
+        EXPECT_EQ(payloads.count(layout->what), 1u) << layout->what;
 }
 
 // The option as typed: a FILE after it is not its N, a bad N is a usage error, and --quiet

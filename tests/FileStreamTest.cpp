@@ -346,6 +346,38 @@ TEST(FileStream, PipeIsReadAsItComes)
     EXPECT_EQ(stream.GetSize(), 6);
 }
 
+// An endless stream does not keep the size reading: it stops past the limit, says that the
+// stream goes on, answers the same again, and reads as ended past what it kept; a stream that
+// ends before the limit has its whole size.
+TEST(FileStream, SizeOfAnEndlessStreamStopsAtTheLimit)
+{
+    const int zero = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(zero, 0);
+    CFileStream stream;
+    ASSERT_TRUE(stream.OpenDescriptor(zero));
+    close(zero);
+    char six[6] = {1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(stream.Read(six, 6), 6u);
+    const LONGLONG size = stream.GetSize();
+    EXPECT_TRUE(stream.IsSizeAtLeast());
+    EXPECT_GE(size, CFileStream::SIZE_READ_LIMIT);
+    EXPECT_LT(size, 2 * CFileStream::SIZE_READ_LIMIT);
+    EXPECT_EQ(stream.GetSize(), size);
+    EXPECT_EQ(stream.Read(six, 6), 6u);  // what lies near the position is kept
+    ASSERT_TRUE(stream.Seek(size - stream.Tell()));
+    EXPECT_EQ(stream.Read(six, 1), 0u);
+    EXPECT_TRUE(stream.IsEof());
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "abcdef", 6), 6);
+    close(ends[1]);
+    ASSERT_TRUE(stream.OpenDescriptor(ends[0]));
+    close(ends[0]);
+    EXPECT_EQ(stream.GetSize(), 6);
+    EXPECT_FALSE(stream.IsSizeAtLeast());
+}
+
 // When the pipe has nothing ready the stream says so before it waits, once per time it runs dry.
 TEST(FileStream, PipeSaysWhenItWouldWait)
 {

@@ -1,18 +1,19 @@
 // kivrel-repair as its users run it: exit statuses, the copy and the report, OUT never FILE and
-// never replaced without --force, no temporary file left, standard input and output, JSON Lines.
+// never replaced without --force, standard input and output, closed descriptors, what it says
+// and where, JSON Lines. What OUT may be and what a run that is killed leaves: RepairOutTest.
 #include "tests/support/ChunkWriter.h"
+#include "tests/support/RepairRun.h"
 #include "tests/support/Run.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -26,35 +27,32 @@ const Bytes kSound = Chunk(0x4D4D, Chunk(0x0002, I32(3)) +
                                                                                           Chunk(0x4120, U16(1) + Bytes(8, '\0'))))));
 const Bytes kCut = kSound.substr(0, kSound.size() - 3);
 
-// A folder of its own for each test, so that what is left in it can be listed.
+// Runs a shell command line with the repair as $0 and the given words as $1, $2 ...
+RunResult Shell(const std::string& line, std::vector<std::string> words = {})
+{
+    words.insert(words.begin(), kRepair);
+    return RunShell(line, words);
+}
+
+int Spawn(const std::vector<std::string>& argv, int in, int err, int timeoutMs)
+{
+    return WaitProgram(StartProgram(argv, in, err), timeoutMs);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 class RepairCommand : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kivrel-repair-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        for (const std::string& name : Names())
-            unlink((m_folder + "/" + name).c_str());
-        rmdir(m_folder.c_str());
-    }
-    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(m_folder.c_str())) {
-            while (const dirent* entry = readdir(dir))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.push_back(entry->d_name);
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::string m_folder;
+    std::string Path(const std::string& name) const { return m_folder.Path(name); }
+    std::vector<std::string> Names() const { return m_folder.Names(); }
+    const Bytes m_repaired = Repair(kCut).copy;
+    ScratchFolder m_folder;
 };
 
 TEST_F(RepairCommand, SoundFileIsCopiedSilently)
@@ -64,6 +62,22 @@ TEST_F(RepairCommand, SoundFileIsCopiedSilently)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(Path("out.3ds")), kSound);
+}
+
+// Without -o a sound FILE is said to be sound and gets no copy of itself; standard output, where
+// a pipeline waits for the bytes, still gets them.
+TEST_F(RepairCommand, SoundFileWithoutOutGetsNoCopy)
+{
+    WriteFile(Path("in.3ds"), kSound);
+    const RunResult run = RunProgram({kRepair, Path("in.3ds")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kivrel-repair: " + Path("in.3ds") + ": sound; nothing written\n");
+    const RunResult json = RunProgram({kRepair, "--json", Path("in.3ds")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out.find("\"out\""), std::string::npos) << json.out;
+    EXPECT_EQ(Names(), std::vector<std::string>{"in.3ds"});
+    EXPECT_EQ(Shell("cat \"$1\" | \"$0\" - | cat > \"$2\"", {Path("in.3ds"), Path("piped.3ds")}).status, 0);
+    EXPECT_EQ(ReadFile(Path("piped.3ds")), kSound);
 }
 
 TEST_F(RepairCommand, CutFileIsRepairedAndReported)
@@ -76,6 +90,7 @@ TEST_F(RepairCommand, CutFileIsRepairedAndReported)
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kivrel-repair: " + Path("cut.3ds") + ": "), std::string::npos) << run.err;
     // Without -o the copy is beside FILE, and reads back whole; FILE is as it was.
+    EXPECT_EQ(ReadFile(Path("cut.repaired.3ds")), m_repaired);
     EXPECT_EQ(RunProgram({kDump, "-q", Path("cut.repaired.3ds")}).status, 0);
     EXPECT_EQ(ReadFile(Path("cut.3ds")), kCut);
     EXPECT_EQ(Names(), (std::vector<std::string>{"cut.3ds", "cut.repaired.3ds"}));
@@ -105,6 +120,10 @@ TEST_F(RepairCommand, OutIsNeverFile)
         EXPECT_EQ(run.status, 2) << out;
         EXPECT_NE(run.err.find("FILE is never written"), std::string::npos) << run.err;
     }
+    // Standard output open on the file that is standard input, read and written.
+    const RunResult same = Shell("\"$0\" -f -o - - < \"$1\" 1<>\"$1\"", {Path("in.3ds")});
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(same.err, "kivrel-repair: the standard output is FILE: FILE is never written\n");
     EXPECT_EQ(ReadFile(Path("in.3ds")), kCut);
     EXPECT_EQ(Names(), (std::vector<std::string>{"hard.3ds", "in.3ds", "soft.3ds"}));
 }
@@ -115,11 +134,12 @@ TEST_F(RepairCommand, ExistingOutIsReplacedOnlyWithForce)
     WriteFile(Path("out.3ds"), "keep me");
     const RunResult refused = RunProgram({kRepair, "-o", Path("out.3ds"), Path("cut.3ds")});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("exists (--force replaces it)"), std::string::npos) << refused.err;
+    // Said once, without the system's reason after it.
+    EXPECT_EQ(refused.err, "kivrel-repair: " + Path("out.3ds") + " exists (--force replaces it)\n");
     EXPECT_EQ(ReadFile(Path("out.3ds")), "keep me");
     const RunResult forced = RunProgram({kRepair, "--force", "-o", Path("out.3ds"), Path("cut.3ds")});
     EXPECT_EQ(forced.status, 1);
-    EXPECT_EQ(RunProgram({kDump, "-q", Path("out.3ds")}).status, 0);
+    EXPECT_EQ(ReadFile(Path("out.3ds")), m_repaired);
     EXPECT_EQ(Names(), (std::vector<std::string>{"cut.3ds", "out.3ds"}));
 }
 
@@ -138,11 +158,79 @@ TEST_F(RepairCommand, NothingToRescueLeavesNoFile)
 TEST_F(RepairCommand, StandardInputAndOutputThroughPipes)
 {
     WriteFile(Path("cut.3ds"), kCut);
-    ASSERT_EQ(RunProgram({kRepair, "-o", Path("ref.3ds"), Path("cut.3ds")}).status, 1);
-    const RunResult run = RunProgram(
-        {"/bin/sh", "-c", "cat \"$1\" | \"$0\" - -o - 2>/dev/null | cat > \"$2\"", kRepair, Path("cut.3ds"), Path("piped.3ds")});
+    const RunResult run = Shell("cat \"$1\" | \"$0\" - -o - 2>/dev/null | cat > \"$2\"", {Path("cut.3ds"), Path("piped.3ds")});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ReadFile(Path("piped.3ds")), ReadFile(Path("ref.3ds")));
+    EXPECT_EQ(ReadFile(Path("piped.3ds")), m_repaired);
+}
+
+// A regular file on standard input is read from where its offset stands, as cat reads it: of
+// two files joined, the second.
+TEST_F(RepairCommand, StandardInputIsReadFromItsOffset)
+{
+    WriteFile(Path("joined.3ds"), kSound + kCut);
+    const RunResult run = Shell("{ dd bs=" + std::to_string(kSound.size()) +
+                                " count=1 of=/dev/null 2>/dev/null; \"$0\" -o \"$2\" -; } < \"$1\"",
+                                {Path("joined.3ds"), Path("out.3ds")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ReadFile(Path("out.3ds")), m_repaired);
+}
+
+// A stream that never ends, or ends far after the root, is read only as far as the repair needs:
+// its first 6 bytes when they are no root's, else the root and a bounded count of what follows,
+// which is not kept (here under a limit on the size of files the repair may write, far below
+// what the stream holds).
+TEST_F(RepairCommand, StandardInputIsReadOnlyAsFarAsNeeded)
+{
+    WriteFile(Path("sound.3ds"), kSound);
+    struct Row {
+        const char* name;
+        std::string line;
+        int status;
+        const char* said;
+    };
+    const std::vector<Row> rows = {
+        {"no root in an endless stream", "timeout 20 \"$0\" -n - < /dev/zero", 2,
+         "kivrel-repair: standard input: nothing to rescue: the first chunk's id is 0, not the 4d4d of a 3DS file\n"},
+        {"an endless stream after the root", "{ cat \"$1\"; cat /dev/zero; } | timeout 20 \"$0\" -n -", 1,
+         "after the root's end: dropped"},
+        {"far more after the root than may be written",
+         "{ cat \"$1\"; head -c 60000000 /dev/zero; } | prlimit --fsize=20971520 timeout 20 \"$0\" -o \"$2\" -", 1,
+         "after the root's end: dropped"},
+    };
+    for (const Row& row : rows) {
+        const RunResult run = Shell("TMPDIR=\"$3\" && export TMPDIR && " + row.line,
+                                    {Path("sound.3ds"), Path("out.3ds"), m_folder.Get()});
+        EXPECT_EQ(run.status, row.status) << row.name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.said), std::string::npos) << row.name << ": " << run.err;
+        unlink(Path("out.3ds").c_str());
+    }
+    // What was not read to its end has no size in the summary.
+    const RunResult json = Shell("{ cat \"$1\"; cat /dev/zero; } | timeout 20 \"$0\" -n --json -", {Path("sound.3ds")});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"kind\": \"summary\""), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("\"size\""), std::string::npos) << json.out;
+    EXPECT_EQ(Names(), std::vector<std::string>{"sound.3ds"});
+}
+
+// Standard descriptors closed at the start hold /dev/null before anything is opened: neither
+// the copy nor the spool lands on one and gets the report.
+TEST_F(RepairCommand, ClosedStandardDescriptors)
+{
+    WriteFile(Path("cut.3ds"), kCut);
+    for (const char* line : {"\"$0\" -o \"$2\" \"$1\" >&- 2>&-", "cat \"$1\" | \"$0\" -o \"$2\" - 2>&-",
+                             "\"$0\" -o \"$2\" - < \"$1\" >&- 2>&-"}) {
+        const RunResult run = Shell(line, {Path("cut.3ds"), Path("out.3ds")});
+        EXPECT_EQ(run.status, 1) << line;
+        EXPECT_EQ(ReadFile(Path("out.3ds")), m_repaired) << line;
+        unlink(Path("out.3ds").c_str());
+    }
+    const RunResult noInput = Shell("\"$0\" -o \"$2\" - <&-", {Path("cut.3ds"), Path("out.3ds")});
+    EXPECT_EQ(noInput.status, 2);
+    EXPECT_EQ(noInput.err, "kivrel-repair: standard input: Bad file descriptor\n");
+    const RunResult noReport = Shell("\"$0\" --json -o \"$2\" \"$1\" >&-", {Path("cut.3ds"), Path("out.3ds")});
+    EXPECT_EQ(noReport.status, 2);
+    EXPECT_EQ(noReport.err, "kivrel-repair: cannot write the report: standard output is closed\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"cut.3ds"});
 }
 
 TEST_F(RepairCommand, JsonLines)
@@ -151,17 +239,153 @@ TEST_F(RepairCommand, JsonLines)
     const RunResult run = RunProgram({kRepair, "--json", "-n", Path("cut.3ds")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(run.out.substr(start, end - start));
+    const std::vector<std::string> lines = Lines(run.out);
     ASSERT_GE(lines.size(), 2u) << run.out;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_EQ(lines[i].rfind("{\"kind\": \"", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].rfind("{\"format_version\": 1, \"kind\": \"", 0), 0u) << lines[i];
     EXPECT_NE(lines[0].find("\"action\": \""), std::string::npos) << lines[0];
-    EXPECT_EQ(lines.back().rfind("{\"kind\": \"summary\", \"file\": \"" + Path("cut.3ds") + "\", \"status\": 1, \"changes\": ", 0),
+    EXPECT_EQ(lines.back().rfind("{\"format_version\": 1, \"kind\": \"summary\", \"file\": \"" + Path("cut.3ds") +
+                                     "\", \"status\": 1, \"changes\": ",
+                                 0),
               0u) << lines.back();
     // The copy cannot share standard output with the report.
     EXPECT_EQ(RunProgram({kRepair, "--json", "-o", "-", Path("cut.3ds")}).status, 2);
+}
+
+// Every run with --json ends with its summary, the failures found before reading too.
+TEST_F(RepairCommand, EveryJsonRunEndsWithItsSummary)
+{
+    WriteFile(Path("cut.3ds"), kCut);
+    WriteFile(Path("zip.3ds"), "PK\x03\x04 not 3DS");
+    WriteFile(Path("out.3ds"), "keep me");
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const std::vector<Row> rows = {
+        {"FILE missing", {"-o", Path("new.3ds"), Path("missing.3ds")}, "missing.3ds: No such file or directory"},
+        {"OUT exists", {"-o", Path("out.3ds"), Path("cut.3ds")}, "out.3ds exists (--force replaces it)"},
+        {"OUT's folder missing", {"-o", Path("none/new.3ds"), Path("cut.3ds")}, "none: No such file or directory"},
+        {"OUT is FILE", {"-f", "-o", Path("cut.3ds"), Path("cut.3ds")}, "FILE is never written"},
+        {"no 3DS root", {"-o", Path("new.3ds"), Path("zip.3ds")}, "nothing to rescue"},
+        {"no FILE", {}, "FILE is required"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> argv{kRepair, "--json"};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        const RunResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, 2) << row.name;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << row.name << ": " << run.out;
+        EXPECT_EQ(lines[0].rfind("{\"format_version\": 1, \"kind\": \"summary\", ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("\"status\": 2"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(std::string("\"error\": \"")), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(row.error), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("\"out\""), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(ReadFile(Path("out.3ds")), "keep me");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"cut.3ds", "out.3ds", "zip.3ds"}));
+}
+
+// Names reach the terminal as kivrel-dump shows them: controls, bidirectional controls and bytes
+// that are not UTF-8 as \xNN; in JSON a stray byte is U+FFFD, never the character of its value.
+TEST_F(RepairCommand, NamesAreEscaped)
+{
+    const RunResult option = RunProgram({kRepair, "--bo\x1b[2Jgus", "x"});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_FALSE(HoldsRawControl(option.err)) << option.err;
+    EXPECT_NE(option.err.find("--bo\\x1b[2Jgus"), std::string::npos) << option.err;
+
+    const std::string hostile = Path("\x1b]0;x\x07\xE2\x80\xAE\xFF.3ds");
+    const std::string shown = Path("\\x1b]0;x\\x07\\xe2\\x80\\xae\\xff.3ds");
+    const RunResult missing = RunProgram({kRepair, "-o", Path("out.3ds"), hostile});
+    EXPECT_EQ(missing.err, "kivrel-repair: " + shown + ": No such file or directory\n");
+    WriteFile(hostile, kCut);
+    const RunResult cut = RunProgram({kRepair, "-o", Path("out.3ds"), hostile});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_FALSE(HoldsRawControl(cut.err)) << cut.err;
+    EXPECT_NE(cut.err.find("kivrel-repair: " + shown + ": "), std::string::npos) << cut.err;
+
+    WriteFile(Path("\xFF.3ds"), kCut);
+    WriteFile(Path("\xC3\xBF.3ds"), kCut);  // U+00FF in UTF-8
+    const RunResult stray = RunProgram({kRepair, "--json", "-n", Path("\xFF.3ds")});
+    EXPECT_NE(stray.out.find("\"file\": \"" + Path("\xEF\xBF\xBD.3ds") + "\""), std::string::npos) << stray.out;
+    const RunResult letter = RunProgram({kRepair, "--json", "-n", Path("\xC3\xBF.3ds")});
+    EXPECT_NE(letter.out.find("\"file\": \"" + Path("\xC3\xBF.3ds") + "\""), std::string::npos) << letter.out;
+}
+
+// A fault is named where it lies, once, and as soon as it can be known: OUT before FILE is read
+// (here a standard input that never ends); a report that cannot be read loses no copy; a full
+// disk is OUT's.
+TEST_F(RepairCommand, MessagesNameTheFault)
+{
+    WriteFile(Path("cut.3ds"), kCut);
+    WriteFile(Path("out.3ds"), "keep me");
+    int endless[2];
+    ASSERT_EQ(pipe2(endless, O_CLOEXEC), 0);
+    EXPECT_EQ(Spawn({kRepair, "-o", Path("out.3ds"), "-"}, endless[0], -1, 10000), 2);
+    close(endless[0]);
+    close(endless[1]);
+
+    // Standard error a pipe that nobody reads: the report is lost, the copy is made.
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    close(report[0]);
+    EXPECT_EQ(Spawn({kRepair, "-o", Path("new.3ds"), Path("cut.3ds")}, -1, report[1], 10000), 1);
+    close(report[1]);
+    EXPECT_EQ(ReadFile(Path("new.3ds")), m_repaired);
+
+    if (Shell("unshare -m true 2>/dev/null").status != 0)
+        GTEST_SKIP() << "a full disk needs a mount namespace (root): unshare -m is refused here";
+    const Bytes big = Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("Big") + Chunk(0x4100, Chunk(0x4110, U16(20000) + Bytes(240000, 'v'))))));
+    WriteFile(Path("big.3ds"), big.substr(0, big.size() - 3));
+    ASSERT_EQ(mkdir(Path("small").c_str(), 0755), 0);
+    const RunResult full = Shell("unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"$2\" && exec \"$0\" -o \"$2/out.3ds\" \"$1\"' \"$0\" \"$1\" \"$2\"",
+                                 {Path("big.3ds"), Path("small")});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err.substr(full.err.rfind("kivrel-repair: ")),
+              "kivrel-repair: cannot write " + Path("small") + "/out.3ds: No space left on device\n");
+}
+
+// A report that cannot be written is a failure that leaves OUT as it was: a replaced OUT is
+// replaced only once the report is out, a new one is taken back.
+TEST_F(RepairCommand, ReportThatCannotBeWrittenLeavesOut)
+{
+    WriteFile(Path("cut.3ds"), kCut);
+    WriteFile(Path("sound.3ds"), kSound);
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        bool exists;
+    };
+    const std::vector<Row> rows = {
+        {"replaced by a repair", {"-f", "-o", Path("out.3ds"), Path("cut.3ds")}, true},
+        {"replaced by a sound copy", {"-f", "-o", Path("out.3ds"), Path("sound.3ds")}, true},
+        {"new from a repair", {"-o", Path("out.3ds"), Path("cut.3ds")}, false},
+        {"new from a sound copy", {"-o", Path("out.3ds"), Path("sound.3ds")}, false},
+    };
+    for (const Row& row : rows) {
+        if (row.exists)
+            WriteFile(Path("out.3ds"), "keep me");
+        std::string line = "\"$0\" --json";
+        std::vector<std::string> words;
+        for (size_t i = 0; i < row.args.size(); ++i) {
+            line += " \"$" + std::to_string(i + 1) + "\"";
+            words.push_back(row.args[i]);
+        }
+        const RunResult run = Shell(line + " > /dev/full", words);
+        EXPECT_EQ(run.status, 2) << row.name;
+        EXPECT_NE(run.err.find("kivrel-repair: cannot write the report: No space left on device\n"), std::string::npos)
+            << row.name << ": " << run.err;
+        const std::vector<std::string> left = row.exists ? std::vector<std::string>{"cut.3ds", "out.3ds", "sound.3ds"}
+                                                         : std::vector<std::string>{"cut.3ds", "sound.3ds"};
+        EXPECT_EQ(Names(), left) << row.name;
+        if (row.exists) {
+            EXPECT_EQ(ReadFile(Path("out.3ds")), "keep me") << row.name;
+        }
+        unlink(Path("out.3ds").c_str());
+    }
 }
 
 } // namespace

@@ -47,7 +47,9 @@ public:
         std::string element = std::to_string(index) + ":";
         for (int i = 0; i < m_layout->elementFieldCount; ++i) {
             const FieldLayout& field = m_layout->elementFields[i];
-            element += (i ? "," : "") + Numbers(field, numbers);
+            if (i)
+                element += ',';
+            element += Numbers(field, numbers);
             numbers += field.count;
         }
         Put(element);

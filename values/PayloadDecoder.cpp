@@ -311,6 +311,18 @@ Outcome CDecoding::NumberElements(const PayloadLayout& layout, Cursor& cursor, i
         outcome = STOPPED;
     }
     m_sink.BeginElements(layout);
+    // Each element's components in turn, and whether they are all of one kind that is read in a
+    // plain loop (the floats of a vertex, the words of a face).
+    FieldType types[16];
+    int components = 0;
+    for (int i = 0; i < layout.elementFieldCount; ++i)
+        for (int c = 0; c < layout.elementFields[i].count && components < 16; ++c)
+            types[components++] = layout.elementFields[i].type;
+    bool floats = true, words = true;
+    for (int k = 0; k < components; ++k) {
+        floats = floats && types[k] == FIELD_FLOAT;
+        words = words && (types[k] == FIELD_WORD || types[k] == FIELD_FLAGS || types[k] == FIELD_CHOICE);
+    }
     ValueNumber numbers[16];
     BYTE spare[64];
     uint32_t index = 0;
@@ -322,12 +334,15 @@ Outcome CDecoding::NumberElements(const PayloadLayout& layout, Cursor& cursor, i
             outcome = FILE_ENDED;
             break;
         }
-        ValueNumber* next = numbers;
-        for (int i = 0; i < layout.elementFieldCount; ++i) {
-            const FieldLayout& field = layout.elementFields[i];
-            Numbers(field, p, next);
-            p += FieldTypeSize(field.type) * field.count;
-            next += field.count;
+        if (floats) {
+            for (int k = 0; k < components; ++k)
+                numbers[k] = Number(FIELD_FLOAT, p + 4 * k);
+        } else if (words) {
+            for (int k = 0; k < components; ++k)
+                numbers[k].whole = ReadU16(p + 2 * k);
+        } else {
+            for (int k = 0; k < components; p += FieldTypeSize(types[k]), ++k)
+                numbers[k] = Number(types[k], p);
         }
         m_sink.Element(index, numbers);
     }

@@ -24,6 +24,7 @@ dump_files=(
   usr/share/man/man1/kivrel-diff.1.gz
   usr/share/bash-completion/completions/kivrel-diff
   usr/share/kivrel-dump/kivrel-diff.schema.json
+  usr/share/kivrel-dump/kivrel-repair.schema.json
   usr/share/doc/kivrel-dump/copyright
   usr/share/doc/kivrel-dump/changelog.gz
   usr/share/doc/kivrel-dump/README.md
@@ -126,6 +127,8 @@ cmp -s usr/share/bash-completion/completions/kivrel-dump "$source/dist/kivrel-du
   fail "the completion differs from the source's"
 cmp -s usr/share/kivrel-dump/kivrel-dump.schema.json "$source/dist/kivrel-dump.schema.json" ||
   fail "the JSON Schema differs from the source's"
+cmp -s usr/share/kivrel-dump/kivrel-repair.schema.json "$source/dist/kivrel-repair.schema.json" ||
+  fail "kivrel-repair's JSON Schema differs from the source's"
 cmp -s usr/share/bash-completion/completions/kivrel-repair "$source/dist/kivrel-repair.bash" ||
   fail "kivrel-repair's completion differs from the source's"
 out=$(usr/bin/kivrel-repair --version)

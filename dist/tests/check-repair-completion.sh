@@ -8,8 +8,15 @@ completion=$2
 
 fail() { echo "completion: $*"; exit 1; }
 
+# The completion runs inside bash-completion, whose _filedir it uses.
+library=/usr/share/bash-completion/bash_completion
+[ -r "$library" ] || { echo "completion: $library is missing (Debian's bash-completion)"; exit 77; }
+# shellcheck source=/dev/null
+set +u
+source "$library"
 # shellcheck source=/dev/null
 source "$completion"
+set -u
 
 # complete WORD...: what the completion offers for the last WORD, one per line, sorted.
 complete_words() {
@@ -38,11 +45,16 @@ expect "options for --d" "--dry-run" "$(complete_words --d)"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-touch cut.3ds UPPER.3DS notes.txt -- -dash.3ds
+touch cut.3ds UPPER.3DS notes.txt 'two words.3ds' "it's.3ds" -- -dash.3ds
 mkdir scenes
 
-expect "FILE for nothing" "$(printf '%s\n' -dash.3ds UPPER.3DS cut.3ds scenes | sort)" "$(complete_words '')"
+expect "FILE for nothing" "$(printf '%s\n' -dash.3ds UPPER.3DS cut.3ds "it's.3ds" scenes 'two words.3ds' | sort)" \
+       "$(complete_words '')"
 expect "FILE after an option" "cut.3ds" "$(complete_words -n c)"
 expect "OUT after -o, any file" "notes.txt" "$(complete_words -o n)"
 expect "OUT after -o, a .3ds too" "cut.3ds" "$(complete_words -o c)"
 expect "FILE after -- and -o" "-dash.3ds" "$(complete_words -o out.3ds -- -)"
+# A name with a space or a quote is one word, after -o as for FILE.
+expect "OUT after -o, a name with a space" "two words.3ds" "$(complete_words -o tw)"
+expect "OUT after -o, a name with a quote" "it's.3ds" "$(complete_words -o it)"
+expect "FILE with a space" "two words.3ds" "$(complete_words -n tw)"

@@ -170,8 +170,9 @@ LONGLONG CFileStream::GetSize()
         }
         while (!m_streamEnd && m_windowLength < kept)
             m_windowLength += ReadStream(kept - m_windowLength);
-        while (!m_streamEnd)
+        while (!m_streamEnd && m_drained < SIZE_READ_LIMIT)
             m_drained += ReadStream(m_capacity - m_windowLength);
+        m_sizeAtLeast = !m_streamEnd;
     }
     return m_windowStart + static_cast<LONGLONG>(m_windowLength) + m_drained;
 }
@@ -193,6 +194,7 @@ void CFileStream::Close()
     m_sequential = false;
     m_streamEnd = false;
     m_drained = 0;
+    m_sizeAtLeast = false;
     m_capacity = 0;
 }
 
@@ -260,12 +262,12 @@ bool CFileStream::MoveStream(LONGLONG position)
     // to that body's end) or, once the size is known, to the root's end, where it stood when
     // it asked; KEPT_BEHIND is far more than either. Should a caller ask all the same, the
     // read gets nothing and sets the indicator, as at the end of the file; a later seek
-    // forward reads on. Past the window, once GetSize has read the stream to its end, the
-    // bytes were dropped too, and read as the end.
+    // forward reads on. Past the window, once GetSize has read the stream to its end or to
+    // its limit, the bytes were dropped too, and read as the end.
     if (position < m_windowStart)
         return false;
     while (position >= m_windowStart + static_cast<LONGLONG>(m_windowLength)) {
-        if (m_streamEnd)
+        if (m_streamEnd || m_sizeAtLeast)
             return false;
         if (m_capacity - m_windowLength < LARGEST_WINDOW) {
             // Keep what lies up to KEPT_BEHIND before the position, nothing of what a seek

@@ -56,8 +56,13 @@ public:
     // far, up to the position at least (what a seek passed over is read first) or its end.
     LONGLONG GetLength();
     // The whole size of what is read; unlike GetLength, for a stream that cannot seek this reads
-    // (and drops) what is left of it first, keeping only the bytes near the position.
+    // (and drops) what is left of it first, keeping only the bytes near the position. An
+    // endless stream (/dev/zero, `yes`) must not keep it reading: past SIZE_READ_LIMIT bytes
+    // beyond the position it stops, and IsSizeAtLeast says that the stream goes on.
     LONGLONG GetSize();
+    // Whether GetSize stopped before the stream's end: what it answers is a lower bound.
+    bool IsSizeAtLeast() const { return m_sizeAtLeast; }
+    static constexpr LONGLONG SIZE_READ_LIMIT = LONGLONG{16} << 20;
     // Called when a stream that cannot seek has no bytes ready and its next read would wait
     // for the writer: kivrel-dump hands on the lines it holds, so that a pipeline sees them
     // while its input is still coming.
@@ -144,6 +149,7 @@ private:
     bool m_sequential = false;  // a stream that cannot seek
     bool m_streamEnd = false;   // that stream has said it ends (or failed)
     LONGLONG m_drained = 0;     // bytes of it GetSize read past the window and dropped
+    bool m_sizeAtLeast = false; // GetSize stopped at SIZE_READ_LIMIT
     size_t m_capacity = 0;      // the window's bytes
     void (*m_onWait)(void*) = nullptr;
     void* m_waitContext = nullptr;

@@ -1,4 +1,4 @@
-#include "dump/Escape.h"
+#include "text/Escape.h"
 
 #include "platform/core/AnsiText.h"
 
@@ -169,6 +169,13 @@ char* WriteRightOffset(char* out, uint64_t value, size_t width)
     return WriteRight(out, digits, PutHexUpper(digits + 1, value), width);
 }
 
+void AppendOffset(std::string& out, uint64_t value)
+{
+    char digits[NUMBER_ROOM];
+    digits[0] = '#';
+    out.append(digits, PutHexUpper(digits + 1, value));
+}
+
 char* WriteRightDecimal(char* out, int64_t value, size_t width)
 {
     char digits[NUMBER_ROOM];
@@ -205,6 +212,14 @@ char* WriteJsonAnsi(char* out, std::string_view ansi)
     out = WriteJsonAnsiBody(out, ansi);
     *out++ = '"';
     return out;
+}
+
+void AppendJsonAnsi(std::string& out, std::string_view ansi)
+{
+    const size_t start = out.size();
+    out.resize(start + JsonRoom(ansi.size()));
+    char* end = WriteJsonAnsi(out.data() + start, ansi);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 void AppendJsonUtf8(std::string& out, std::string_view utf8)
@@ -255,13 +270,26 @@ std::string PrintableName(std::string_view name)
     return out;
 }
 
-char* WriteFloat(char* out, float value)
+std::string PrintableLines(std::string_view message)
+{
+    std::string shown;
+    for (size_t start = 0; start <= message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string_view::npos)
+            end = message.size();
+        if (start)
+            shown += '\n';
+        AppendPrintableName(shown, message.substr(start, end - start));
+        start = end + 1;
+    }
+    return shown;
+}
+
+char* WriteNonFinite(char* out, float value)
 {
     if (std::isnan(value))
-        return PutText(out, "NaN");
-    if (std::isinf(value))
-        return PutText(out, value < 0 ? "-Infinity" : "Infinity");
-    return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
+        return Copy(out, "NaN");
+    return Copy(out, value < 0 ? "-Infinity" : "Infinity");
 }
 
 char* WriteJsonFloat(char* out, float value)
@@ -269,7 +297,7 @@ char* WriteJsonFloat(char* out, float value)
     if (std::isfinite(value))
         return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
     *out++ = '"';
-    out = WriteFloat(out, value);
+    out = WriteNonFinite(out, value);
     *out++ = '"';
     return out;
 }
