@@ -2,7 +2,6 @@
 
 #include "text/Escape.h"
 
-#include <cinttypes>
 
 namespace {
 
@@ -26,15 +25,11 @@ std::string JsonAnsi(std::string_view ansi)
 
 std::string Offset(const ItemSide& side)
 {
-    char text[32];
     if (!side.present || side.offset < 0)
         return std::string(OFFSET_WIDTH, ' ');
-    std::snprintf(text, sizeof text, "%*s", static_cast<int>(OFFSET_WIDTH), ("#" + [&] {
-                      char hex[24];
-                      std::snprintf(hex, sizeof hex, "%" PRIX64, static_cast<uint64_t>(side.offset));
-                      return std::string(hex);
-                  }()).c_str());
-    return text;
+    std::string offset;
+    AppendOffset(offset, static_cast<uint64_t>(side.offset));
+    return std::string(OFFSET_WIDTH > offset.size() ? OFFSET_WIDTH - offset.size() : 0, ' ') + offset;
 }
 
 // What an item is, on its own line: "[4000] EDIT_OBJECT "Box", length 442", or a diagnostic's
