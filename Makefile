@@ -67,6 +67,7 @@ bench: deps
 	build/bench/bin/kivrel-dump-bench
 	build/bench/bin/kivrel-window-bench
 	build/bench/bin/kivrel-repair-bench
+	build/bench/bin/kivrel-diff-bench
 	build/bench/bin/kivrel-values-bench
 
 # The samples and the golden dumps of them (tests/golden/) written again by this build, after a

@@ -20,6 +20,10 @@ dump_files=(
   usr/bin/kivrel-repair
   usr/share/man/man1/kivrel-repair.1.gz
   usr/share/bash-completion/completions/kivrel-repair
+  usr/bin/kivrel-diff
+  usr/share/man/man1/kivrel-diff.1.gz
+  usr/share/bash-completion/completions/kivrel-diff
+  usr/share/kivrel-dump/kivrel-diff.schema.json
   usr/share/kivrel-dump/kivrel-repair.schema.json
   usr/bin/kivrel-check
   usr/share/man/man1/kivrel-check.1.gz
