@@ -27,16 +27,6 @@ std::string Quote(std::string_view ansi)
     return out;
 }
 
-std::string FloatText(float value)
-{
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    char text[FLOAT_ROOM];
-    return std::string(text, WriteFloat(text, value));
-}
-
 std::string Format(const char* format, ...)
 {
     char text[2048];

@@ -8,7 +8,6 @@
 // A name as the file stores it, quoted for a message: converted as labels are, a long one cut
 // after 64 bytes with "..." after it.
 std::string Quote(std::string_view ansi);
-// A float as the shortest text that reads back to it: "nan", "inf", "-inf" for the others.
-std::string FloatText(float value);
+// Floats are the text module's FloatText (text/Escape.h).
 // printf into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

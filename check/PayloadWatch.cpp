@@ -1,6 +1,7 @@
 #include "check/PayloadWatch.h"
 
 #include "check/CheckText.h"
+#include "text/Escape.h"
 
 #include <cmath>
 #include <cstring>

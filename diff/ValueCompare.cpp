@@ -523,12 +523,6 @@ private:
 
 } // namespace
 
-std::string FloatText(float value)
-{
-    char text[FLOAT_ROOM];
-    return std::string(text, WriteFloat(text, value));
-}
-
 std::string FloatJson(float value)
 {
     char text[FLOAT_ROOM];

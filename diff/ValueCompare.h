@@ -18,7 +18,6 @@ struct ValueSpan {
 // Floats within tolerance of each other are equal.
 void CompareValues(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out);
 
-// How numbers show: text as the dump shows them, JSON numbers (a float that is not finite as a
-// string).
-std::string FloatText(float value);
+// How numbers show in JSON (a float that is not finite as a string); in text the text module's
+// FloatText, as the dump shows them.
 std::string FloatJson(float value);

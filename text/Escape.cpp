@@ -299,3 +299,9 @@ char* WriteJsonFloat(char* out, float value)
     *out++ = '"';
     return out;
 }
+
+std::string FloatText(float value)
+{
+    char text[FLOAT_ROOM];
+    return std::string(text, WriteFloat(text, value));
+}

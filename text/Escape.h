@@ -29,6 +29,8 @@ inline char* WriteFloat(char* out, float value)
     return std::isfinite(value) ? std::to_chars(out, out + FLOAT_ROOM, value).ptr : WriteNonFinite(out, value);
 }
 char* WriteJsonFloat(char* out, float value);
+// The same as a string, for a message.
+std::string FloatText(float value);
 
 // ANSI (Windows-1252) text for a terminal, as AppendDisplayText converts it: 4 bytes of room
 // for each byte of ansi.
