@@ -187,6 +187,9 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         break;
     }
     summary.copySize = writer.Tell();
+    summary.counted = true;
+    summary.inputHolds = sink.GetInputHoldings();
+    summary.copyHolds = sink.GetCopyHoldings();
     // A sound FILE needs no copy: one is written only where -o asks for it (or to standard
     // output, where a pipeline waits for it).
     const bool copied = writes && (sink.GetOutcome() == CRepairSink::REPAIRED || options.outGiven || options.out == "-");
@@ -198,11 +201,19 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
                   (copied ? "the copy is in " + OutName(options.out) : std::string("nothing written (--dry-run)"));
     else if (writes && !copied)
         closing = InName(options.file) + ": sound; nothing written";
+    // What the copy holds against FILE, before the closing line, where changes were made.
+    const std::string holds =
+        summary.status == EXIT_CHANGED
+            ? InName(options.file) + ": " +
+                  FormatHoldings(summary.copyHolds, summary.inputHolds, summary.copySize, summary.size)
+            : std::string();
 
     if (!copied) {
         output.Discard();
         if (!report.Summary(summary))
             return Failed(report, summary, "cannot write the report: " + report.GetError());
+        if (!options.json && !holds.empty())
+            report.Say(holds);
         if (!options.json && !closing.empty())
             report.Say(closing);
         return summary.status;
@@ -232,6 +243,8 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
             return EXIT_FAILED;
         }
     }
+    if (!options.json && !holds.empty())
+        report.Say(holds);
     if (!options.json && !closing.empty())
         report.Say(closing);
     return summary.status;

@@ -85,7 +85,12 @@ TEST_F(RepairCommand, CutFileIsRepairedAndReported)
     WriteFile(Path("cut.3ds"), kCut);
     const RunResult run = RunProgram({kRepair, Path("cut.3ds")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("#3A [4120] TRI_FACELIST: cut by the file's end: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("#3A [4120] TRI_FACELIST in object \"Box\": cut by the file's end: ", 0), 0u) << run.err;
+    // What the copy holds against FILE, before the closing line.
+    EXPECT_NE(run.err.find("kivrel-repair: " + Path("cut.3ds") + ": the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 0 "
+                           "faces, 0 of 0 materials, 0 of 0 nodes, " + std::to_string(m_repaired.size()) + " of " +
+                           std::to_string(kCut.size()) + " bytes\nkivrel-repair: " + Path("cut.3ds") + ": 5 changes"),
+              std::string::npos) << run.err;
     EXPECT_NE(run.err.find("#0 [4d4d] MAIN3DS: cut by the file's end: length " + std::to_string(kSound.size())),
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kivrel-repair: " + Path("cut.3ds") + ": "), std::string::npos) << run.err;
