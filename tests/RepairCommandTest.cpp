@@ -257,6 +257,27 @@ TEST_F(RepairCommand, JsonLines)
     EXPECT_EQ(RunProgram({kRepair, "--json", "-o", "-", Path("cut.3ds")}).status, 2);
 }
 
+// A stored name goes out as the text module escapes it: in JSON its quote and control byte
+// escaped, on a terminal its control byte as \xNN; what the copy holds is in the summary.
+TEST_F(RepairCommand, NamesAndHoldings)
+{
+    const Bytes object = Chunk(0x4000, Name("B\"o\x01x") + Chunk(0x4100, Chunk(0x4110, U16(3))));
+    WriteFile(Path("named.3ds"), Chunk(0x4D4D, Chunk(0x3D3D, object)));
+    const RunResult json = RunProgram({kRepair, "--json", "-n", Path("named.3ds")});
+    EXPECT_EQ(json.status, 1);
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_GE(lines.size(), 2u) << json.out;
+    EXPECT_NE(lines[0].find(", \"object\": \"B\\\"o\\u0001x\", "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("[4110] TRI_VERTEXLIST in object \\\"B\\\"o\\u0001x\\\": "), std::string::npos) << lines[0];
+    EXPECT_NE(lines.back().find(", \"input_holds\": {\"objects\": 1, \"meshes\": 1, \"faces\": 0, \"materials\": 0, "
+                                "\"nodes\": 0, \"bytes\": 38}, \"copy_holds\": {\"objects\": 1, \"meshes\": 1, "
+                                "\"faces\": 0, \"materials\": 0, \"nodes\": 0, \"bytes\": 38}"),
+              std::string::npos) << lines.back();
+    const RunResult text = RunProgram({kRepair, "-n", Path("named.3ds")});
+    EXPECT_NE(text.err.find("[4100] OBJ_TRIMESH in object \"B\"o\\x01x\": warning: no faces left in mesh \"B\"o\\x01x\"\n"),
+              std::string::npos) << text.err;
+}
+
 // Every run with --json ends with its summary, the failures found before reading too.
 TEST_F(RepairCommand, EveryJsonRunEndsWithItsSummary)
 {
