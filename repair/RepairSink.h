@@ -47,6 +47,10 @@ public:
     // header), and what the copy holds.
     const RepairHoldings& GetInputHoldings() const { return m_inputHolds; }
     const RepairHoldings& GetCopyHoldings() const { return m_copyHolds; }
+    // Another 3DS root that begins after the one copied, whose length fits in the bytes after
+    // it: its offset and length; a length of 0 where there is none.
+    LONGLONG GetSecondRoot() const { return m_secondRoot; }
+    LONG GetSecondRootLength() const { return m_secondRootLength; }
 
 private:
     // A container in the copy whose end has not come yet: 15 bytes, packed. Offsets fit in 32
@@ -184,6 +188,8 @@ private:
     Held m_held[HELD_ROOM];
     int m_heldCount = 0;
     LONGLONG m_heldMore = 0;
+    LONGLONG m_secondRoot = 0;
+    LONG m_secondRootLength = 0;
     RepairHoldings m_inputHolds;
     RepairHoldings m_copyHolds;
     int m_changes = 0;

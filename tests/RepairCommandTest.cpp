@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,27 @@ TEST_F(RepairCommand, NamesAndHoldings)
     const RunResult text = RunProgram({kRepair, "-n", Path("named.3ds")});
     EXPECT_NE(text.err.find("[4100] OBJ_TRIMESH in object \"B\"o\\x01x\": warning: no faces left in mesh \"B\"o\\x01x\"\n"),
               std::string::npos) << text.err;
+}
+
+// Two models joined with cat: the second root is warned of with its offset, its size and, where
+// FILE can be read there again, its objects; a pipe gives no count.
+TEST_F(RepairCommand, SecondRootIsWarnedOf)
+{
+    const Bytes second = Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("A")) + Chunk(0x4000, Name("B"))));
+    WriteFile(Path("two.3ds"), kSound + second);
+    const std::string at = "#" + [] { char hex[16]; std::snprintf(hex, sizeof hex, "%zX", kSound.size()); return std::string(hex); }();
+    const std::string warning = at + " [4d4d] MAIN3DS: warning: root 2 of the file, " + std::to_string(second.size()) + " bytes";
+    const RunResult named = RunProgram({kRepair, "-o", Path("one.3ds"), Path("two.3ds")});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find(warning + " with 2 objects, is not in the copy\n"), std::string::npos) << named.err;
+    EXPECT_NE(named.err.find("1 change, 1 warning;"), std::string::npos) << named.err;
+    EXPECT_EQ(ReadFile(Path("one.3ds")), kSound);
+    const RunResult piped = Shell("cat \"$1\" | \"$0\" -n -", {Path("two.3ds")});
+    EXPECT_NE(piped.err.find(warning + ", is not in the copy\n"), std::string::npos) << piped.err;
+    // A second root that does not fit in what follows the first is no root: bytes, dropped.
+    WriteFile(Path("short.3ds"), kSound + second.substr(0, second.size() - 1));
+    const RunResult cut = RunProgram({kRepair, "-n", Path("short.3ds")});
+    EXPECT_EQ(cut.err.find("root 2"), std::string::npos) << cut.err;
 }
 
 // Every run with --json ends with its summary, the failures found before reading too.
