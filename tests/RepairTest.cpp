@@ -351,23 +351,11 @@ struct HoldingsCase {
     const char* said;
 };
 
-void PrintTo(const HoldingsCase& c, std::ostream* os) { *os << c.name; }
-
-class Holdings : public testing::TestWithParam<HoldingsCase> {};
-
-TEST_P(Holdings, CopyAgainstInput)
-{
-    const HoldingsCase& c = GetParam();
-    const RepairRun run = fixture::Repair(c.input);
-    EXPECT_EQ(FormatHoldings(run.copyHolds, run.inputHolds, static_cast<LONGLONG>(run.copy.size()),
-                             static_cast<LONGLONG>(c.input.size())),
-              c.said);
-}
-
 const Bytes kNode = Chunk(0xB002, kNodeHeader + Chunk(0xB013, Bytes(12, 'p')));
 
-INSTANTIATE_TEST_SUITE_P(Said, Holdings, testing::Values(
-    HoldingsCase{"Sound", Scene(Object(kMesh) + kMaterial) ,
+// One named row each, in the repair's suite and room.
+const HoldingsCase kHoldings[] = {
+    HoldingsCase{"Sound", Scene(Object(kMesh) + kMaterial),
                  "the copy holds 1 of 1 objects, 1 of 1 meshes, 2 of 2 faces, 1 of 1 materials, 0 of 0 nodes, 165 of 165 bytes"},
     HoldingsCase{"FacesLost", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
                  "the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 46 of 98 bytes; "
@@ -377,8 +365,19 @@ INSTANTIATE_TEST_SUITE_P(Said, Holdings, testing::Values(
     HoldingsCase{"NodeWithoutItsHeader", Chunk(0x4D4D, Chunk(0xB000, kNode + Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
                  "the copy holds 0 of 0 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 1 of 2 nodes, 52 of 88 bytes"},
     HoldingsCase{"CutInTheFaces", Cut(Scene(Object(Vertices(3) + Faces(4))), 109),
-                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 2 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 106 of 109 bytes"}
-));
+                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 2 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 106 of 109 bytes"},
+};
+
+TEST(Repair, HoldingsAgainstTheInput)
+{
+    for (const HoldingsCase& c : kHoldings) {
+        SCOPED_TRACE(c.name);
+        const RepairRun run = fixture::Repair(c.input);
+        EXPECT_EQ(FormatHoldings(run.copyHolds, run.inputHolds, static_cast<LONGLONG>(run.copy.size()),
+                                 static_cast<LONGLONG>(c.input.size())),
+                  c.said);
+    }
+}
 
 // A file cut inside its root's header, or that is not 3DS: nothing to rescue, and no copy.
 TEST(Repair, NothingToRescue)
