@@ -412,7 +412,8 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
         // before the first face whose corners lie past the mesh's vertices.
         const bool whole = !array.fits && end <= m_size;
         m_faceBytes.resize(static_cast<size_t>(whole ? room : LONGLONG{kept} * FACE_SIZE));
-        if (!Read(body, m_faceBytes.data(), m_faceBytes.size()))
+        // No face is whole: an empty vector has no buffer to read into.
+        if (!m_faceBytes.empty() && !Read(body, m_faceBytes.data(), m_faceBytes.size()))
             return;
         const LONG vertices = mesh ? mesh->vertices : -1;
         LONG sound = 0;
@@ -428,7 +429,8 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
         chain = chain || (sound == kept && whole && SoundChain(static_cast<size_t>(kept) * FACE_SIZE));
         kept = sound;
         m_out.WriteWord(static_cast<WORD>(kept));
-        m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
+        if (kept > 0)
+            m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
     }
     m_meshes[faceList].faces = kept;
     if (mesh)
