@@ -67,6 +67,8 @@ bench: deps
 	build/bench/bin/kivrel-dump-bench
 	build/bench/bin/kivrel-window-bench
 	build/bench/bin/kivrel-repair-bench
+	build/bench/bin/kivrel-diff-bench
+	build/bench/bin/kivrel-values-bench
 
 # The samples and the golden dumps of them (tests/golden/) written again by this build, after a
 # change that is meant to alter them; `git diff` then shows what changed. A damaged sample's dump

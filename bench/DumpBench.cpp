@@ -4,6 +4,7 @@
 // dump print the same bytes on all three files. Prints Google Benchmark's table, then a summary
 // in Markdown for bench/README.md.
 #include "bench/BenchFiles.h"
+#include "bench/FloorCompare.h"
 #include "bench/FloorPrint.h"
 #include "bench/FloorWalk.h"
 #include "bench/Measure.h"
@@ -19,11 +20,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -32,18 +30,7 @@ enum Mode { MODE_TEXT, MODE_JSON, MODE_QUIET, MODE_COUNT };
 const char* const g_modeNames[MODE_COUNT] = {"text", "json", "quiet"};
 const char* const g_modeOptions[MODE_COUNT] = {nullptr, "--json", "--quiet"};
 
-// Every timed run's seconds, so that the summary can give the best and the median.
-struct Samples {
-    std::vector<double> seconds;
-    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double Median() const
-    {
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
-    bool Empty() const { return seconds.empty(); }
-};
+using bench::Samples;
 
 std::map<std::pair<int, int>, Samples> g_floorPrint;  // (file, mode)
 std::map<std::pair<int, int>, Samples> g_dump;
@@ -112,58 +99,15 @@ BENCHMARK(BM_Dump)->ArgsProduct({{SCENE}, {MODE_TEXT, MODE_JSON, MODE_QUIET}})->
 // The deep file for its memory: the dump keeps one level per depth of the walk.
 BENCHMARK(BM_Dump)->ArgsProduct({{DEEP}, {MODE_TEXT, MODE_JSON, MODE_QUIET}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Runs kivrel-dump with its output on a pipe and compares it, block by block, with what the
-// floor prints; empty when they agree, else where they part.
+// kivrel-dump's output against the floor's; empty when they agree, else where they part.
 std::string CompareWithFloor(int file, int mode, uint64_t& bytes)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    std::vector<std::string> argv = DumpArgs(file, mode);
-    std::vector<char*> args;
-    for (std::string& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (error != 0) {
-        close(fds[0]);
-        return "cannot start kivrel-dump";
-    }
-    bytes = 0;
-    std::string difference;
-    std::vector<char> theirs;
-    const auto compare = [&](std::string_view block) {
-        if (!difference.empty())
-            return;
-        theirs.resize(block.size());
-        size_t got = 0;
-        while (got < block.size()) {
-            const ssize_t n = read(fds[0], theirs.data() + got, block.size() - got);
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        const size_t same = static_cast<size_t>(
-            std::mismatch(block.begin(), block.begin() + static_cast<ptrdiff_t>(got), theirs.begin()).first - block.begin());
-        if (same < block.size())
-            difference = "they part at byte " + std::to_string(bytes + same);
-        bytes += same;
-    };
-    bench::FloorPrint(bench::BenchFilePath(file), mode == MODE_JSON ? bench::PRINT_JSON : bench::PRINT_TEXT, compare);
-    char extra;
-    if (difference.empty() && read(fds[0], &extra, 1) == 1)
-        difference = "kivrel-dump prints more, from byte " + std::to_string(bytes);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return difference;
+    return bench::CompareWithFloor(
+        DumpArgs(file, mode),
+        [&](const std::function<void(std::string_view)>& out) {
+            bench::FloorPrint(bench::BenchFilePath(file), mode == MODE_JSON ? bench::PRINT_JSON : bench::PRINT_TEXT, out);
+        },
+        bytes);
 }
 
 double Ms(double seconds)

@@ -19,8 +19,9 @@ namespace bench {
 enum PrintFormat { PRINT_TEXT, PRINT_JSON };
 
 // Prints the file's tree as kivrel-dump prints it for one FILE argument (the JSON object names
-// the file as path), each full block to out; returns the number of lines (items).
+// the file as path), each full block to out; returns the number of lines (items). With values,
+// as kivrel-dump --values=all prints it (FloorValues.h: the benchmark scene's payloads alone).
 uint64_t FloorPrint(const std::string& path, PrintFormat format,
-                    const std::function<void(std::string_view)>& out);
+                    const std::function<void(std::string_view)>& out, bool values = false);
 
 } // namespace bench

@@ -2,6 +2,7 @@
 // child process so that nothing before it counts, and the best wall time of repeated runs.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,19 @@ ProcessRun RunProcess(const std::vector<std::string>& argv);
 
 // The wall time of one run of a program, in seconds.
 double TimeProcess(const std::vector<std::string>& argv);
+
+// Every timed run's seconds, so that a summary can give the best and the median.
+struct Samples {
+    std::vector<double> seconds;
+    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const
+    {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    bool Empty() const { return seconds.empty(); }
+};
 
 inline double Seconds(std::chrono::steady_clock::duration d)
 {

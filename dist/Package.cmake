@@ -50,6 +50,9 @@ string(CONCAT CPACK_DEBIAN_DUMP_DESCRIPTION
     "display and no GUI library.\n"
     "kivrel-repair, in the same package, writes a sound copy of a damaged\n"
     "file that the same reader and importers load, with every change\n"
-    "reported. The JSON Schemas of both programs' JSON output come with them.")
+    "reported. kivrel-check, in the same package too, says what readers of\n"
+    "a file will trip on, and where; kivrel-diff compares two files by their\n"
+    "structure and decoded values, so that an inserted chunk is one change.\n"
+    "The JSON Schemas of the programs' JSON output come with them.")
 
 include(CPack)

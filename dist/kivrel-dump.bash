@@ -1,7 +1,8 @@
 # bash completion for kivrel-dump.
 #
 # A word that begins with - completes to an option. The options are read from the program's own
-# --help, so that the completion lists exactly what the installed kivrel-dump accepts. Any other
+# --help, so that the completion lists exactly what the installed kivrel-dump accepts; after
+# --values= comes all (or a number of elements, which is not completed). Any other
 # word, and every word after --, completes to a file name: the .3ds files (in any case) and the
 # directories, or, where no .3ds file matches, every file. File names come from the completion
 # library's _filedir, which keeps a name with spaces or quotes whole.
@@ -10,6 +11,17 @@ _kivrel_dump()
 {
     local program=$1 cur=${COMP_WORDS[COMP_CWORD]}
     COMPREPLY=()
+
+    # --values=: bash takes the = for a word break of its own, and then completes the part
+    # after it; where it does not, the whole word.
+    local before=${COMP_LINE-}
+    before=${before:0:${COMP_POINT-0}}
+    if [[ $before =~ (^|[[:space:]])--values=([^[:space:]]*)$ ]]; then
+        if [[ all == "${BASH_REMATCH[2]}"* ]]; then
+            if [[ ${2-} == --values=* ]]; then COMPREPLY=(--values=all); else COMPREPLY=(all); fi
+        fi
+        return
+    fi
 
     local i
     for ((i = 1; i < COMP_CWORD; ++i)); do

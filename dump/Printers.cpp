@@ -1,6 +1,9 @@
 #include "dump/Printers.h"
 
+#include "dump/ValuePrinter.h"
+#include "reader/ChunkBytes.h"
 #include "text/Escape.h"
+#include "values/PayloadDecoder.h"
 
 #include <cstring>
 
@@ -124,6 +127,9 @@ void CTextPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
     p = IsPlainLabel(chunk) ? Copy(p, label) : WritePieces(m_out, p, label, DisplayRoom(1), 2, WriteDisplayText);
     *p++ = '\n';
     m_out.Commit(p);
+    // A leaf of no bytes has no body to hand on: its values are those of no bytes, at once.
+    if (m_values && chunk.size == HEADER_SIZE)
+        AddEmptyBody(depth + 1, chunk);
     if (m_out.HasFailed())
         Refuse(REFUSAL_OUTPUT);
 }
@@ -135,6 +141,31 @@ void CTextPrinter::AddDetail(int depth, std::string_view text, const PayloadFact
     p = WriteDisplayText(p, text);
     *p++ = '\n';
     m_out.Commit(p);
+}
+
+// Out of AddChunk's way, which every chunk passes through.
+__attribute__((noinline)) void CTextPrinter::AddEmptyBody(int depth, const ChunkFacts& chunk)
+{
+    if (const PayloadLayout* layout = FindPayloadLayout(chunk.id)) {
+        CTextValuePrinter values(m_out, *this, depth, m_limit);
+        CPayloadDecoder::DecodeEmpty(*layout, values);
+    }
+}
+
+size_t CTextPrinter::HeadRoom() const
+{
+    return m_prefix.size() + TEXT_FIXED;
+}
+
+void CTextPrinter::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
+{
+    const PayloadLayout* layout = FindPayloadLayout(chunk.id);
+    if (!layout)
+        return;
+    CTextValuePrinter values(m_out, *this, depth, m_limit);
+    CPayloadDecoder::Decode(*layout, body, values);
+    if (m_out.HasFailed())
+        Refuse(REFUSAL_OUTPUT);
 }
 
 void CTextPrinter::PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts)
@@ -199,6 +230,7 @@ char* EndItem(char* p, CJsonPrinter::Form form)
 
 void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
 {
+    ClosePending();
     const std::string_view name = chunk.name;
     // Each text is given room of its own, so that a long one needs no more than it takes.
     const size_t after = 128 + 3 * NUMBER_ROOM + name.size();
@@ -226,7 +258,13 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
         p = WritePieces(m_out, p, chunk.storedName, JsonRoom(1), 8, WriteJsonAnsiBody);
         *p++ = '"';
     }
-    m_out.Commit(EndItem(p, m_form));
+    // With --values a known payload's values go inside the chunk's object: it stays open until
+    // its body has been read.
+    m_pending = m_values ? FindPayloadLayout(chunk.id) : nullptr;
+    m_out.Commit(m_pending ? p : EndItem(p, m_form));
+    // A leaf of no bytes has no body to hand on: its values are those of no bytes, at once.
+    if (m_pending && chunk.size == HEADER_SIZE)
+        AddEmptyBody();
     // JSON Lines keeps the index of each open chunk, for the parent of the lines inside it.
     if (m_form == LINE_PER_ITEM && (m_unkept || !m_open.TryAdd(static_cast<uint32_t>(m_items - 1)))) {
         ++m_unkept;
@@ -238,6 +276,7 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
 
 void CJsonPrinter::EndChunk(int)
 {
+    ClosePending();
     if (m_form != LINE_PER_ITEM)
         return;
     if (m_unkept)
@@ -249,9 +288,9 @@ void CJsonPrinter::EndChunk(int)
 void CJsonPrinter::AddDetail(int depth, std::string_view text, const PayloadFacts& payload)
 {
     const std::string_view word = payload.word ? payload.word : "";
-    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 64 + NUMBER_ROOM +
-                            JsonRoom(word.size()));
-    p = Literal(Open(p, depth), ", \"kind\": \"detail\", \"text\": ");
+    char* const start = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 64 + NUMBER_ROOM +
+                                      JsonRoom(word.size()));
+    char* p = Literal(Open(start, depth), ", \"kind\": \"detail\", \"text\": ");
     p = WriteJsonAnsi(p, text);
     if (payload.kind == PayloadFacts::VERSION) {
         p = Literal(p, ", \"version\": ");
@@ -262,14 +301,14 @@ void CJsonPrinter::AddDetail(int depth, std::string_view text, const PayloadFact
         p = Literal(p, ", \"count\": ");
         p = PutDecimal(p, payload.count);
     }
-    m_out.Commit(EndItem(p, m_form));
+    EndLine(start, p);
 }
 
 void CJsonPrinter::PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts)
 {
-    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 32 + NUMBER_ROOM +
-                            JsonRoom(facts.reason.size()));
-    p = Literal(Open(p, depth), ", \"kind\": \"diagnostic\", \"text\": ");
+    char* const start = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(text.size()) + 32 + NUMBER_ROOM +
+                                      JsonRoom(facts.reason.size()));
+    char* p = Literal(Open(start, depth), ", \"kind\": \"diagnostic\", \"text\": ");
     p = WriteJsonAnsi(p, text);
     if (facts.offset != DiagnosticFacts::NO_OFFSET) {
         p = Literal(p, ", \"offset\": ");
@@ -277,11 +316,52 @@ void CJsonPrinter::PrintDiagnostic(int depth, std::string_view text, const Diagn
     }
     p = Literal(p, ", \"reason\": ");
     p = WriteJsonAnsi(p, facts.reason);
-    m_out.Commit(EndItem(p, m_form));
+    EndLine(start, p);
+}
+
+// An item written from start to p: out at once, or after the open chunk's values when a chunk
+// waits for its body (its detail line, an array that does not fit).
+void CJsonPrinter::EndLine(char* start, char* p)
+{
+    p = EndItem(p, m_form);
+    if (m_pending)
+        m_deferred.append(start, p);
+    else
+        m_out.Commit(p);
+}
+
+void CJsonPrinter::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
+{
+    if (!m_pending || chunk.id != m_pending->id)
+        return;
+    CJsonValuePrinter values(m_out);
+    CPayloadDecoder::Decode(*m_pending, body, values);
+    ClosePending();
+}
+
+// Out of AddChunk's way, which every chunk passes through.
+__attribute__((noinline)) void CJsonPrinter::AddEmptyBody()
+{
+    CJsonValuePrinter values(m_out);
+    CPayloadDecoder::DecodeEmpty(*m_pending, values);
+    FinishPending();
+}
+
+// Ends the chunk whose values were to come, with the lines that waited for it.
+void CJsonPrinter::FinishPending()
+{
+    m_pending = nullptr;
+    char* p = m_out.Reserve(2 + m_deferred.size());
+    p = EndItem(p, m_form);
+    m_out.Commit(Copy(p, m_deferred));
+    m_deferred.clear();
+    if (m_out.HasFailed())
+        Refuse(REFUSAL_OUTPUT);
 }
 
 void CJsonPrinter::End(LONGLONG size)
 {
+    ClosePending();
     if (m_ended)
         return;
     m_ended = true;

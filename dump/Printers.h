@@ -6,6 +6,7 @@
 #include "dump/OutputBuffer.h"
 #include "platform/core/Array.h"
 #include "reader/ChunkSink.h"
+#include "values/PayloadLayouts.h"
 
 #include <cstdint>
 #include <string>
@@ -59,13 +60,30 @@ public:
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
     void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
 
+    // --values: each known payload's values under its chunk, limit elements of each array.
+    void SetValues(uint32_t limit)
+    {
+        m_values = true;
+        m_limit = limit;
+    }
+    bool WantsBodies() const override { return m_values; }
+    void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
+    // A line without columns, for the values: the room its head takes, and the head itself
+    // (the prefix, the blank columns and the indentation of depth).
+    size_t HeadRoom() const;
+    char* Head(char* p, int depth) { return Columns(p, nullptr, nullptr, depth); }
+
 private:
     void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
+    // The values of a leaf of no bytes, to which the walk hands no body.
+    void AddEmptyBody(int depth, const ChunkFacts& chunk);
     // The prefix, the two columns (blank where the line has none) and the indentation.
     char* Columns(char* p, const LONGLONG* offset, const LONG* size, int depth);
 
     COutputBuffer& m_out;
     std::string m_prefix;
+    bool m_values = false;
+    uint32_t m_limit = 0;
 };
 
 // The JSON forms: one object per file on one line, {"format_version": 1, "file": ...,
@@ -82,8 +100,23 @@ public:
     void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
     void End(LONGLONG size) override;
 
+    // --values: each known payload's values in its chunk's object, arrays whole.
+    void SetValues() { m_values = true; }
+    bool WantsBodies() const override { return m_values; }
+    void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
+
 private:
     void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
+    void EndLine(char* start, char* p);
+    // The values of a leaf of no bytes, to which the walk hands no body.
+    void AddEmptyBody();
+    // Ends the chunk whose values were to come, if one waits: asked on every line.
+    void ClosePending()
+    {
+        if (m_pending)
+            FinishPending();
+    }
+    void FinishPending();
     // Opens an item's object up to its depth, with its place in JSON Lines.
     char* Open(char* p, int depth);
 
@@ -97,4 +130,8 @@ private:
     CArray<uint32_t> m_open;
     INT_PTR m_unkept = 0;
     bool m_ended = false;
+    bool m_values = false;
+    // The chunk whose object waits for its values, and the lines that came before its body.
+    const PayloadLayout* m_pending = nullptr;
+    std::string m_deferred;
 };

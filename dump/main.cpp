@@ -2,6 +2,7 @@
 // reader finds it, as text or as JSON.
 #include "dump/OutputBuffer.h"
 #include "dump/Printers.h"
+#include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"
 #include "text/Escape.h"
 #include "text/StandardDescriptors.h"
@@ -116,7 +117,26 @@ struct Options {
     bool jsonLines = false;
     bool quiet = false;
     bool withFilename = false;
+    // --values[=N]: as given; "true" when given without N.
+    std::string values;
 };
+
+// The elements of each array that --values shows in text: N, "all", or 8 when no N is given.
+bool ValuesLimit(const std::string& text, uint32_t& limit)
+{
+    if (text == "true") {
+        limit = 8;
+        return true;
+    }
+    if (text == "all") {
+        limit = CTextValuePrinter::ALL;
+        return true;
+    }
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    limit = static_cast<uint32_t>(std::stoul(text));
+    return true;
+}
 
 // What became of standard input: read once by a `-`, a later one finds nothing left.
 struct StandardInput {
@@ -171,6 +191,10 @@ int main(int argc, char** argv)
     app.add_flag("--json-lines", options.jsonLines, "One JSON object per item, each on one line (JSON Lines)");
     app.add_flag("-q,--quiet", options.quiet, "Print nothing; the exit status alone answers");
     app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon");
+    app.add_flag("--values", options.values,
+                 "Under each chunk whose payload is known, its decoded values; in text N elements of each "
+                 "array (8 without N, all with =all)")
+        ->type_name("[=N|=all]");
     // FILE is checked after parsing, so that an unknown option is what gets reported first; the
     // help shows it as required all the same.
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to read; - reads standard input")->type_name("");
@@ -191,6 +215,9 @@ int main(int argc, char** argv)
         return UsageError("FILE is required");
     if (options.json && options.jsonLines)
         return UsageError("--json and --json-lines exclude each other");
+    uint32_t limit = 0;
+    if (!options.values.empty() && !ValuesLimit(options.values, limit))
+        return UsageError("--values takes a number of elements or all, not '" + options.values + "'");
     // Every JSON object names its file, so -H has nothing to add there: refused, not ignored.
     if (options.withFilename && (options.json || options.jsonLines))
         return UsageError("-H goes with the text form only: every JSON object names its file");
@@ -220,6 +247,8 @@ int main(int argc, char** argv)
             damaged |= DumpFile(file, sink, nullptr, input, out);
         } else if (options.json || options.jsonLines) {
             CJsonPrinter printer(out, file, options.json ? CJsonPrinter::OBJECT_PER_FILE : CJsonPrinter::LINE_PER_ITEM);
+            if (!options.values.empty())
+                printer.SetValues();
             damaged |= DumpFile(file, printer, nullptr, input, out);
         } else {
             if (headers) {
@@ -228,6 +257,8 @@ int main(int argc, char** argv)
             }
             CTextPrinter printer(out, options.withFilename ? (file == "-" ? std::string("-") : PrintableName(file)) + ":"
                                                            : std::string());
+            if (!options.values.empty())
+                printer.SetValues(limit);
             CRepairableWatch watch(printer);
             damaged |= DumpFile(file, printer, hint ? &watch : nullptr, input, out);
             if (watch.SawRepairable())

@@ -2,12 +2,16 @@
 // it stops on output that breaks what a reader of it relies on: one text line per item, no raw
 // control byte, valid UTF-8, JSON that parses into the same items as the text, in the same
 // order, with the same depth, offset, size, text and reason and values that agree with the
-// text, and JSON Lines that hold the same items, each with its index and its parent's.
+// text, and JSON Lines that hold the same items, each with its index and its parent's. With
+// --values the same again: the tree, the diagnostics and the items unchanged, a values object on
+// exactly the chunks whose payload has a layout, each element of the text in the JSON.
 #include "dump/OutputBuffer.h"
 #include "dump/Printers.h"
+#include "dump/ValuePrinter.h"
 #include "fuzz/ScratchFile.h"
 #include "reader/ChunkReader.h"
 #include "reader/ChunkVocabulary.h"
+#include "values/PayloadLayouts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,15 +32,21 @@ void Check(bool condition)
         std::abort();
 }
 
-// Runs the walk into a printer whose buffer writes to a memory file, and gives what it wrote.
+void SetValues(CTextPrinter& printer, uint32_t limit) { printer.SetValues(limit); }
+void SetValues(CJsonPrinter& printer, uint32_t) { printer.SetValues(); }
+
+// Runs the walk into a printer whose buffer writes to a memory file, and gives what it wrote;
+// with values when a limit is given.
 template <typename MakePrinter>
-std::string Print(const std::string& path, MakePrinter make)
+std::string Print(const std::string& path, MakePrinter make, int64_t limit = -1)
 {
     static const int fd = memfd_create("kivrel-fuzz-out", MFD_CLOEXEC);
     Check(fd >= 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0);
     {
         COutputBuffer out(fd);
         auto printer = make(out);
+        if (limit >= 0)
+            SetValues(printer, static_cast<uint32_t>(limit));
         CChunkReader().Load(path.c_str(), printer);
         Check(out.Flush());
     }
@@ -155,6 +165,109 @@ std::string OffsetColumn(long long offset)
     return "#" + hex;
 }
 
+// A text line of values: no columns, neither a detail line nor a diagnostic.
+bool IsValueLine(const TextLine& line)
+{
+    return line.offset.empty() && line.size.empty() && line.text.compare(0, 2, "--") != 0 && line.text[0] != '#';
+}
+
+// The elements a values object of the chunk id holds, its chunks' included: the array under the
+// key its layout names.
+size_t Elements(const nlohmann::json& values, WORD id)
+{
+    const PayloadLayout* layout = FindPayloadLayout(id);
+    Check(layout && values.at("payload") == layout->what);
+    size_t count = 0;
+    if (layout->count != COUNT_NONE) {
+        std::string key = layout->elements;
+        for (char& c : key)
+            c = c == ' ' || c == '-' ? '_' : c;
+        if (values.contains(key))
+            count += values[key].size();
+    }
+    for (const auto& chunk : values.value("chunks", nlohmann::json::array()))
+        if (chunk.contains("values"))
+            count += Elements(chunk["values"], static_cast<WORD>(chunk.at("id").get<unsigned>()));
+    return count;
+}
+
+// --values: the same tree and items as without, values exactly where a layout is known, and
+// as many elements in the text as in the JSON.
+void CheckValues(const std::string& path, const std::string& text, const std::string& json)
+{
+    const std::string valuedText = Print(path, [](COutputBuffer& out) { return CTextPrinter(out, std::string()); },
+                                         CTextValuePrinter::ALL);
+    const std::string valuedJson = Print(path, [&](COutputBuffer& out) { return CJsonPrinter(out, path); }, 0);
+    const std::string valuedLines = Print(
+        path, [&](COutputBuffer& out) { return CJsonPrinter(out, path, CJsonPrinter::LINE_PER_ITEM); }, 0);
+    Check(IsCleanUtf8(valuedText) && IsCleanUtf8(valuedJson) && IsCleanUtf8(valuedLines));
+
+    std::string kept;
+    size_t textElements = 0;
+    int chunkDepth = -1;
+    for (size_t start = 0, end; (end = valuedText.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = valuedText.substr(start, end - start);
+        const TextLine parsed = ParseTextLine(line);
+        if (!IsValueLine(parsed)) {
+            kept += line + '\n';
+            if (!parsed.size.empty())
+                chunkDepth = parsed.depth;
+            continue;
+        }
+        // Values stand under their chunk, one level deeper or more.
+        Check(chunkDepth >= 0 && parsed.depth > chunkDepth);
+        // "[index]" and its fields, if any came before a note.
+        const size_t close = parsed.text.find_first_not_of("0123456789", 1);
+        if (parsed.text[0] == '[' && close > 1 && close != std::string::npos && parsed.text[close] == ']' &&
+            (close + 1 == parsed.text.size() || parsed.text[close + 1] == ' '))
+            ++textElements;
+    }
+    Check(kept == text);
+
+    nlohmann::json plain, valued;
+    try {
+        plain = nlohmann::json::parse(json);
+        valued = nlohmann::json::parse(valuedJson);
+    } catch (const nlohmann::json::exception&) {
+        std::abort();
+    }
+    nlohmann::json& items = valued["items"];
+    Check(items.size() == plain["items"].size());
+    size_t jsonElements = 0;
+    std::vector<nlohmann::json> values(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        nlohmann::json& item = items[i];
+        const bool known = item["kind"] == "chunk" && FindPayloadLayout(static_cast<WORD>(item["id"].get<unsigned>()));
+        Check(item.contains("values") == known);
+        if (known) {
+            jsonElements += Elements(item["values"], static_cast<WORD>(item["id"].get<unsigned>()));
+            values[i] = item["values"];
+        }
+        item.erase("values");
+        Check(item == plain["items"][i]);
+    }
+    Check(textElements == jsonElements);
+
+    // JSON Lines: the same values objects, line for line.
+    size_t index = 0;
+    for (size_t start = 0, end; (end = valuedLines.find('\n', start)) != std::string::npos; start = end + 1) {
+        nlohmann::json line;
+        try {
+            line = nlohmann::json::parse(valuedLines.substr(start, end - start));
+        } catch (const nlohmann::json::exception&) {
+            std::abort();
+        }
+        if (line.contains("index")) {
+            Check(index < values.size());
+            const nlohmann::json& expected = values[index++];
+            Check(line.contains("values") == !expected.is_null());
+            if (!expected.is_null())
+                Check(line["values"] == expected);
+        }
+    }
+    Check(index == items.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -250,5 +363,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(end.size() == 5 && end.at("kind") == "end" && end.at("file") == path &&
           end.at("item_count") == items.size() && end.at("file_size") == size &&
           end.at("format_version") == JSON_FORMAT_VERSION);
+    CheckValues(path, text, json);
     return 0;
 }

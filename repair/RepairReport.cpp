@@ -15,6 +15,13 @@ std::string FormatNote(const RepairNote& note)
             line += id;
             line += note.name;
         }
+        if (note.owner != RepairNote::NO_OWNER) {
+            if (!note.own)
+                line += note.owner == RepairNote::OBJECT ? " in object" : " in material";
+            line += " \"";
+            line += note.ownerName;
+            line += '"';
+        }
         line += ": ";
     }
     if (note.kind == RepairNote::WARNING)
@@ -44,6 +51,14 @@ std::string FormatNoteJson(const RepairNote& note)
     if (note.id != RepairNote::NO_ID) {
         out += ", \"id\": " + std::to_string(note.id) + ", \"name\": ";
         AppendJsonAnsi(out, note.name);
+    }
+    if (note.owner != RepairNote::NO_OWNER) {
+        out += note.owner == RepairNote::OBJECT ? ", \"object\": " : ", \"material\": ";
+        AppendJsonAnsi(out, note.ownerName);
+    }
+    if (!note.held.empty()) {
+        out += ", \"held\": ";
+        AppendJsonAnsi(out, note.held);
     }
     out += ", \"reason\": ";
     AppendJsonAnsi(out, note.reason);
@@ -75,9 +90,42 @@ std::string FormatSummaryJson(const RepairSummary& summary)
         line += ", \"size\": " + std::to_string(summary.size);
     if (summary.copySize != RepairSummary::UNKNOWN)
         line += ", \"copy_size\": " + std::to_string(summary.copySize);
+    if (summary.counted) {
+        const auto holds = [&](const char* key, const RepairHoldings& h, LONGLONG bytes) {
+            line += std::string(", \"") + key + "\": {\"objects\": " + std::to_string(h.objects) +
+                    ", \"meshes\": " + std::to_string(h.meshes) + ", \"faces\": " + std::to_string(h.faces) +
+                    ", \"materials\": " + std::to_string(h.materials) + ", \"nodes\": " + std::to_string(h.nodes);
+            if (bytes != RepairSummary::UNKNOWN)
+                line += ", \"bytes\": " + std::to_string(bytes);
+            line += '}';
+        };
+        holds("input_holds", summary.inputHolds, summary.size);
+        if (summary.copySize != RepairSummary::UNKNOWN)
+            holds("copy_holds", summary.copyHolds, summary.copySize);
+    }
     if (!summary.error.empty()) {
         line += ", \"error\": ";
         AppendJsonUtf8(line, summary.error);
     }
     return line + "}";
+}
+
+std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& input, LONGLONG copySize, LONGLONG size)
+{
+    std::string text = "the copy holds ";
+    const auto part = [&](LONGLONG kept, LONGLONG of, const char* what) {
+        text += std::to_string(kept) + " of " + std::to_string(of) + " " + what + ", ";
+    };
+    part(copy.objects, input.objects, "objects");
+    part(copy.meshes, input.meshes, "meshes");
+    part(copy.faces, input.faces, "faces");
+    part(copy.materials, input.materials, "materials");
+    part(copy.nodes, input.nodes, "nodes");
+    if (size != RepairSummary::UNKNOWN)
+        text += std::to_string(copySize) + " of " + std::to_string(size) + " bytes";
+    else
+        text += std::to_string(copySize) + " bytes";
+    if (copy.faces == 0 && input.faces > 0)
+        text += "; no face of the input's " + std::to_string(input.faces) + " is left";
+    return text;
 }

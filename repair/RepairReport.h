@@ -22,7 +22,27 @@ struct RepairNote {
     LPCTSTR name = nullptr;       // the vocabulary's name of that id
     std::string reason;           // what is wrong: "cut by the file's end"
     std::string action;           // what the repair did: "count 32 lowered to 18, length 264 to 150"
+    // The object or material the note concerns, by its stored name (cut to a bounded length,
+    // with "..."): the chunk itself when own, else the chunk lies inside it.
+    enum Owner { NO_OWNER, OBJECT, MATERIAL };
+    Owner owner = NO_OWNER;
+    std::string ownerName;
+    bool own = false;
+    std::string held;  // what a dropped container held: TRI_MATERIAL "Brick" and TRI_SMOOTH
 };
+
+// What a file holds, as the walk read it, or what its copy holds.
+struct RepairHoldings {
+    LONGLONG objects = 0;
+    LONGLONG meshes = 0;
+    LONGLONG faces = 0;  // faces whose bytes are there
+    LONGLONG materials = 0;
+    LONGLONG nodes = 0;
+};
+// "the copy holds 1 of 2 objects, 1 of 2 meshes, 12 of 24 faces, 0 of 1 materials, 0 of 0
+// nodes, 300 of 600 bytes", and where the copy holds no face of an input that had some, "; no
+// face of the input's 24 is left".
+std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& input, LONGLONG copySize, LONGLONG size);
 
 // "#12F3 [4140] TRI_MAPPINGCOORS: cut by the file's end: count 32 lowered to 18, length 264 to
 // 150"; a warning has "warning: " before its reason and no action. Bytes of the ANSI code page,
@@ -42,6 +62,9 @@ struct RepairSummary {
     LONGLONG size = UNKNOWN;      // FILE's size, where it is known
     LONGLONG copySize = UNKNOWN;  // the copy's, written or not
     std::string error;   // why the run failed, a message of bytes meant as UTF-8
+    bool counted = false;  // the holdings below were counted: the walk went through
+    RepairHoldings copyHolds;
+    RepairHoldings inputHolds;
 };
 std::string FormatSummaryJson(const RepairSummary& summary);
 

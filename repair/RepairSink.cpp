@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr WORD MESH = 0x4100, VERTICES = 0x4110, FACES = 0x4120, MATERIAL_GROUP = 0x4130, MAPPING = 0x4140,
+constexpr WORD OBJECT = 0x4000, MATERIAL = 0xAFFF, MESH = 0x4100, VERTICES = 0x4110, FACES = 0x4120, MATERIAL_GROUP = 0x4130, MAPPING = 0x4140,
                SMOOTHING = 0x4150, LIGHT = 0x4600, MATERIAL_NAME = 0xA000, NODE_PARAM = 0xB010;
 constexpr int FACE_SIZE = 8;
 
@@ -72,6 +72,7 @@ CRepairSink::Outcome CRepairSink::GetOutcome() const
 
 void CRepairSink::Fail(Outcome outcome, std::string why)
 {
+    SayDropped();
     if (m_failed == SOUND) {
         m_failed = outcome;
         m_failure = std::move(why);
@@ -89,6 +90,7 @@ void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::strin
     note.name = id == RepairNote::NO_ID ? nullptr : GetChunkName(static_cast<WORD>(id));
     note.reason = std::move(reason);
     note.action = std::move(action);
+    Note(note);
     ++m_changes;
     m_report.Add(note);
 }
@@ -101,8 +103,118 @@ void CRepairSink::Warning(LONGLONG offset, int id, std::string reason)
     note.id = id;
     note.name = id == RepairNote::NO_ID ? nullptr : GetChunkName(static_cast<WORD>(id));
     note.reason = std::move(reason);
+    Note(note);
     ++m_warnings;
     m_report.Add(note);
+}
+
+// The note names the innermost open object or material it lies in, or is.
+void CRepairSink::Note(RepairNote& note)
+{
+    const Owner* owner = nullptr;
+    RepairNote::Owner kind = RepairNote::NO_OWNER;
+    if (m_object.index != SIZE_MAX) {
+        owner = &m_object;
+        kind = RepairNote::OBJECT;
+    }
+    if (m_material.index != SIZE_MAX && (!owner || m_material.index > owner->index)) {
+        owner = &m_material;
+        kind = RepairNote::MATERIAL;
+    }
+    if (!owner || note.offset == RepairNote::NO_OFFSET)
+        return;
+    const Open& entry = m_open[owner->index];
+    note.owner = kind;
+    note.ownerName.assign(owner->name, owner->size);
+    note.own = note.offset == LONGLONG{entry.offset} && note.id == entry.id;
+}
+
+// The name that opens bytes (up to its 0, or all of them), cut to NAME_ROOM with "...".
+void CRepairSink::Name(Owner& owner, size_t index, const unsigned char* bytes, size_t count)
+{
+    const void* zero = std::memchr(bytes, 0, count);
+    const size_t n = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes) : count;
+    owner.index = index;
+    if (n > NAME_ROOM) {
+        std::memcpy(owner.name, bytes, NAME_ROOM - 3);
+        std::memcpy(owner.name + NAME_ROOM - 3, "...", 3);
+        owner.size = NAME_ROOM;
+    } else {
+        std::memcpy(owner.name, bytes, n);
+        owner.size = n;
+    }
+}
+
+// A container dropped whole before its lines come: its note waits for what it held, said when
+// it closes.
+void CRepairSink::DropWhole(LONGLONG offset, WORD id, std::string reason, int depth, LONGLONG end)
+{
+    if (m_failed != SOUND)
+        return;
+    m_drop = RepairNote{};
+    m_drop.offset = offset;
+    m_drop.id = id;
+    m_drop.name = GetChunkName(id);
+    m_drop.reason = std::move(reason);
+    Note(m_drop);
+    m_dropSaid = false;
+    m_heldCount = 0;
+    m_heldMore = 0;
+    Ignore(depth, end);
+}
+
+void CRepairSink::SayDropped()
+{
+    if (m_dropSaid)
+        return;
+    m_dropSaid = true;
+    std::string held;
+    for (int i = 0; i < m_heldCount; ++i) {
+        if (i > 0)
+            held += i == m_heldCount - 1 && m_heldMore == 0 ? " and " : ", ";
+        held += GetChunkName(m_held[i].id);
+        if (m_held[i].named) {
+            held += " \"";
+            held.append(m_held[i].name, m_held[i].size);
+            held += '"';
+        }
+    }
+    if (m_heldMore > 0)
+        held += ", and " + Number(m_heldMore) + " more " + (m_heldMore == 1 ? "chunk" : "chunks");
+    m_drop.action = held.empty() ? "dropped" : "dropped with " + held;
+    m_drop.held = std::move(held);
+    ++m_changes;
+    m_report.Add(m_drop);
+}
+
+void CRepairSink::Count(RepairHoldings& holds, WORD id, int by)
+{
+    switch (id) {
+    case OBJECT:
+        holds.objects += by;
+        break;
+    case MESH:
+        holds.meshes += by;
+        break;
+    case MATERIAL:
+        holds.materials += by;
+        break;
+    default:
+        if (IsNodeChunk(id))
+            holds.nodes += by;
+        break;
+    }
+}
+
+// A chunk of the input that the walk opened: what it counts for, faces as far as their bytes
+// are there.
+void CRepairSink::CountInput(const ChunkFacts& chunk)
+{
+    Count(m_inputHolds, chunk.id, 1);
+    if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
+        const LONGLONG room = std::min(chunk.offset + chunk.size, m_size) - (chunk.payload.offset + 2);
+        m_inputHolds.faces += std::min<LONGLONG>(chunk.payload.count, std::max<LONGLONG>(0, room) / FACE_SIZE);
+    }
 }
 
 // Where the walk takes an open container's body to end: the root's, a wrapped length included.
@@ -117,6 +229,7 @@ LONGLONG CRepairSink::BodyEnd(size_t index)
 void CRepairSink::Push(const ChunkFacts& chunk)
 {
     m_open.Push(Open{static_cast<uint32_t>(chunk.offset), static_cast<uint32_t>(m_out.Tell()), chunk.size, chunk.id, 0});
+    Count(m_copyHolds, chunk.id, 1);
     if (chunk.id == MESH || chunk.id == FACES)
         m_meshes.push_back(Mesh{-1, 0, m_changes, false, false});
 }
@@ -133,8 +246,10 @@ void CRepairSink::Ignore(int depth, LONGLONG end)
 void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     // Below a container that is not copied, or after a failure (which ignores every depth).
-    if (depth > m_ignoreBelow)
+    if (depth > m_ignoreBelow) {
+        Ignored(depth, chunk);
         return;
+    }
     if (depth == 0 || IsContainerChunk(chunk.id)) {
         OpenContainer(chunk, depth);
         return;
@@ -168,6 +283,25 @@ void CRepairSink::DropShort(Open& parent, const ChunkFacts& chunk)
            "dropped");
 }
 
+// A line under a container that is not copied: the input holds it, and a dropped container
+// that waits for its note held it.
+void CRepairSink::Ignored(int depth, const ChunkFacts& chunk)
+{
+    if (IsContainerChunk(chunk.id) || chunk.id == FACES)
+        CountInput(chunk);
+    if (m_dropSaid || depth != m_ignoreBelow + 1)
+        return;
+    if (m_heldCount == HELD_ROOM) {
+        ++m_heldMore;
+        return;
+    }
+    Held& held = m_held[m_heldCount++];
+    held.id = chunk.id;
+    held.offset = chunk.offset;
+    held.named = false;
+    held.size = 0;
+}
+
 void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
 {
     if (depth == 0) {
@@ -181,18 +315,19 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
         m_open.Clear();
         m_meshes.clear();
+        m_object.index = m_material.index = SIZE_MAX;
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
         m_next = HEADER_SIZE;
         return;
     }
     m_next = chunk.rest;
+    CountInput(chunk);
     const LONGLONG end = chunk.offset + chunk.size;
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
         const Open& parent = m_open.Back();
         if (parent.id == MESH && m_meshes.back().verticesLost) {
-            Change(chunk.offset, chunk.id, "its mesh has no vertices left", "dropped");
-            Ignore(depth, end);
+            DropWhole(chunk.offset, chunk.id, "its mesh has no vertices left", depth, end);
             return;
         }
     } else if (chunk.rest > m_size) {
@@ -212,8 +347,22 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
     // The chunk's own depth is one up from its lines'.
     const int at = depth - 1;
-    if (at >= m_ignoreBelow)
+    if (at >= m_ignoreBelow) {
+        // The name of a child that a dropped container held.
+        if (!m_dropSaid && at == m_ignoreBelow + 1 && chunk.named && m_heldCount > 0 && m_heldMore == 0) {
+            Held& held = m_held[m_heldCount - 1];
+            if (held.offset == chunk.offset) {
+                unsigned char bytes[NAME_ROOM + 1];
+                const size_t n = body.Read(bytes, sizeof bytes);
+                Owner name;
+                Name(name, 0, bytes, n);
+                std::memcpy(held.name, name.name, name.size);
+                held.size = name.size;
+                held.named = true;
+            }
+        }
         return;
+    }
     if (!IsContainerChunk(chunk.id)) {
         AddLeaf(m_open.Back(), chunk, body);
         return;
@@ -221,8 +370,23 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
     Open& entry = m_open.Back();
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY)
         CopyFaceList(entry, chunk, body, at);
+    else if (chunk.id == OBJECT)
+        CopyNamed(m_object, body);
     else
         Copy(body, body.Left());
+}
+
+// A body that opens with the name of an object or a material: copied, and its name kept while
+// its container is open.
+void CRepairSink::CopyNamed(Owner& owner, CBodyReader& body)
+{
+    unsigned char bytes[NAME_ROOM + 1];
+    const size_t n = static_cast<size_t>(std::min<LONGLONG>(sizeof bytes, body.Left()));
+    if (!Read(body, bytes, n))
+        return;
+    m_out.Write(bytes, n);
+    Name(owner, m_open.Size() - 1, bytes, n);
+    Copy(body, body.Left());
 }
 
 void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth)
@@ -248,7 +412,8 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
         // before the first face whose corners lie past the mesh's vertices.
         const bool whole = !array.fits && end <= m_size;
         m_faceBytes.resize(static_cast<size_t>(whole ? room : LONGLONG{kept} * FACE_SIZE));
-        if (!Read(body, m_faceBytes.data(), m_faceBytes.size()))
+        // No face is whole: an empty vector has no buffer to read into.
+        if (!m_faceBytes.empty() && !Read(body, m_faceBytes.data(), m_faceBytes.size()))
             return;
         const LONG vertices = mesh ? mesh->vertices : -1;
         LONG sound = 0;
@@ -264,12 +429,13 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
         chain = chain || (sound == kept && whole && SoundChain(static_cast<size_t>(kept) * FACE_SIZE));
         kept = sound;
         m_out.WriteWord(static_cast<WORD>(kept));
-        m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
+        if (kept > 0)
+            m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
     }
     m_meshes[faceList].faces = kept;
     if (mesh)
         mesh->faces += kept;
-    m_faces += kept;
+    m_copyHolds.faces += kept;
     if (kept < array.count) {
         const LONGLONG length = first + LONGLONG{kept} * FACE_SIZE - chunk.offset;
         const LONGLONG after = end - (first + LONGLONG{array.count} * FACE_SIZE);
@@ -325,6 +491,9 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         AddMaterialGroup(chunk, body);
     } else if (chunk.id == SMOOTHING && parent.id == FACES) {
         AddSmoothing(chunk, body);
+    } else if (chunk.id == MATERIAL_NAME && parent.id == MATERIAL) {
+        m_out.WriteHeader(chunk.id, chunk.size);
+        CopyNamed(m_material, body);
     } else {
         m_out.WriteHeader(chunk.id, chunk.size);
         Copy(body, chunk.size - HEADER_SIZE);
@@ -430,6 +599,7 @@ void CRepairSink::EndChunk(int depth)
 void CRepairSink::EndContainer(int depth)
 {
     if (depth == m_ignoreBelow) {
+        SayDropped();
         m_ignoreBelow = NONE;
         m_next = m_ignoredEnd;
     }
@@ -439,6 +609,10 @@ void CRepairSink::EndContainer(int depth)
         if (m_open.Back().id == MESH || m_open.Back().id == FACES)
             m_meshes.pop_back();
         m_open.Pop();
+        if (m_object.index >= m_open.Size())
+            m_object.index = SIZE_MAX;
+        if (m_material.index >= m_open.Size())
+            m_material.index = SIZE_MAX;
     }
 }
 
@@ -457,6 +631,7 @@ void CRepairSink::Close(size_t index)
     const bool changed = AsLength(length) != entry.length;
     if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER) && ((entry.flags & LOST_PART) || bodyEnd > m_size)) {
         m_out.Truncate(entry.outOffset);
+        Count(m_copyHolds, entry.id, -1);
         Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
         return;
     }
@@ -477,7 +652,9 @@ void CRepairSink::Close(size_t index)
     }
     // A mesh that its author left without faces is theirs; one that the repair changed is said.
     if (entry.id == MESH && m_meshes.back().faces == 0 && m_changes > m_meshes.back().changes)
-        Warning(entry.offset, entry.id, "no faces left in this mesh");
+        Warning(entry.offset, entry.id,
+                m_object.index != SIZE_MAX ? "no faces left in mesh \"" + std::string(m_object.name, m_object.size) + "\""
+                                           : std::string("no faces left in this mesh"));
 }
 
 void CRepairSink::AddDiagnostic(int depth, std::string_view, const DiagnosticFacts& facts)
@@ -511,6 +688,9 @@ void CRepairSink::AddDiagnostic(int depth, std::string_view, const DiagnosticFac
     // An array's own fault, said at its count, was dealt with at its chunk line.
     if (facts.cause == CAUSE_STRUCTURE && facts.offset != facts.chunk.offset)
         return;
+    // A chunk that does not fit is in the input all the same, as its header says.
+    if (facts.cause == CAUSE_STRUCTURE)
+        Count(m_inputHolds, facts.chunk.id, 1);
     if (depth > m_ignoreBelow)
         return;
     Open& parent = m_open.Back();
@@ -652,11 +832,14 @@ void CRepairSink::End(LONGLONG size)
                                     m_afterRoot.length <= trailing
                               ? m_afterRoot.length
                               : 0;
-        if (next > 0)
+        if (next > 0) {
             reason += "; another 3DS root of length " + Number(next) + " begins there";
+            m_secondRoot = m_size - trailing;
+            m_secondRootLength = next;
+        }
         Change(m_size - trailing, RepairNote::NO_ID, reason, "dropped");
     }
-    if (m_faces == 0 && m_changes > 0)
+    if (m_copyHolds.faces == 0 && m_changes > 0)
         Warning(RepairNote::NO_OFFSET, RepairNote::NO_ID, "no faces in the copy: importers refuse a file without faces");
     if (!m_out.Flush())
         Fail(UNREADABLE, std::string("cannot write the copy: ") + std::strerror(m_out.GetError()));

@@ -3,7 +3,9 @@
 // it closes (EndChunk); a leaf is copied byte for byte from the body the walk hands over, read
 // from the walk's own stream; a diagnostic drops what the walk could not read as sound, from the
 // facts it carries. It keeps 15 bytes per open container it copies (and 16 more for a mesh or a
-// face list), so its memory grows with the nesting alone.
+// face list), so its memory grows with the nesting alone: the names its report gives (the open
+// object's and material's) are one bounded slot each, read from the bodies it copies anyway, so
+// that the walk need not format a label for every chunk.
 #pragma once
 
 #include "reader/ChunkSink.h"
@@ -43,6 +45,14 @@ public:
     const std::string& GetFailure() const { return m_failure; }
     int GetChanges() const { return m_changes; }
     int GetWarnings() const { return m_warnings; }
+    // What the input holds as the walk read it (a chunk that does not fit counted by its
+    // header), and what the copy holds.
+    const RepairHoldings& GetInputHoldings() const { return m_inputHolds; }
+    const RepairHoldings& GetCopyHoldings() const { return m_copyHolds; }
+    // Another 3DS root that begins after the one copied, whose length fits in the bytes after
+    // it: its offset and length; a length of 0 where there is none.
+    LONGLONG GetSecondRoot() const { return m_secondRoot; }
+    LONG GetSecondRootLength() const { return m_secondRootLength; }
 
 private:
     // A container in the copy whose end has not come yet: 15 bytes, packed. Offsets fit in 32
@@ -89,7 +99,36 @@ private:
         size_t m_size = 0;
     };
 
+    // The innermost open object and material, by their stored names, cut to NAME_ROOM bytes:
+    // one slot each, not one per level, so that memory still grows with the nesting alone. An
+    // object inside an object (no exporter writes one) takes the slot, and the outer one is
+    // unnamed from then on.
+    static constexpr size_t NAME_ROOM = 32;
+    struct Owner {
+        size_t index = SIZE_MAX;  // its entry in m_open; SIZE_MAX while none is open
+        size_t size = 0;
+        char name[NAME_ROOM];
+    };
+    // What a container that the repair dropped before its lines came held: its first few
+    // children, said when it closes.
+    struct Held {
+        WORD id;
+        LONGLONG offset;
+        size_t size;
+        bool named;
+        char name[NAME_ROOM];
+    };
+    static constexpr int HELD_ROOM = 4;
+
     LONGLONG BodyEnd(size_t index);
+    void Name(Owner& owner, size_t index, const unsigned char* bytes, size_t count);
+    void Note(RepairNote& note);
+    void DropWhole(LONGLONG offset, WORD id, std::string reason, int depth, LONGLONG end);
+    void SayDropped();
+    void Count(RepairHoldings& holds, WORD id, int by);
+    void CountInput(const ChunkFacts& chunk);
+    [[gnu::noinline]] void Ignored(int depth, const ChunkFacts& chunk);
+    void CopyNamed(Owner& owner, CBodyReader& body);
     void Push(const ChunkFacts& chunk);
     void Ignore(int depth, LONGLONG end);
 
@@ -143,7 +182,18 @@ private:
     // A named leaf whose name has no end: its body comes next, and with it the mend.
     bool m_pendingName = false;
     std::string m_pendingReason;
-    LONGLONG m_faces = 0;  // faces kept in the whole copy
+    Owner m_object;
+    Owner m_material;
+    // A dropped container whose note waits for what it held: the note's facts.
+    bool m_dropSaid = true;
+    RepairNote m_drop;
+    Held m_held[HELD_ROOM];
+    int m_heldCount = 0;
+    LONGLONG m_heldMore = 0;
+    LONGLONG m_secondRoot = 0;
+    LONG m_secondRootLength = 0;
+    RepairHoldings m_inputHolds;
+    RepairHoldings m_copyHolds;
     int m_changes = 0;
     int m_warnings = 0;
     Outcome m_failed = SOUND;

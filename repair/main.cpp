@@ -1,12 +1,15 @@
 // kivrel-repair: walks FILE with the same reader as kivrel-dump and the window and writes a
 // sound copy of it, reporting every change.
 #include "platform/core/AnsiText.h"
+#include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
+#include "reader/ChunkVocabulary.h"
 #include "repair/CopyWriter.h"
 #include "repair/OutputFile.h"
 #include "repair/RepairInput.h"
 #include "repair/RepairReport.h"
 #include "repair/RepairSink.h"
+#include "repair/RootCount.h"
 #include "repair/TempFiles.h"
 #include "text/Escape.h"
 #include "text/StandardDescriptors.h"
@@ -172,6 +175,23 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     CChunkReader().Load(input.GetWalkStream(), sink);
     summary.changes = sink.GetChanges();
     summary.warnings = sink.GetWarnings();
+    if (sink.GetSecondRootLength() > 0 && sink.GetOutcome() == CRepairSink::REPAIRED) {
+        // A second model joined to the first is most of what a user wants back: said as a
+        // warning, with what it holds.
+        const LONGLONG objects = CountRootObjects(options.file, sink.GetSecondRoot());
+        RepairNote note;
+        note.kind = RepairNote::WARNING;
+        note.offset = sink.GetSecondRoot();
+        note.id = MAIN3DS;
+        note.name = GetChunkName(MAIN3DS);
+        note.reason = "root 2 of the file, " + std::to_string(static_cast<uint32_t>(sink.GetSecondRootLength())) +
+                      " bytes" +
+                      (objects >= 0 ? " with " + std::to_string(objects) + (objects == 1 ? " object" : " objects")
+                                    : std::string()) +
+                      ", is not in the copy";
+        report.Add(note);
+        ++summary.warnings;
+    }
 
     // A copy that cannot be written is OUT's fault, whatever the walk made of it.
     if (writer.GetError() != 0)
@@ -187,6 +207,9 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         break;
     }
     summary.copySize = writer.Tell();
+    summary.counted = true;
+    summary.inputHolds = sink.GetInputHoldings();
+    summary.copyHolds = sink.GetCopyHoldings();
     // A sound FILE needs no copy: one is written only where -o asks for it (or to standard
     // output, where a pipeline waits for it).
     const bool copied = writes && (sink.GetOutcome() == CRepairSink::REPAIRED || options.outGiven || options.out == "-");
@@ -198,11 +221,19 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
                   (copied ? "the copy is in " + OutName(options.out) : std::string("nothing written (--dry-run)"));
     else if (writes && !copied)
         closing = InName(options.file) + ": sound; nothing written";
+    // What the copy holds against FILE, before the closing line, where changes were made.
+    const std::string holds =
+        summary.status == EXIT_CHANGED
+            ? InName(options.file) + ": " +
+                  FormatHoldings(summary.copyHolds, summary.inputHolds, summary.copySize, summary.size)
+            : std::string();
 
     if (!copied) {
         output.Discard();
         if (!report.Summary(summary))
             return Failed(report, summary, "cannot write the report: " + report.GetError());
+        if (!options.json && !holds.empty())
+            report.Say(holds);
         if (!options.json && !closing.empty())
             report.Say(closing);
         return summary.status;
@@ -232,6 +263,8 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
             return EXIT_FAILED;
         }
     }
+    if (!options.json && !holds.empty())
+        report.Say(holds);
     if (!options.json && !closing.empty())
         report.Say(closing);
     return summary.status;

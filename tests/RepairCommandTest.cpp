@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,12 @@ TEST_F(RepairCommand, CutFileIsRepairedAndReported)
     WriteFile(Path("cut.3ds"), kCut);
     const RunResult run = RunProgram({kRepair, Path("cut.3ds")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("#3A [4120] TRI_FACELIST: cut by the file's end: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("#3A [4120] TRI_FACELIST in object \"Box\": cut by the file's end: ", 0), 0u) << run.err;
+    // What the copy holds against FILE, before the closing line.
+    EXPECT_NE(run.err.find("kivrel-repair: " + Path("cut.3ds") + ": the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 0 "
+                           "faces, 0 of 0 materials, 0 of 0 nodes, " + std::to_string(m_repaired.size()) + " of " +
+                           std::to_string(kCut.size()) + " bytes\nkivrel-repair: " + Path("cut.3ds") + ": 5 changes"),
+              std::string::npos) << run.err;
     EXPECT_NE(run.err.find("#0 [4d4d] MAIN3DS: cut by the file's end: length " + std::to_string(kSound.size())),
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("kivrel-repair: " + Path("cut.3ds") + ": "), std::string::npos) << run.err;
@@ -250,6 +256,48 @@ TEST_F(RepairCommand, JsonLines)
               0u) << lines.back();
     // The copy cannot share standard output with the report.
     EXPECT_EQ(RunProgram({kRepair, "--json", "-o", "-", Path("cut.3ds")}).status, 2);
+}
+
+// A stored name goes out as the text module escapes it: in JSON its quote and control byte
+// escaped, on a terminal its control byte as \xNN; what the copy holds is in the summary.
+TEST_F(RepairCommand, NamesAndHoldings)
+{
+    const Bytes object = Chunk(0x4000, Name("B\"o\x01x") + Chunk(0x4100, Chunk(0x4110, U16(3))));
+    WriteFile(Path("named.3ds"), Chunk(0x4D4D, Chunk(0x3D3D, object)));
+    const RunResult json = RunProgram({kRepair, "--json", "-n", Path("named.3ds")});
+    EXPECT_EQ(json.status, 1);
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_GE(lines.size(), 2u) << json.out;
+    EXPECT_NE(lines[0].find(", \"object\": \"B\\\"o\\u0001x\", "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("[4110] TRI_VERTEXLIST in object \\\"B\\\"o\\u0001x\\\": "), std::string::npos) << lines[0];
+    EXPECT_NE(lines.back().find(", \"input_holds\": {\"objects\": 1, \"meshes\": 1, \"faces\": 0, \"materials\": 0, "
+                                "\"nodes\": 0, \"bytes\": 38}, \"copy_holds\": {\"objects\": 1, \"meshes\": 1, "
+                                "\"faces\": 0, \"materials\": 0, \"nodes\": 0, \"bytes\": 38}"),
+              std::string::npos) << lines.back();
+    const RunResult text = RunProgram({kRepair, "-n", Path("named.3ds")});
+    EXPECT_NE(text.err.find("[4100] OBJ_TRIMESH in object \"B\"o\\x01x\": warning: no faces left in mesh \"B\"o\\x01x\"\n"),
+              std::string::npos) << text.err;
+}
+
+// Two models joined with cat: the second root is warned of with its offset, its size and, where
+// FILE can be read there again, its objects; a pipe gives no count.
+TEST_F(RepairCommand, SecondRootIsWarnedOf)
+{
+    const Bytes second = Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("A")) + Chunk(0x4000, Name("B"))));
+    WriteFile(Path("two.3ds"), kSound + second);
+    const std::string at = "#" + [] { char hex[16]; std::snprintf(hex, sizeof hex, "%zX", kSound.size()); return std::string(hex); }();
+    const std::string warning = at + " [4d4d] MAIN3DS: warning: root 2 of the file, " + std::to_string(second.size()) + " bytes";
+    const RunResult named = RunProgram({kRepair, "-o", Path("one.3ds"), Path("two.3ds")});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find(warning + " with 2 objects, is not in the copy\n"), std::string::npos) << named.err;
+    EXPECT_NE(named.err.find("1 change, 1 warning;"), std::string::npos) << named.err;
+    EXPECT_EQ(ReadFile(Path("one.3ds")), kSound);
+    const RunResult piped = Shell("cat \"$1\" | \"$0\" -n -", {Path("two.3ds")});
+    EXPECT_NE(piped.err.find(warning + ", is not in the copy\n"), std::string::npos) << piped.err;
+    // A second root that does not fit in what follows the first is no root: bytes, dropped.
+    WriteFile(Path("short.3ds"), kSound + second.substr(0, second.size() - 1));
+    const RunResult cut = RunProgram({kRepair, "-n", Path("short.3ds")});
+    EXPECT_EQ(cut.err.find("root 2"), std::string::npos) << cut.err;
 }
 
 // Every run with --json ends with its summary, the failures found before reading too.

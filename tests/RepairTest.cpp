@@ -76,32 +76,32 @@ const Bytes kMaterial = Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010,
 INSTANTIATE_TEST_SUITE_P(Cuts, Repair, testing::Values(
     RepairCase{"Sound", kSound, "", kSound},
     RepairCase{"CutInALeaf", Cut(Scene(Object(Vertices(3) + kLocal)), 100),
-               "#52 [4160] TRI_LOCAL: cut by the file's end (18 of its 54 bytes are there): dropped\n"
-               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 104 to 50\n"
-               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
-               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 114 to 60\n"
+               "#52 [4160] TRI_LOCAL in object \"Box\": cut by the file's end (18 of its 54 bytes are there): dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 104 to 50\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 114 to 60\n"
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 120 to 66\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 136 to 82\n"
                "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Object(Vertices(3)))},
     RepairCase{"CutInAVertexList", Cut(kSound, 75),
-               "#26 [4110] TRI_VERTEXLIST: cut by the file's end: count 3 lowered to 2, length 44 to 32\n"
-               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 38\n"
-               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
-               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 48\n"
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": cut by the file's end: count 3 lowered to 2, length 44 to 32\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 48\n"
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 54\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 70\n"
                "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Object(Vertices(2)))},
     RepairCase{"CutInAFaceListArray", Cut(kSound, 101),
-               "#52 [4120] TRI_FACELIST: cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped\n"
-               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 66\n"
-               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 76\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 66\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 76\n"
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n", Scene(Object(Vertices(3) + Faces(1)))},
     RepairCase{"CutInAFaceListSubChunk", Cut(kSound, 128),
-               "#78 [4150] TRI_SMOOTH: cut by the file's end (8 of its 14 bytes are there): dropped\n"
-               "#52 [4120] TRI_FACELIST: cut by the file's end: length 52 to 38\n"
-               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 88\n"
-               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 98\n"
+               "#78 [4150] TRI_SMOOTH in object \"Box\": cut by the file's end (8 of its 14 bytes are there): dropped\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: length 52 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 98\n"
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 104\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 120\n", Scene(Object(Vertices(3) + Faces(2, kGroup)))},
     RepairCase{"CutInANamedContainer", Cut(kSound, 30),
@@ -120,16 +120,16 @@ INSTANTIATE_TEST_SUITE_P(Cuts, Repair, testing::Values(
     // A light opens its body with its position: cut inside it, nothing whole is left to keep.
     RepairCase{"CutInALightsPosition",
                Cut(Scene(Chunk(0x4000, Name("L") + Chunk(0x4600, Floats({1, 2, 3}) + Chunk(0x0010, Floats({1, 1, 1}))))), 40),
-               "#1E [4600] LIGHT: cut by the file's end inside what opens its body (10 of its 36 bytes are there): dropped\n"
-               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 44 to 8\n"
+               "#1E [4600] LIGHT in object \"L\": cut by the file's end inside what opens its body (10 of its 36 bytes are there): dropped\n"
+               "#16 [4000] EDIT_OBJECT \"L\": cut by the file's end: length 44 to 8\n"
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 50 to 14\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 66 to 30\n"
                "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Chunk(0x4000, Name("L")))},
     RepairCase{"MeshLeftWithNoFaces", Cut(kSound, 90),
-               "#52 [4120] TRI_FACELIST: cut by the file's end: count 2 lowered to 0, length 52 to 8, its sub-chunks dropped\n"
-               "#20 [4100] OBJ_TRIMESH: cut by the file's end: length 102 to 58\n"
-               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
-               "#16 [4000] EDIT_OBJECT: cut by the file's end: length 112 to 68\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: count 2 lowered to 0, length 52 to 8, its sub-chunks dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 58\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 68\n"
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 74\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 90\n"
                "warning: no faces in the copy: importers refuse a file without faces\n", Scene(Object(Vertices(3) + Faces(0)))}
@@ -144,19 +144,19 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Chunk(0x0100, F32(1)))},
     RepairCase{"LengthZero", Scene(Object(Vertices(3) + ChunkWithLength(0x4160, 0, "") + Faces(2))),
-               "#52 [4160] TRI_LOCAL: length 0 is shorter than the 6-byte header: dropped, with all that follows it in its parent (30 bytes in all)\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 80 to 50\n"
-               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 90 to 60\n"
+               "#52 [4160] TRI_LOCAL in object \"Box\": length 0 is shorter than the 6-byte header: dropped, with all that follows it in its parent (30 bytes in all)\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 80 to 50\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 90 to 60\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 96 to 66\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 112 to 82\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Object(Vertices(3)))},
     RepairCase{"LengthFive", Scene(Object(Vertices(3) + ChunkWithLength(0x4160, 5, "") + Faces(2))),
-               "#52 [4160] TRI_LOCAL: length 5 is shorter than the 6-byte header: dropped, with all that follows it in its parent (30 bytes in all)\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 80 to 50\n"
-               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 90 to 60\n"
+               "#52 [4160] TRI_LOCAL in object \"Box\": length 5 is shorter than the 6-byte header: dropped, with all that follows it in its parent (30 bytes in all)\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 80 to 50\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 90 to 60\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 96 to 66\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 112 to 82\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
@@ -185,19 +185,19 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0x0002, I32(3)))},
     RepairCase{"ArrayLargerThanItsChunk", Scene(Object(Chunk(0x4110, U16(5) + Bytes(40, 'v')) + Faces(2))),
-               "#26 [4110] TRI_VERTEXLIST: 5 elements of 12 bytes do not fit in its body: count 5 lowered to 3, length 48 to 44\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 78 to 74\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 88 to 84\n"
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": 5 elements of 12 bytes do not fit in its body: count 5 lowered to 3, length 48 to 44\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 78 to 74\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 88 to 84\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 94 to 90\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 110 to 106\n",
                Scene(Object(Vertices(3) + Faces(2)))},
     // Faces refer to vertices by number: with none left, they go too.
     RepairCase{"FaceListOfAMeshWithNoVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(5, 'v')) + Faces(2))),
-               "#26 [4110] TRI_VERTEXLIST: 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0, length 13 to 8\n"
-               "#33 [4120] TRI_FACELIST: its mesh has no vertices left: dropped\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 43 to 14\n"
-               "#20 [4100] OBJ_TRIMESH: warning: no faces left in this mesh\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 53 to 24\n"
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0, length 13 to 8\n"
+               "#33 [4120] TRI_FACELIST in object \"Box\": its mesh has no vertices left: dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 43 to 14\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 53 to 24\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 59 to 30\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 75 to 46\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
@@ -217,55 +217,55 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
     RepairCase{"MaterialGroupCountTooLarge",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(5) + U16(0) + U16(1))))),
-               "#6A [4130] TRI_MATERIAL: count 5 does not match its length 14: count 5 lowered to 2\n",
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 5 does not match its length 14: count 5 lowered to 2\n",
                Scene(Object(Vertices(3) + Faces(2, kGroup)))},
     RepairCase{"MaterialGroupWithBytesLeftOver",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(1) + U16(0) + U16(1) + "z")))),
-               "#6A [4130] TRI_MATERIAL: count 1 does not match its length 15: length 15 to 12\n"
-               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 39 to 36\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 89 to 86\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 99 to 96\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 1 does not match its length 15: length 15 to 12\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 39 to 36\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 89 to 86\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 99 to 96\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 105 to 102\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 121 to 118\n",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(1) + U16(0)))))},
     RepairCase{"MaterialGroupWithNoFaceCount", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M")) + kSmooth))),
-               "#6A [4130] TRI_MATERIAL: no face count after its name: dropped\n"
-               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 46 to 38\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 96 to 88\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 106 to 98\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": no face count after its name: dropped\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 46 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 96 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 106 to 98\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 112 to 104\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 128 to 120\n",
                Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
     RepairCase{"MaterialGroupNameWithoutItsZero", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, "MMM") + kSmooth))),
-               "#6A [4130] TRI_MATERIAL: the name has no 0 before the chunk's end, and no face count follows it: dropped; the 14 bytes after it in its parent dropped\n"
-               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 47 to 24\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 97 to 74\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 107 to 84\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": the name has no 0 before the chunk's end, and no face count follows it: dropped; the 14 bytes after it in its parent dropped\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 47 to 24\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 97 to 74\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 107 to 84\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 113 to 90\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 129 to 106\n",
                Scene(Object(Vertices(3) + Faces(2)))},
     RepairCase{"MaterialGroupWithNoWholeEntry",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(2) + "z") + kSmooth))),
-               "#6A [4130] TRI_MATERIAL: count 2 does not match its length 11: no whole entry: dropped\n"
-               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 49 to 38\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 99 to 88\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 109 to 98\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 2 does not match its length 11: no whole entry: dropped\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 49 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 99 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 109 to 98\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 115 to 104\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 131 to 120\n",
                Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
     RepairCase{"SmoothingTooLong", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + I32(1) + I32(1))))),
-               "#6A [4150] TRI_SMOOTH: 12 bytes for the 2 faces of its face list: length 18 to 14\n"
-               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 42 to 38\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 92 to 88\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 102 to 98\n"
+               "#6A [4150] TRI_SMOOTH in object \"Box\": 12 bytes for the 2 faces of its face list: length 18 to 14\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 42 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 92 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 102 to 98\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
                Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
     RepairCase{"SmoothingWithAPartEntry", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + "zz")))),
-               "#6A [4150] TRI_SMOOTH: 6 bytes for the 2 faces of its face list: length 12 to 10\n"
-               "#52 [4120] TRI_FACELIST: what it holds was repaired: length 36 to 34\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 86 to 84\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 96 to 94\n"
+               "#6A [4150] TRI_SMOOTH in object \"Box\": 6 bytes for the 2 faces of its face list: length 12 to 10\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 36 to 34\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 86 to 84\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 96 to 94\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 102 to 100\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 118 to 116\n",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1)))))},
@@ -278,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Bytes("Re", 2) + Bytes(1, '\0'))) + kMaterial))},
     RepairCase{"FaceIndexPastTheVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(24, 'v')) + Faces(2))),
-               "#26 [4110] TRI_VERTEXLIST: 3 elements of 12 bytes do not fit in its body: count 3 lowered to 2\n"
-               "#46 [4120] TRI_FACELIST: warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n",
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 2\n"
+               "#46 [4120] TRI_FACELIST in object \"Box\": warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n",
                Scene(Object(Vertices(2) + Faces(2)))}
 ));
 
@@ -292,16 +292,16 @@ const Bytes kAmbient = Chunk(0xA010, Chunk(0x0011, Bytes("\xFF\0\0", 3)));
 
 INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
     RepairCase{"FacesBeforeTheirSubChunks", Scene(Object(Vertices(3) + Chunk(0x4120, U16(9) + kTwoFaces + kGroup + kSmooth))),
-               "#52 [4120] TRI_FACELIST: 9 faces of 8 bytes do not fit in its body: count 9 lowered to 2, length 52 to 24, its sub-chunks dropped\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 102 to 74\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 112 to 84\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": 9 faces of 8 bytes do not fit in its body: count 9 lowered to 2, length 52 to 24, its sub-chunks dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 102 to 74\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 112 to 84\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 118 to 90\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 134 to 106\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
     RepairCase{"FacesPastTheVertices", Scene(Object(Vertices(3) + Chunk(0x4120, U16(9) + kTwoFaces + Bytes(20, 'z')))),
-               "#52 [4120] TRI_FACELIST: 9 faces of 8 bytes do not fit in its body: count 9 lowered to 2, length 44 to 24\n"
-               "#20 [4100] OBJ_TRIMESH: what it holds was repaired: length 94 to 74\n"
-               "#16 [4000] EDIT_OBJECT: what it holds was repaired: length 104 to 84\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": 9 faces of 8 bytes do not fit in its body: count 9 lowered to 2, length 44 to 24\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 94 to 74\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 104 to 84\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 110 to 90\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 126 to 106\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
@@ -323,22 +323,106 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
     RepairCase{"EmptyColourOutsideABlock", Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011))), "",
                Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011)))},
     RepairCase{"PercentageWithNoValue", Material(kAmbient + Chunk(0xA040, Chunk(0x0030))),
-               "#31 [30] INT_PERCENTAGE: a body of 0 bytes is shorter than the 2 bytes of its payload: dropped\n"
-               "#2B [a040] MAT_SHININESS: no value left in it: dropped\n"
-               "#C [afff] MAT_BLOCK: what it holds was repaired: length 43 to 31\n"
+               "#31 [30] INT_PERCENTAGE in material \"Red\": a body of 0 bytes is shorter than the 2 bytes of its payload: dropped\n"
+               "#2B [a040] MAT_SHININESS in material \"Red\": no value left in it: dropped\n"
+               "#C [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 43 to 31\n"
                "#6 [3d3d] EDIT3DS: what it holds was repaired: length 49 to 37\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 55 to 43\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Material(kAmbient)},
     RepairCase{"ColourWithItsValueDropped", Material(Chunk(0xA020, ChunkWithLength(0x0011, 40, Bytes("\xFF\0\0", 3))) + kAmbient),
-               "#22 [11] COLOR_24: length 40 exceeds the 9 bytes left in its parent: dropped, with all that follows it in its parent (9 bytes in all)\n"
-               "#1C [a020] COLOR_DIFFUSE: no value left in it: dropped\n"
-               "#C [afff] MAT_BLOCK: what it holds was repaired: length 46 to 31\n"
+               "#22 [11] COLOR_24 in material \"Red\": length 40 exceeds the 9 bytes left in its parent: dropped, with all that follows it in its parent (9 bytes in all)\n"
+               "#1C [a020] COLOR_DIFFUSE in material \"Red\": no value left in it: dropped\n"
+               "#C [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 46 to 31\n"
                "#6 [3d3d] EDIT3DS: what it holds was repaired: length 52 to 37\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 58 to 43\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Material(kAmbient)}
 ));
+
+// What was lost, said: the object or material a line concerns by its stored name (a long one
+// cut), and what a container dropped before its lines held.
+const Bytes kLongName = Bytes(40, 'n');
+const Bytes kNoVertices = Chunk(0x4110, U16(3));
+
+INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
+    RepairCase{"FaceListDroppedWithWhatItHeld", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0\n"
+               "#2E [4120] TRI_FACELIST in object \"Box\": its mesh has no vertices left: dropped with TRI_MATERIAL \"M\" and TRI_SMOOTH\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 66 to 14\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 76 to 24\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 82 to 30\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 98 to 46\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Chunk(0x4110, U16(0))))},
+    RepairCase{"FaceListDroppedWithManyChunks", Scene(Object(kNoVertices + Faces(1, kGroup + kSmooth + kSmooth + kLocal + kLocal + kSmooth))),
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0\n"
+               "#2E [4120] TRI_FACELIST in object \"Box\": its mesh has no vertices left: dropped with TRI_MATERIAL \"M\", TRI_SMOOTH, TRI_SMOOTH, TRI_LOCAL, and 2 more chunks\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 194 to 14\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 204 to 24\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 210 to 30\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 226 to 46\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Chunk(0x4110, U16(0))))},
+    RepairCase{"LongObjectNameCut", Scene(Chunk(0x4000, Name(kLongName) + Chunk(0x4100, Vertices(3) + ChunkWithLength(0x4160, 3, "")))),
+               "#77 [4160] TRI_LOCAL in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": length 3 is shorter than the 6-byte header: dropped, with all that follows it in its parent (6 bytes in all)\n"
+               "#45 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 56 to 50\n"
+               "#45 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": warning: no faces left in mesh \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\"\n"
+               "#16 [4000] EDIT_OBJECT \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 103 to 97\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 109 to 103\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 125 to 119\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0x4000, Name(kLongName) + Chunk(0x4100, Vertices(3))))},
+    RepairCase{"NameOfTheInnermost", Scene(Object(Vertices(3) + Chunk(0x4160, "")) + Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010, Chunk(0x0011)))),
+               "#52 [4160] TRI_LOCAL in object \"Box\": a body of 0 bytes is shorter than the 48 bytes of its payload: dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 56 to 50\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 66 to 60\n"
+               "#6E [11] COLOR_24 in material \"Red\": a body of 0 bytes is shorter than the 3 bytes of its payload: dropped\n"
+               "#68 [a010] COLOR_AMBIENT in material \"Red\": no value left in it: dropped\n"
+               "#58 [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 28 to 16\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 100 to 82\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 116 to 98\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(3)) + Chunk(0xAFFF, Chunk(0xA000, Name("Red"))))}
+));
+
+// What the copy holds against its input, as the summary says it.
+struct HoldingsCase {
+    const char* name;
+    Bytes input;
+    const char* said;
+};
+
+const Bytes kNode = Chunk(0xB002, kNodeHeader + Chunk(0xB013, Bytes(12, 'p')));
+
+// One named row each, in the repair's suite and room.
+const HoldingsCase kHoldings[] = {
+    HoldingsCase{"Sound", Scene(Object(kMesh) + kMaterial),
+                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 2 of 2 faces, 1 of 1 materials, 0 of 0 nodes, 165 of 165 bytes"},
+    HoldingsCase{"FacesLost", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
+                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 46 of 98 bytes; "
+                 "no face of the input's 2 is left"},
+    HoldingsCase{"ObjectTooLong", Scene(ChunkWithLength(0x4000, 400, Name("Box") + Chunk(0x4100, kMesh)) + kMaterial),
+                 "the copy holds 0 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 0 of 0 nodes, 22 of 165 bytes"},
+    HoldingsCase{"NodeWithoutItsHeader", Chunk(0x4D4D, Chunk(0xB000, kNode + Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
+                 "the copy holds 0 of 0 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 1 of 2 nodes, 52 of 88 bytes"},
+    HoldingsCase{"CutInTheFaces", Cut(Scene(Object(Vertices(3) + Faces(4))), 109),
+                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 2 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 106 of 109 bytes"},
+};
+
+TEST(Repair, HoldingsAgainstTheInput)
+{
+    for (const HoldingsCase& c : kHoldings) {
+        SCOPED_TRACE(c.name);
+        const RepairRun run = fixture::Repair(c.input);
+        EXPECT_EQ(FormatHoldings(run.copyHolds, run.inputHolds, static_cast<LONGLONG>(run.copy.size()),
+                                 static_cast<LONGLONG>(c.input.size())),
+                  c.said);
+    }
+}
 
 // A file cut inside its root's header, or that is not 3DS: nothing to rescue, and no copy.
 TEST(Repair, NothingToRescue)

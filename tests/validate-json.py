@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""validate-json.py DUMP SCHEMA DIR...: every file under the DIRs, dumped
-with --json and with --json-lines (and once more through standard input), gives lines that are
+"""validate-json.py DUMP SCHEMA DIR...: every file under the DIRs, dumped with --json and with
+--json-lines, each with and without --values (and once more through standard input), gives lines
+that are
 each one JSON object valid against the schema, with a real validator (python3-jsonschema).
 Before that, the schema itself must be a valid draft 2020-12 schema and must refuse a few
 objects that break it, so that a schema that accepts anything cannot pass."""
@@ -68,12 +69,26 @@ def main():
         "an item line without its index": {"format_version": 1, "file": "x", **chunk},
         "an item line below the root without its parent": {"format_version": 1, "file": "x", "index": 1,
                                                            **chunk, "depth": 1},
+        "values without their payload": {**whole, "items": [{**chunk, "values": {"count": 1}}]},
+        "values with a key nobody documented": {**whole, "items": [{**chunk, "values": {
+            "payload": "vertices", "count": 1, "colour": 3}}]},
+        "a vertex of two numbers": {**whole, "items": [{**chunk, "values": {
+            "payload": "vertices", "count": 1, "vertices": [[1, 2]]}}]},
+        "a float that is a word": {**whole, "items": [{**chunk, "values": {"payload": "master scale", "scale": "big"}}]},
+        "a key's field in a face": {**whole, "items": [{**chunk, "values": {
+            "payload": "faces", "faces": [{"frame": 1}]}}]},
+        "values on a detail line": {**whole, "items": [{"depth": 1, "kind": "detail", "text": "--version=3",
+                                                        "version": 3, "values": {"payload": "file version"}}]},
     }
     for what, instance in refused.items():
         if validator.is_valid(instance):
             sys.exit(f"the schema accepts {what}")
     if not validator.is_valid(whole):
         sys.exit("the schema refuses a whole file object: " + str(next(validator.iter_errors(whole)).message))
+    valued = {**whole, "items": [{**chunk, "values": {"payload": "vertices", "count": 2, "vertices": [
+        [1, "NaN", -0.5], [0, 0, 0]], "notes": ["the count says 3 vertices, the body holds 2"]}}]}
+    if not validator.is_valid(valued):
+        sys.exit("the schema refuses values: " + str(next(validator.iter_errors(valued)).message))
 
     files = [path for path in inputs(dirs)]
     if not files:
@@ -89,17 +104,17 @@ def main():
             seen.add(key)
             distinct.append((form, line[:200], instance, which))
 
-    for form in ("--json", "--json-lines"):
-        outputs = [dump(program, [form, "--"] + files[i:i + BATCH]) for i in range(0, len(files), BATCH)]
+    for form in (["--json"], ["--json-lines"], ["--json", "--values=all"], ["--json-lines", "--values"]):
+        outputs = [dump(program, form + ["--"] + files[i:i + BATCH]) for i in range(0, len(files), BATCH)]
         with open(files[0], "rb") as f:
-            outputs.append(dump(program, [form, "-"], stdin=f.read()))
+            outputs.append(dump(program, form + ["-"], stdin=f.read()))
         for output in outputs:
             for line in output.decode("utf-8").split("\n")[:-1]:
                 instance = json.loads(line)
                 objects += 1
                 # The file's name is only a string to the schema; without it more objects are alike.
                 instance["file"] = ""
-                items = instance.get("items") if form == "--json" else None
+                items = instance.get("items") if form[0] == "--json" else None
                 if isinstance(items, list):
                     for item in items:
                         add(form, line, item, "item")

@@ -29,7 +29,14 @@ def main():
               "reason": "cut by the file's end", "action": "length 9075 to 4979",
               "text": "#10 [3d3d] EDIT3DS: cut by the file's end: length 9075 to 4979"}
     summary = {"format_version": 1, "kind": "summary", "file": "cut.3ds", "out": "cut.repaired.3ds", "status": 1,
-               "changes": 1, "warnings": 0, "size": 5000, "copy_size": 4995}
+               "changes": 1, "warnings": 0, "size": 5000, "copy_size": 4995,
+               "input_holds": {"objects": 1, "meshes": 1, "faces": 12, "materials": 1, "nodes": 0, "bytes": 5000},
+               "copy_holds": {"objects": 1, "meshes": 1, "faces": 0, "materials": 1, "nodes": 0, "bytes": 4995}}
+    named = {**change, "offset": 4441, "id": 16672, "name": "TRI_FACELIST", "object": "Box06",
+             "held": "TRI_MATERIAL \"Brick\" and TRI_SMOOTH", "reason": "its mesh has no vertices left",
+             "action": "dropped with TRI_MATERIAL \"Brick\" and TRI_SMOOTH",
+             "text": "#1159 [4120] TRI_FACELIST in object \"Box06\": its mesh has no vertices left: dropped with "
+                     "TRI_MATERIAL \"Brick\" and TRI_SMOOTH"}
     refused = {
         "a change without its action": {k: v for k, v in change.items() if k != "action"},
         "a warning with an action": {**change, "kind": "warning"},
@@ -40,11 +47,16 @@ def main():
         "a failure that names a copy": {**summary, "status": 2, "error": "x"},
         "a success with an error": {**summary, "error": "x"},
         "a status of 3": {**summary, "status": 3},
+        "a failure with what its copy holds": {k: v for k, v in summary.items() if k not in ("out", "copy_size")}
+        | {"status": 2, "error": "x"},
+        "holdings without their faces": {**summary, "copy_holds": {"objects": 1, "meshes": 1, "materials": 0, "nodes": 0}},
+        "a key in the holdings nobody documented": {**summary, "copy_holds": {**summary["copy_holds"], "lights": 2}},
+        "an object name that is no text": {**named, "object": 6},
     }
     for what, instance in refused.items():
         if validator.is_valid(instance):
             sys.exit(f"the schema accepts {what}")
-    for instance in (change, summary):
+    for instance in (change, summary, named):
         if not validator.is_valid(instance):
             sys.exit("the schema refuses a valid line: " + str(next(validator.iter_errors(instance)).message))
 

@@ -2,6 +2,8 @@
 
 #include "platform/core/AnsiText.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -279,4 +281,27 @@ std::string PrintableLines(std::string_view message)
         start = end + 1;
     }
     return shown;
+}
+
+char* WriteNonFinite(char* out, float value)
+{
+    if (std::isnan(value))
+        return Copy(out, "NaN");
+    return Copy(out, value < 0 ? "-Infinity" : "Infinity");
+}
+
+char* WriteJsonFloat(char* out, float value)
+{
+    if (std::isfinite(value))
+        return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
+    *out++ = '"';
+    out = WriteNonFinite(out, value);
+    *out++ = '"';
+    return out;
+}
+
+std::string FloatText(float value)
+{
+    char text[FLOAT_ROOM];
+    return std::string(text, WriteFloat(text, value));
 }

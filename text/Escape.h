@@ -7,6 +7,8 @@
 
 #include "reader/LabelFormat.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,18 @@ char* WriteRightOffset(char* out, uint64_t value, size_t width);
 char* WriteRightDecimal(char* out, int64_t value, size_t width);
 // An offset as every command shows one: "#" and uppercase hexadecimal (#12F3).
 void AppendOffset(std::string& out, uint64_t value);
+
+// A float as the shortest decimal text that reads back to the same float; one that is not
+// finite as NaN, Infinity or -Infinity, which JSON has no number for and so writes as strings.
+constexpr size_t FLOAT_ROOM = 24;
+char* WriteNonFinite(char* out, float value);
+inline char* WriteFloat(char* out, float value)
+{
+    return std::isfinite(value) ? std::to_chars(out, out + FLOAT_ROOM, value).ptr : WriteNonFinite(out, value);
+}
+char* WriteJsonFloat(char* out, float value);
+// The same as a string, for a message.
+std::string FloatText(float value);
 
 // ANSI (Windows-1252) text for a terminal, as AppendDisplayText converts it: 4 bytes of room
 // for each byte of ansi.

@@ -43,6 +43,23 @@ from_help=$("$dump" --help | sed -n '/^Options:/,/^$/p' | grep -E '^ +-' |
 expect "options for -" "$from_help" "$(complete_words -)"
 expect "options for --" "$(grep -- '^--' <<<"$from_help")" "$(complete_words --)"
 expect "options for --q" "--quiet" "$(complete_words --q)"
+expect "options for --va" "--values" "$(complete_words --va)"
+
+# --values=a, as bash splits it at the = and as it stands whole where = breaks no word.
+values_of() {
+  COMP_LINE="$dump $1"
+  COMP_POINT=${#COMP_LINE}
+  COMP_WORDS=("$dump" "${@:3}")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _kivrel_dump "$dump" "$2" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}"
+}
+expect "--values=a split at the =" "all" "$(values_of --values=a a --values = a)"
+expect "--values= split at the =" "all" "$(values_of --values= '' --values = '')"
+expect "--values=a whole" "--values=all" "$(values_of --values=a --values=a --values=a)"
+expect "--values=3" "" "$(values_of --values=3 3 --values = 3)"
+unset COMP_LINE COMP_POINT
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -9,10 +9,11 @@ page=$2
 from_help=$("$dump" --help | sed -n '/^Options:/,/^$/p' | grep -E '^ +-' |
             awk '{ print $1 }' | tr ',' '\n' | sort -u)
 
-# Each tag of OPTIONS stands at the paragraph indentation: "--json Print ...", "-q, --quiet".
+# Each tag of OPTIONS stands at the paragraph indentation: "--json Print ...", "-q, --quiet",
+# "--values[=N|=all]" (an optional argument is not part of the name).
 from_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" | sed -n '/^OPTIONS$/,/^[A-Z]/p' |
             grep -E '^ {7}-' |
-            awk '{ for (i = 1; i <= NF; ++i) { sub(/,$/, "", $i); if ($i !~ /^-/) break; print $i } }' |
+            awk '{ for (i = 1; i <= NF; ++i) { sub(/,$/, "", $i); sub(/\[=.*/, "", $i); if ($i !~ /^-/) break; print $i } }' |
             sort -u)
 
 if [ -z "$from_help" ]; then

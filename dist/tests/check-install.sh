@@ -20,7 +20,15 @@ dump_files=(
   usr/bin/kivrel-repair
   usr/share/man/man1/kivrel-repair.1.gz
   usr/share/bash-completion/completions/kivrel-repair
+  usr/bin/kivrel-diff
+  usr/share/man/man1/kivrel-diff.1.gz
+  usr/share/bash-completion/completions/kivrel-diff
+  usr/share/kivrel-dump/kivrel-diff.schema.json
   usr/share/kivrel-dump/kivrel-repair.schema.json
+  usr/bin/kivrel-check
+  usr/share/man/man1/kivrel-check.1.gz
+  usr/share/bash-completion/completions/kivrel-check
+  usr/share/kivrel-dump/kivrel-check.schema.json
   usr/share/doc/kivrel-dump/copyright
   usr/share/doc/kivrel-dump/changelog.gz
   usr/share/doc/kivrel-dump/README.md
@@ -127,6 +135,10 @@ cmp -s usr/share/kivrel-dump/kivrel-repair.schema.json "$source/dist/kivrel-repa
   fail "kivrel-repair's JSON Schema differs from the source's"
 cmp -s usr/share/bash-completion/completions/kivrel-repair "$source/dist/kivrel-repair.bash" ||
   fail "kivrel-repair's completion differs from the source's"
+cmp -s usr/share/bash-completion/completions/kivrel-check "$source/dist/kivrel-check.bash" ||
+  fail "kivrel-check's completion differs from the source's"
+out=$(usr/bin/kivrel-check --version)
+[ "$out" = "kivrel-check $version" ] || fail "installed kivrel-check --version says '$out'"
 out=$(usr/bin/kivrel-repair --version)
 [ "$out" = "kivrel-repair $version" ] || fail "installed kivrel-repair --version says '$out'"
 

@@ -1,20 +1,25 @@
-// Writes the inputs the dump's JSON is checked on against its schema into the folder given as the
-// only argument: every sample whole and cut at every length, a few thousand generated files,
-// whole and damaged, and names holding every byte value. Together they give every kind of line
-// the walk writes (each diagnostic's reason among them) and every escape of a name.
+// Writes the inputs the commands' JSON is checked on against their schemas into the folder given
+// as the only argument: every sample and the scene of every payload, whole and cut short, 500
+// generated files, whole and damaged, and names holding every byte value. Together they give
+// every kind of line the walk writes, every payload's values, whole and cut, and every escape of
+// a name.
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/Samples.h"
+#include "tests/support/ValueScenes.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace fixture;
 
 namespace {
 
-// Generated files: enough for every shape of line to come up many times over.
-constexpr unsigned kGeneratedFiles = 2000;
+// Generated files: enough for every kind of line to come up, most of them many times over; the
+// validator's time grows with them.
+constexpr unsigned kGeneratedFiles = 500;
 
 std::string Numbered(const std::string& stem, size_t n)
 {
@@ -48,11 +53,17 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     try {
-        for (const Sample& sample : AllSamples()) {
-            const std::string stem = folder + "/" + sample.name.substr(0, sample.name.rfind('.'));
-            WriteFile(stem + ".3ds", sample.bytes);
-            for (size_t length = 0; length < sample.bytes.size(); ++length)
-                WriteFile(Numbered(stem + "-cut", length), sample.bytes.substr(0, length));
+        // The samples are cut at every length; the scene of every payload, whose values take the
+        // validator 30 ms a line, at every hundredth.
+        std::vector<std::pair<Sample, size_t>> scenes;
+        for (const Sample& sample : AllSamples())
+            scenes.push_back({sample, 1});
+        scenes.push_back({{"every-payload.3ds", SceneOfEveryPayload()}, 100});
+        for (const auto& [scene, step] : scenes) {
+            const std::string stem = folder + "/" + scene.name.substr(0, scene.name.rfind('.'));
+            WriteFile(stem + ".3ds", scene.bytes);
+            for (size_t length = 0; length < scene.bytes.size(); length += step)
+                WriteFile(Numbered(stem + "-cut", length), scene.bytes.substr(0, length));
         }
         for (unsigned seed = 1; seed <= kGeneratedFiles; ++seed)
             WriteFile(Numbered(folder + "/generated", seed), CDamagedFiles(seed).File());

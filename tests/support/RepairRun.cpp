@@ -53,6 +53,8 @@ RepairRun Repair(std::string_view bytes)
         CChunkReader().Load(input, sink);
         run.outcome = sink.GetOutcome();
         run.failure = sink.GetFailure();
+        run.inputHolds = sink.GetInputHoldings();
+        run.copyHolds = sink.GetCopyHoldings();
     }
     run.report = report.m_lines;
     const off_t size = lseek(fd, 0, SEEK_END);

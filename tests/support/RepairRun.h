@@ -13,6 +13,8 @@ struct RepairRun {
     std::string report;  // the report's lines as the command prints them, each ending with \n
     std::string copy;    // the copy's bytes
     std::string failure;
+    RepairHoldings inputHolds;  // what the input holds, as the sink counted it
+    RepairHoldings copyHolds;   // and its copy
 };
 
 RepairRun Repair(std::string_view bytes);

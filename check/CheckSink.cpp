@@ -1,0 +1,353 @@
+#include "check/CheckSink.h"
+
+#include "check/CheckText.h"
+#include "check/PayloadWatch.h"
+#include "reader/ChunkVocabulary.h"
+#include "text/Escape.h"
+#include "values/PayloadDecoder.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+constexpr WORD EDIT_OBJECT = 0x4000;
+constexpr WORD OBJ_TRIMESH = 0x4100;
+constexpr WORD LIGHT = 0x4600;
+constexpr WORD CAMERA = 0x4700;
+constexpr WORD MAT_BLOCK = 0xAFFF;
+constexpr WORD MAT_NAME = 0xA000;
+
+constexpr size_t LONG_NAME = 63;
+
+bool IsColourBlock(WORD id)
+{
+    return id == 0xA010 || id == 0xA020 || id == 0xA030;
+}
+
+bool IsPercentBlock(WORD id)
+{
+    return id == 0xA040 || id == 0xA041 || id == 0xA050 || id == 0xA052 || id == 0xA053 || id == 0xA084;
+}
+
+bool IsColourValue(WORD id)
+{
+    return id == 0x0010 || id == 0x0011 || id == 0x0012 || id == 0x0013;
+}
+
+bool IsPercentValue(WORD id)
+{
+    return id == 0x0030 || id == 0x0031;
+}
+
+bool IsNode(WORD id)
+{
+    return id >= 0xB001 && id <= 0xB007;
+}
+
+// The node a camera or light needs, by the node's chunk id.
+bool IsCameraNode(WORD id)
+{
+    return id == 0xB003;
+}
+
+bool IsLightNode(WORD id)
+{
+    return id == 0xB005 || id == 0xB007;
+}
+
+} // namespace
+
+CCheckSink::CCheckSink(CFindingSink& findings, std::string folder) : m_findings(findings), m_folder(std::move(folder)) {}
+
+void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
+                        Finding::Subject subject, std::string_view name)
+{
+    Finding finding;
+    finding.check = &g_checks[check];
+    finding.offset = offset;
+    finding.chunkId = chunkId;
+    finding.chunkOffset = chunkOffset;
+    finding.subject = subject;
+    finding.name.assign(name);
+    finding.message = std::move(message);
+    m_findings.AddFinding(finding);
+}
+
+void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
+{
+    const int inner = depth + 1;
+    if (m_value.depth >= 0 && depth == m_value.depth) {
+        if (m_value.colour ? IsColourValue(chunk.id) : IsPercentValue(chunk.id))
+            m_value.hasValue = true;
+    }
+    switch (chunk.id) {
+    case EDIT_OBJECT: {
+        if (m_mesh.depth >= 0)
+            CloseMesh();
+        m_objectDepth = inner;
+        m_object.assign(chunk.storedName);
+        m_objectOffset = chunk.offset;
+        const auto [first, added] = m_objects.emplace(m_object, chunk.offset);
+        if (!added) {
+            std::string message = "object " + Quote(m_object) + " has the name of the object at ";
+            AppendOffset(message, static_cast<uint64_t>(first->second));
+            Report(CHECK_DUPLICATE_NAME, chunk.offset, chunk.id, chunk.offset, std::move(message), Finding::OBJECT,
+                   m_object);
+        }
+        if (chunk.storedName.size() > LONG_NAME)
+            Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
+                   Format("object name %s is %zu bytes, past the 63 that a 64-byte name field holds",
+                          Quote(chunk.storedName).c_str(), chunk.storedName.size()),
+                   Finding::OBJECT, m_object);
+        break;
+    }
+    case OBJ_TRIMESH:
+        if (m_mesh.depth >= 0)
+            CloseMesh();
+        m_mesh = Mesh{};
+        m_mesh.depth = inner;
+        m_mesh.offset = chunk.offset;
+        break;
+    case LIGHT:
+    case CAMERA:
+        if (m_objectDepth >= 0 && depth == m_objectDepth)
+            m_emitters.push_back(Emitter{m_object, chunk.offset, chunk.id});
+        break;
+    case MAT_BLOCK:
+        m_materialDepth = inner;
+        m_material.clear();
+        break;
+    case MAT_NAME:
+        if (m_materialDepth >= 0 && depth == m_materialDepth) {
+            m_material.assign(chunk.storedName);
+            m_materials.insert(m_material);
+        }
+        if (chunk.storedName.size() > LONG_NAME)
+            Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
+                   Format("material name %s is %zu bytes, past the 63 that a 64-byte name field holds",
+                          Quote(chunk.storedName).c_str(), chunk.storedName.size()),
+                   Finding::MATERIAL, chunk.storedName);
+        break;
+    default:
+        if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id)) {
+            if (m_value.depth >= 0)
+                CloseValueBlock();
+            m_value = ValueBlock{inner, chunk.id, chunk.offset, IsColourBlock(chunk.id), false};
+        } else if (IsNode(chunk.id)) {
+            m_nodeDepth = inner;
+            m_nodes.push_back(Node{chunk.id, chunk.offset, {}});
+        }
+        break;
+    }
+}
+
+void CCheckSink::EndChunk(int depth)
+{
+    const int inner = depth + 1;
+    if (inner == m_value.depth)
+        CloseValueBlock();
+    if (inner == m_mesh.depth)
+        CloseMesh();
+    if (inner == m_objectDepth)
+        m_objectDepth = -1;
+    if (inner == m_materialDepth) {
+        m_materialDepth = -1;
+        m_material.clear();
+    }
+    if (inner == m_nodeDepth)
+        m_nodeDepth = -1;
+}
+
+void CCheckSink::AddDetail(int, std::string_view, const PayloadFacts&) {}
+
+void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts& facts)
+{
+    if (facts.cause == CAUSE_OPEN || facts.cause == CAUSE_READ_ERROR) {
+        m_readError.assign(facts.reason.empty() ? text : facts.reason);
+        return;
+    }
+    std::string message(facts.reason.empty() ? text : facts.reason);
+    // A chunk that does not fit is named before why: the reason says only what is wrong with it.
+    if (facts.cause == CAUSE_STRUCTURE && facts.chunk.offset != DiagnosticFacts::NO_OFFSET)
+        message = Format("[%x] %s: ", facts.chunk.id, GetChunkName(facts.chunk.id)) + message;
+    Report(CHECK_STRUCTURE, facts.offset, facts.chunk.id, facts.chunk.offset, std::move(message));
+}
+
+void CCheckSink::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
+{
+    const PayloadLayout* layout = FindPayloadLayout(chunk.id);
+    if (!layout || !CPayloadWatch::Watches(chunk.id))
+        return;
+    CPayloadWatch watch(*this, chunk, body);
+    CPayloadDecoder::Decode(*layout, body, watch);
+}
+
+void CCheckSink::CloseValueBlock()
+{
+    if (!m_value.hasValue) {
+        const std::string of = m_material.empty() ? std::string() : " of material " + Quote(m_material);
+        Report(CHECK_EMPTY_VALUE, m_value.offset, m_value.id, m_value.offset,
+               Format("%s%s holds no %s chunk", GetChunkName(m_value.id), of.c_str(),
+                      m_value.colour ? "colour" : "percentage"),
+               m_material.empty() ? Finding::NONE : Finding::MATERIAL, m_material);
+    }
+    m_value = ValueBlock{};
+}
+
+void CCheckSink::CloseMesh()
+{
+    const Mesh mesh = m_mesh;
+    m_mesh = Mesh{};
+    const std::string name = Quote(m_object);
+    if (mesh.faces > 0 && mesh.vertices <= 0) {
+        Report(CHECK_FACES_WITHOUT_VERTICES, mesh.facesOffset, 0x4120, mesh.facesOffset,
+               mesh.vertices < 0
+                   ? Format("mesh %s has %lld faces and no vertex list", name.c_str(), static_cast<long long>(mesh.faces))
+                   : Format("mesh %s has %lld faces and a vertex list of none", name.c_str(),
+                            static_cast<long long>(mesh.faces)),
+               Finding::OBJECT, m_object);
+    } else if (mesh.maxIndex >= 0 && mesh.maxIndex >= mesh.vertices) {
+        Report(CHECK_FACE_VERTEX, mesh.maxFaceOffset, 0x4120, mesh.facesOffset,
+               Format("face %u names vertex %lld, past the %lld of mesh %s", mesh.maxFace,
+                      static_cast<long long>(mesh.maxIndex), static_cast<long long>(mesh.vertices), name.c_str()),
+               Finding::OBJECT, m_object);
+    }
+    if (mesh.mapping >= 0 && mesh.vertices >= 0 && mesh.mapping != mesh.vertices)
+        Report(CHECK_MAPPING_COUNT, mesh.mappingOffset, 0x4140, mesh.mappingOffset,
+               Format("mesh %s has %lld mapping coordinates for its %lld vertices", name.c_str(),
+                      static_cast<long long>(mesh.mapping), static_cast<long long>(mesh.vertices)),
+               Finding::OBJECT, m_object);
+}
+
+bool CCheckSink::HasFile(const std::string& name, std::string& otherCase)
+{
+    const std::string path = m_folder.empty() ? name : m_folder + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return true;
+    if (!m_folderRead) {
+        m_folderRead = true;
+        if (DIR* dir = opendir(m_folder.empty() ? "." : m_folder.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                m_folderNames.emplace_back(entry->d_name);
+            closedir(dir);
+        }
+    }
+    for (const std::string& entry : m_folderNames)
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
+            otherCase = entry;
+            break;
+        }
+    return false;
+}
+
+void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset)
+{
+    const std::string of = m_material.empty() ? std::string() : " of material " + Quote(m_material);
+    const Finding::Subject subject = m_material.empty() ? Finding::NONE : Finding::MATERIAL;
+    if (name.size() > LONG_NAME)
+        Report(CHECK_LONG_NAME, offset, chunkId, chunkOffset,
+               Format("map file name %s%s is %zu bytes, past the 63 that a 64-byte name field holds",
+                      Quote(name).c_str(), of.c_str(), name.size()),
+               subject, m_material);
+    if (name.empty() || name.find('\0') != std::string_view::npos)
+        return;
+    std::string otherCase;
+    if (HasFile(std::string(name), otherCase))
+        return;
+    if (!otherCase.empty())
+        Report(CHECK_MAP_CASE, offset, chunkId, chunkOffset,
+               Format("map file %s%s is in the file's folder only as %s", Quote(name).c_str(), of.c_str(),
+                      Quote(otherCase).c_str()),
+               subject, m_material);
+    else
+        Report(CHECK_MAP_MISSING, offset, chunkId, chunkOffset,
+               Format("map file %s%s is not in the file's folder", Quote(name).c_str(), of.c_str()), subject,
+               m_material);
+}
+
+void CCheckSink::CheckNodes()
+{
+    // Nodes by their id, for the parents.
+    std::unordered_map<int64_t, size_t> byId;
+    bool ids = false;
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i].id >= 0) {
+            byId.emplace(m_nodes[i].id, i);
+            ids = true;
+        }
+    std::unordered_set<std::string> cameraNodes, lightNodes;
+    for (const Node& node : m_nodes) {
+        if (IsCameraNode(node.kind))
+            cameraNodes.insert(node.name);
+        if (IsLightNode(node.kind))
+            lightNodes.insert(node.name);
+        // The ambient node and the dummy name no object; every other node names one.
+        if (node.named && node.kind != 0xB001 && node.name != "$$$DUMMY" && !m_objects.count(node.name))
+            Report(CHECK_NODE_OBJECT, node.offset, node.kind, node.offset,
+                   Format("%s node %s names no object", GetChunkName(node.kind), Quote(node.name).c_str()),
+                   Finding::OBJECT, node.name);
+    }
+    // Parents: an id no node has, or a chain that comes back to where it began.
+    if (ids) {
+        std::vector<uint8_t> state(m_nodes.size(), 0);  // 0 not seen, 1 on the chain, 2 done
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            const Node& node = m_nodes[i];
+            if (node.parent >= 0 && !byId.count(node.parent))
+                Report(CHECK_NODE_PARENT, node.parentOffset, 0xB010, node.offset,
+                       Format("node %s names parent %lld, which no node has", Quote(node.name).c_str(),
+                              static_cast<long long>(node.parent)),
+                       Finding::OBJECT, node.name);
+            std::vector<size_t> chain;
+            size_t at = i;
+            while (state[at] == 0) {
+                state[at] = 1;
+                chain.push_back(at);
+                const auto parent = m_nodes[at].parent >= 0 ? byId.find(m_nodes[at].parent) : byId.end();
+                if (parent == byId.end())
+                    break;
+                at = parent->second;
+                if (state[at] == 1) {
+                    const Node& start = m_nodes[at];
+                    Report(CHECK_NODE_PARENT, start.parentOffset, 0xB010, start.offset,
+                           Format("node %s is its own ancestor: its parents make a cycle", Quote(start.name).c_str()),
+                           Finding::OBJECT, start.name);
+                    break;
+                }
+            }
+            for (size_t done : chain)
+                state[done] = 2;
+        }
+    }
+    // A camera or light needs its node once the keyframer has nodes at all.
+    if (m_nodes.empty())
+        return;
+    for (const Emitter& emitter : m_emitters) {
+        const bool camera = emitter.id == CAMERA;
+        if ((camera ? cameraNodes : lightNodes).count(emitter.name))
+            continue;
+        Report(CHECK_NODE_MISSING, emitter.offset, emitter.id, emitter.offset,
+               Format("%s %s has no %s node in the keyframer", camera ? "camera" : "light",
+                      Quote(emitter.name).c_str(), camera ? "camera" : "light"),
+               Finding::OBJECT, emitter.name);
+    }
+}
+
+void CCheckSink::End(LONGLONG size)
+{
+    m_fileSize = size;
+    if (!m_readError.empty())
+        return;
+    for (const GroupUse& use : m_groupUses)
+        if (!m_materials.count(use.material))
+            Report(CHECK_MATERIAL_MISSING, use.offset, 0x4130, use.chunkOffset,
+                   Format("material group of mesh %s names material %s, which no material block defines",
+                          Quote(use.object).c_str(), Quote(use.material).c_str()),
+                   Finding::MATERIAL, use.material);
+    CheckNodes();
+}

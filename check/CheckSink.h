@@ -1,0 +1,113 @@
+// The checks over one file: a sink of the walk that reads the bodies of the payloads it needs
+// through the payload decoder and hands each finding on as it is made; the findings that need
+// the whole file (names defined later, nodes) come at the end. It keeps names and counts of the
+// objects, materials and nodes, never an array.
+#pragma once
+
+#include "check/Finding.h"
+#include "reader/ChunkSink.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class CPayloadWatch;
+
+class CCheckSink : public CChunkSink {
+public:
+    // folder: where the file's map file names are looked for.
+    CCheckSink(CFindingSink& findings, std::string folder);
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void EndChunk(int depth) override;
+    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
+    void End(LONGLONG size) override;
+    bool WantsBodies() const override { return true; }
+    void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
+
+    // Why the file could not be read (opened, or read to its end), or empty.
+    const std::string& GetReadError() const { return m_readError; }
+    LONGLONG GetFileSize() const { return m_fileSize; }
+
+private:
+    friend class CPayloadWatch;
+
+    // A scope that some checks keep: the depth of its chunk's lines, -1 when none is open.
+    struct Mesh {
+        int depth = -1;
+        LONGLONG offset = 0;
+        int64_t vertices = -1;  // none yet
+        int64_t mapping = -1;
+        LONGLONG mappingOffset = 0;
+        int64_t faces = -1;
+        LONGLONG facesOffset = 0;
+        // Faces read before the mesh's vertices: the highest index and the first face naming it.
+        int64_t maxIndex = -1;
+        uint32_t maxFace = 0;
+        LONGLONG maxFaceOffset = 0;
+    };
+    struct ValueBlock {
+        int depth = -1;
+        WORD id = 0;
+        LONGLONG offset = 0;
+        bool colour = false;
+        bool hasValue = false;
+    };
+    struct Node {
+        WORD kind;
+        LONGLONG offset;
+        std::string name;
+        bool named = false;
+        int64_t id = -1;      // its node id chunk, -1 when it has none
+        int64_t parent = -1;  // -1: none
+        LONGLONG parentOffset = 0;
+    };
+    // A camera or light, for the nodes it needs.
+    struct Emitter {
+        std::string name;
+        LONGLONG offset;
+        WORD id;
+    };
+    struct GroupUse {
+        std::string material;
+        std::string object;
+        LONGLONG offset;
+        LONGLONG chunkOffset;
+    };
+
+    void Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
+                Finding::Subject subject = Finding::NONE, std::string_view name = {});
+    void CloseMesh();
+    void CloseValueBlock();
+    void CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset);
+    void CheckNodes();
+    bool HasFile(const std::string& name, std::string& otherCase);
+
+    CFindingSink& m_findings;
+    std::string m_folder;
+    std::vector<std::string> m_folderNames;  // read once, when a map is not found as named
+    bool m_folderRead = false;
+
+    std::string m_readError;
+    LONGLONG m_fileSize = -1;
+
+    // The object being walked.
+    int m_objectDepth = -1;
+    std::string m_object;
+    LONGLONG m_objectOffset = 0;
+    Mesh m_mesh;
+    ValueBlock m_value;
+    int m_materialDepth = -1;
+    std::string m_material;
+    int m_nodeDepth = -1;
+
+    std::unordered_map<std::string, LONGLONG> m_objects;  // name: where its first object starts
+    std::unordered_set<std::string> m_materials;
+    std::unordered_set<std::string> m_groupMaterials;
+    std::vector<GroupUse> m_groupUses;  // the first use of each material that groups name
+    std::vector<Emitter> m_emitters;
+    std::vector<Node> m_nodes;
+};

@@ -1,0 +1,13 @@
+// The pieces of findings' messages: names quoted as a terminal shows them, numbers as they read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A name as the file stores it, quoted for a message: converted as labels are, a long one cut
+// after 64 bytes with "..." after it.
+std::string Quote(std::string_view ansi);
+// Floats are the text module's FloatText (text/Escape.h).
+// printf into a string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,52 @@
+// The checks kivrel-check runs: a row per check with its stable id, its severity and what it
+// guards against in a few words. The ids are what users name in --ignore and what findings carry;
+// they never change meaning.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <string_view>
+
+enum Severity { SEVERITY_ERROR, SEVERITY_WARNING };
+
+enum CheckId {
+    CHECK_STRUCTURE,
+    CHECK_FACE_VERTEX,
+    CHECK_GROUP_FACE,
+    CHECK_GROUP_COUNT,
+    CHECK_FACES_WITHOUT_VERTICES,
+    CHECK_SMOOTHING_COUNT,
+    CHECK_EMPTY_VALUE,
+    CHECK_NODE_MISSING,
+    CHECK_CAMERA_RANGE,
+    CHECK_NON_FINITE,
+    CHECK_LONG_NAME,
+    CHECK_MATERIAL_MISSING,
+    CHECK_MAP_MISSING,
+    CHECK_MAP_CASE,
+    CHECK_DUPLICATE_NAME,
+    CHECK_NODE_OBJECT,
+    CHECK_NODE_PARENT,
+    CHECK_MAPPING_COUNT,
+    CHECK_DEGENERATE_FACE,
+    CHECK_MIRRORED,
+    CHECK_COUNT,
+};
+
+struct CheckInfo {
+    CheckId check;
+    LPCTSTR id;
+    Severity severity;
+    LPCTSTR summary;
+};
+
+// Every check, in the order of CheckId.
+extern const CheckInfo g_checks[CHECK_COUNT];
+
+// The check of an id as users write it ("face-vertex"), or nullptr.
+const CheckInfo* FindCheck(std::string_view id);
+
+inline LPCTSTR SeverityName(Severity severity)
+{
+    return severity == SEVERITY_ERROR ? "error" : "warning";
+}

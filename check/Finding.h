@@ -1,0 +1,29 @@
+// One finding of a check: which check, where (the offset of the fault and the chunk it lies in),
+// what it concerns (an object or a material by name) and a message with the numbers.
+#pragma once
+
+#include "check/Checks.h"
+#include "platform/core/WinTypes.h"
+
+#include <string>
+
+struct Finding {
+    static constexpr LONGLONG NO_OFFSET = -1;
+    enum Subject { NONE, OBJECT, MATERIAL };
+
+    const CheckInfo* check = nullptr;
+    LONGLONG offset = NO_OFFSET;  // where the fault lies
+    // The chunk the fault lies in; chunkOffset is NO_OFFSET where there is none.
+    WORD chunkId = 0;
+    LONGLONG chunkOffset = NO_OFFSET;
+    Subject subject = NONE;
+    std::string name;     // the object's or material's name, as the file stores it (ANSI)
+    std::string message;  // UTF-8, names shown as a terminal shows them
+};
+
+// Where findings go, one at a time, as the checks make them.
+class CFindingSink {
+public:
+    virtual ~CFindingSink() = default;
+    virtual void AddFinding(const Finding& finding) = 0;
+};

@@ -1,0 +1,320 @@
+#include "check/PayloadWatch.h"
+
+#include "check/CheckText.h"
+#include "text/Escape.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr WORD VERTICES = 0x4110;
+constexpr WORD FACES = 0x4120;
+constexpr WORD GROUP = 0x4130;
+constexpr WORD MAPPING = 0x4140;
+constexpr WORD SMOOTHING = 0x4150;
+constexpr WORD LOCAL = 0x4160;
+constexpr WORD CAMERA_RANGES = 0x4720;
+constexpr WORD MAP_FILE = 0xA300;
+constexpr WORD NODE_HEADER = 0xB010;
+constexpr WORD NODE_ID = 0xB030;
+
+// Names are kept up to this many bytes: enough to compare any real name and to quote it.
+constexpr size_t NAME_KEPT = 4096;
+
+bool IsTrack(WORD id)
+{
+    return id >= 0xB020 && id <= 0xB029;
+}
+
+bool Equal(const char* a, const char* b)
+{
+    return a && std::strcmp(a, b) == 0;
+}
+
+} // namespace
+
+CPayloadWatch::CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyReader& body)
+    : m_checks(checks), m_chunk(chunk), m_body(body)
+{
+}
+
+bool CPayloadWatch::Watches(WORD id)
+{
+    if (id == VERTICES || id == FACES || id == GROUP || id == MAPPING || id == SMOOTHING || id == LOCAL ||
+        id == MAP_FILE || id == NODE_HEADER || id == NODE_ID || IsTrack(id))
+        return true;
+    // A camera's ranges and a map block's file name come inside their bodies.
+    const PayloadLayout* layout = FindPayloadLayout(id);
+    return layout && layout->subChunks;
+}
+
+WORD CPayloadWatch::Id() const
+{
+    return m_level > 1 ? m_subId : m_chunk.id;
+}
+
+LONGLONG CPayloadWatch::Offset() const
+{
+    return m_level > 1 ? m_subOffset : m_chunk.offset;
+}
+
+bool CPayloadWatch::ChecksFloats() const
+{
+    const WORD id = Id();
+    return m_level == 1 && (id == VERTICES || id == MAPPING || id == LOCAL || IsTrack(id));
+}
+
+void CPayloadWatch::BeginPayload(const PayloadLayout&)
+{
+    ++m_level;
+    m_name.clear();
+    m_nameLength = 0;
+    m_nameDone = false;
+    m_rangesSeen = 0;
+}
+
+void CPayloadWatch::BeginSubChunk(WORD id, LONGLONG offset, LONG, const PayloadLayout*)
+{
+    // Only one level of a body's chunks is watched: a camera's ranges, a map block's file name.
+    if (m_level == 1) {
+        m_subId = id;
+        m_subOffset = offset;
+    }
+}
+
+void CPayloadWatch::EndSubChunk() {}
+
+void CPayloadWatch::NonFinite(LPCTSTR field, float value, LONGLONG offset)
+{
+    if (std::isfinite(value))
+        return;
+    if (m_nonFinite.count == 0) {
+        m_nonFinite.field = field;
+        m_nonFinite.real = value;
+    }
+    m_nonFinite.Add(m_element, 0, offset);
+}
+
+void CPayloadWatch::Field(const FieldLayout& field, const ValueNumber* numbers)
+{
+    const WORD id = Id();
+    const LONGLONG end = m_body.Tell();
+    const LONGLONG at = end - FieldTypeSize(field.type) * field.count;
+    if (field.type == FIELD_FLOAT && ChecksFloats())
+        for (int i = 0; i < field.count; ++i)
+            NonFinite(field.name, numbers[i].real, at + 4 * i);
+    if (id == GROUP && m_level == 1 && Equal(field.name, "count")) {
+        m_count = numbers[0].whole;
+    } else if (id == LOCAL && m_level == 1 && m_axesSeen < 3 && field.type == FIELD_FLOAT && field.count == 3) {
+        for (int i = 0; i < 3; ++i)
+            m_axes[3 * m_axesSeen + i] = numbers[i].real;
+        ++m_axesSeen;
+    } else if (id == CAMERA_RANGES && m_level == 2 && m_rangesSeen < 2) {
+        m_range[m_rangesSeen++] = numbers[0].real;
+    } else if (id == NODE_HEADER && m_level == 1 && field.type == FIELD_NODE) {
+        if (!m_checks.m_nodes.empty() && m_checks.m_nodeDepth >= 0) {
+            m_checks.m_nodes.back().parent = numbers[0].whole;
+            m_checks.m_nodes.back().parentOffset = at;
+        }
+    } else if (id == NODE_ID && m_level == 1) {
+        if (!m_checks.m_nodes.empty() && m_checks.m_nodeDepth >= 0)
+            m_checks.m_nodes.back().id = numbers[0].whole;
+    }
+}
+
+void CPayloadWatch::BeginName(const FieldLayout& field)
+{
+    m_nameField = field.name;
+    m_name.clear();
+    m_nameLength = 0;
+}
+
+void CPayloadWatch::NamePiece(std::string_view bytes)
+{
+    m_nameLength += bytes.size();
+    if (m_name.size() < NAME_KEPT)
+        m_name.append(bytes.substr(0, NAME_KEPT - m_name.size()));
+}
+
+void CPayloadWatch::EndName()
+{
+    m_nameDone = true;
+    const WORD id = Id();
+    if (id == MAP_FILE) {
+        m_checks.CheckMap(m_name, Offset() + 6, m_level > 1 ? m_chunk.id : id, m_chunk.offset);
+    } else if (id == GROUP && m_level == 1) {
+        if (m_checks.m_groupMaterials.insert(m_name).second)
+            m_checks.m_groupUses.push_back(
+                CCheckSink::GroupUse{m_name, m_checks.m_object, m_chunk.offset + 6, m_chunk.offset});
+    } else if (id == NODE_HEADER && m_level == 1) {
+        if (!m_checks.m_nodes.empty() && m_checks.m_nodeDepth >= 0) {
+            m_checks.m_nodes.back().name = m_name;
+            m_checks.m_nodes.back().named = true;
+        }
+    }
+}
+
+void CPayloadWatch::Face(uint32_t index, const ValueNumber* numbers, LONGLONG offset)
+{
+    CCheckSink::Mesh& mesh = m_checks.m_mesh;
+    const int64_t a = numbers[0].whole, b = numbers[1].whole, c = numbers[2].whole;
+    const int64_t highest = std::max(a, std::max(b, c));
+    if (mesh.depth < 0) {
+        // A face list outside a mesh: its vertices are nowhere.
+    } else if (mesh.vertices > 0) {
+        if (highest >= mesh.vertices)
+            m_faceVertex.Add(index, highest, offset);
+    } else if (mesh.vertices < 0 && highest > mesh.maxIndex) {
+        mesh.maxIndex = highest;
+        mesh.maxFace = index;
+        mesh.maxFaceOffset = offset;
+    }
+    if (a == b || b == c || a == c)
+        m_degenerate.Add(index, a == b || a == c ? a : b, offset);
+}
+
+void CPayloadWatch::Element(uint32_t index, const ValueNumber* numbers)
+{
+    m_element = index;
+    if (m_level != 1)
+        return;
+    const WORD id = Id();
+    const LONGLONG offset = m_body.Tell() - m_elementSize;
+    switch (id) {
+    case FACES:
+        Face(index, numbers, offset);
+        break;
+    case GROUP:
+        if (m_checks.m_mesh.faces >= 0 && numbers[0].whole >= m_checks.m_mesh.faces)
+            m_groupFace.Add(index, numbers[0].whole, offset);
+        break;
+    case VERTICES:
+        for (int i = 0; i < 3; ++i)
+            NonFinite(i == 0 ? "x" : i == 1 ? "y" : "z", numbers[i].real, offset + 4 * i);
+        break;
+    case MAPPING:
+        for (int i = 0; i < 2; ++i)
+            NonFinite(i == 0 ? "u" : "v", numbers[i].real, offset + 4 * i);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPayloadWatch::BeginElements(const PayloadLayout& layout)
+{
+    if (m_level == 1)
+        m_elementSize = ElementSize(layout);
+}
+
+void CPayloadWatch::EndElements(uint32_t count)
+{
+    if (m_level != 1)
+        return;
+    m_elementsDone = true;
+    CCheckSink::Mesh& mesh = m_checks.m_mesh;
+    if (mesh.depth < 0)
+        return;
+    switch (Id()) {
+    case VERTICES:
+        mesh.vertices = count;
+        break;
+    case FACES:
+        mesh.faces = count;
+        mesh.facesOffset = m_chunk.offset;
+        break;
+    case MAPPING:
+        mesh.mapping = count;
+        mesh.mappingOffset = m_chunk.offset;
+        break;
+    default:
+        break;
+    }
+}
+
+std::string CPayloadWatch::More(uint32_t count, LPCTSTR what) const
+{
+    return count > 1 ? Format(" (and %u more %s)", count - 1, what) : std::string();
+}
+
+void CPayloadWatch::EndPayload()
+{
+    --m_level;
+    if (m_level == 1 && m_subId == CAMERA_RANGES && m_rangesSeen == 2) {
+        if (!(m_range[1] > m_range[0]))
+            m_checks.Report(CHECK_CAMERA_RANGE, m_subOffset + 6, m_chunk.id, m_chunk.offset,
+                            Format("camera %s: far range %s is not past near range %s",
+                                   Quote(m_checks.m_object).c_str(), FloatText(m_range[1]).c_str(),
+                                   FloatText(m_range[0]).c_str()),
+                            Finding::OBJECT, m_checks.m_object);
+        m_rangesSeen = 0;
+    }
+    if (m_level == 0)
+        ReportFaults();
+}
+
+void CPayloadWatch::ReportFaults()
+{
+    CCheckSink& checks = m_checks;
+    const std::string mesh = Quote(checks.m_object);
+    const WORD id = m_chunk.id;
+    const LONGLONG chunk = m_chunk.offset;
+    const LONGLONG body = m_body.End() - m_body.Start();
+    const Finding::Subject object = Finding::OBJECT;
+    if (m_faceVertex.count)
+        checks.Report(CHECK_FACE_VERTEX, m_faceVertex.offset, id, chunk,
+                      Format("face %u names vertex %lld, past the %lld of mesh %s%s", m_faceVertex.element,
+                             static_cast<long long>(m_faceVertex.value), static_cast<long long>(checks.m_mesh.vertices),
+                             mesh.c_str(), More(m_faceVertex.count, "faces").c_str()),
+                      object, checks.m_object);
+    if (m_degenerate.count)
+        checks.Report(CHECK_DEGENERATE_FACE, m_degenerate.offset, id, chunk,
+                      Format("face %u of mesh %s names vertex %lld twice%s", m_degenerate.element, mesh.c_str(),
+                             static_cast<long long>(m_degenerate.value), More(m_degenerate.count, "faces").c_str()),
+                      object, checks.m_object);
+    if (m_groupFace.count)
+        checks.Report(CHECK_GROUP_FACE, m_groupFace.offset, id, chunk,
+                      Format("material group %s names face %lld, past the %lld of mesh %s%s", Quote(m_name).c_str(),
+                             static_cast<long long>(m_groupFace.value), static_cast<long long>(checks.m_mesh.faces),
+                             mesh.c_str(), More(m_groupFace.count, "faces").c_str()),
+                      object, checks.m_object);
+    if (m_nonFinite.count) {
+        const PayloadLayout* layout = FindPayloadLayout(id);
+        const std::string where =
+            layout && layout->count != COUNT_NONE ? Format("%s %u", layout->element, m_nonFinite.element)
+                                                  : std::string(layout ? layout->what : "payload");
+        const std::string of = checks.m_objectDepth >= 0 ? " of mesh " + mesh : std::string();
+        checks.Report(CHECK_NON_FINITE, m_nonFinite.offset, id, chunk,
+                      Format("%s%s has %s = %s%s", where.c_str(), of.c_str(), m_nonFinite.field,
+                             FloatText(m_nonFinite.real).c_str(), More(m_nonFinite.count, "floats").c_str()),
+                      checks.m_objectDepth >= 0 ? object : Finding::NONE, checks.m_objectDepth >= 0 ? checks.m_object : "");
+    }
+    if (id == GROUP && m_nameDone && m_count >= 0) {
+        const LONGLONG expected = static_cast<LONGLONG>(m_nameLength) + 1 + 2 + 2 * m_count;
+        if (expected != body) {
+            const LONGLONG room = body - static_cast<LONGLONG>(m_nameLength) - 3;
+            checks.Report(CHECK_GROUP_COUNT, chunk + 6 + static_cast<LONGLONG>(m_nameLength) + 1, id, chunk,
+                          Format("material group %s of mesh %s counts %lld faces, its length holds %lld%s",
+                                 Quote(m_name).c_str(), mesh.c_str(), static_cast<long long>(m_count),
+                                 static_cast<long long>(room / 2), room % 2 ? " and a byte" : ""),
+                          object, checks.m_object);
+        }
+    }
+    if (id == SMOOTHING && checks.m_mesh.depth >= 0 && checks.m_mesh.faces >= 0 && body != 4 * checks.m_mesh.faces)
+        checks.Report(CHECK_SMOOTHING_COUNT, chunk, id, chunk,
+                      Format("smoothing list of mesh %s has %lld bytes, not 4 for each of its %lld faces", mesh.c_str(),
+                             static_cast<long long>(body), static_cast<long long>(checks.m_mesh.faces)),
+                      object, checks.m_object);
+    if (id == LOCAL && m_axesSeen == 3) {
+        const float* m = m_axes;
+        const double det = double(m[0]) * (double(m[4]) * m[8] - double(m[5]) * m[7]) -
+                           double(m[1]) * (double(m[3]) * m[8] - double(m[5]) * m[6]) +
+                           double(m[2]) * (double(m[3]) * m[7] - double(m[4]) * m[6]);
+        if (det < 0)
+            checks.Report(CHECK_MIRRORED, chunk + 6, id, chunk,
+                          Format("local matrix of mesh %s has determinant %s: it mirrors, and its normals flip",
+                                 mesh.c_str(), FloatText(static_cast<float>(det)).c_str()),
+                          object, checks.m_object);
+    }
+}

@@ -1,0 +1,186 @@
+#include "diff/Align.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+bool Same(const Sibling& a, const Sibling& b)
+{
+    return a.key == b.key && a.digest == b.digest;
+}
+
+// One step of an edit script over the middle of both lists.
+struct Step {
+    enum Kind : uint8_t { EQUAL, DELETE, INSERT };
+    Kind kind;
+    uint32_t old;
+    uint32_t now;
+};
+
+// Myers' greedy diff with its trace kept for the way back; false when it needs more than
+// maxEdits steps.
+bool Myers(const std::vector<Sibling>& a, uint32_t a0, uint32_t n, const std::vector<Sibling>& b, uint32_t b0,
+           uint32_t m, uint32_t maxEdits, std::vector<Step>& script)
+{
+    const int max = static_cast<int>(std::min<uint64_t>(uint64_t(n) + m, maxEdits));
+    const int offset = max + 1;
+    std::vector<int> v(2 * static_cast<size_t>(max) + 3, 0);
+    std::vector<std::vector<int>> trace;
+    int found = -1;
+    for (int d = 0; d <= max && found < 0; ++d) {
+        trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
+        for (int k = -d; k <= d; k += 2) {
+            int x;
+            if (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1]))
+                x = v[offset + k + 1];
+            else
+                x = v[offset + k - 1] + 1;
+            int y = x - k;
+            while (x < static_cast<int>(n) && y < static_cast<int>(m) && Same(a[a0 + x], b[b0 + y])) {
+                ++x;
+                ++y;
+            }
+            v[offset + k] = x;
+            if (x >= static_cast<int>(n) && y >= static_cast<int>(m)) {
+                found = d;
+                break;
+            }
+        }
+    }
+    if (found < 0)
+        return false;
+    // The way back, from the end: each d's snapshot holds v as it was before step d.
+    std::vector<Step> back;
+    int x = static_cast<int>(n), y = static_cast<int>(m);
+    for (int d = found; d > 0; --d) {
+        const std::vector<int>& prev = trace[static_cast<size_t>(d)];  // v before step d, k in -d..d
+        auto at = [&](int k) { return prev[static_cast<size_t>(k + d)]; };
+        const int k = x - y;
+        int prevK;
+        if (k == -d || (k != d && at(k - 1) < at(k + 1)))
+            prevK = k + 1;
+        else
+            prevK = k - 1;
+        const int prevX = at(prevK);
+        const int prevY = prevX - prevK;
+        while (x > prevX && y > prevY) {
+            --x;
+            --y;
+            back.push_back({Step::EQUAL, a0 + uint32_t(x), b0 + uint32_t(y)});
+        }
+        if (x == prevX)
+            back.push_back({Step::INSERT, 0, b0 + uint32_t(--y)});
+        else
+            back.push_back({Step::DELETE, a0 + uint32_t(--x), 0});
+    }
+    while (x > 0 && y > 0) {
+        --x;
+        --y;
+        back.push_back({Step::EQUAL, a0 + uint32_t(x), b0 + uint32_t(y)});
+    }
+    script.assign(back.rbegin(), back.rend());
+    return true;
+}
+
+} // namespace
+
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now)
+{
+    Alignment result;
+    uint32_t start = 0;
+    const uint32_t n = static_cast<uint32_t>(old.size()), m = static_cast<uint32_t>(now.size());
+    while (start < n && start < m && Same(old[start], now[start]))
+        ++start;
+    uint32_t endOld = n, endNew = m;
+    while (endOld > start && endNew > start && Same(old[endOld - 1], now[endNew - 1])) {
+        --endOld;
+        --endNew;
+    }
+    const uint32_t midOld = endOld - start, midNew = endNew - start;
+    if (midOld == 0 && midNew == 0)
+        return result;
+
+    std::vector<Step> script;
+    if (midOld == 0 || midNew == 0) {
+        for (uint32_t i = start; i < endOld; ++i)
+            script.push_back({Step::DELETE, i, 0});
+        for (uint32_t j = start; j < endNew; ++j)
+            script.push_back({Step::INSERT, 0, j});
+    } else if (!Myers(old, start, midOld, now, start, midNew, MAX_EDITS, script)) {
+        // Too far apart to align in bounded memory: pair them in order.
+        result.byPosition = true;
+        for (uint32_t k = 0; k < std::max(midOld, midNew); ++k) {
+            if (k < midOld && k < midNew)
+                result.ops.push_back({AlignOp::PAIR, start + k, start + k});
+            else if (k < midOld)
+                result.ops.push_back({AlignOp::REMOVED, start + k, 0});
+            else
+                result.ops.push_back({AlignOp::ADDED, 0, start + k});
+        }
+        return result;
+    }
+
+    // The gap each unmatched item stands in: the equal pairs before it.
+    const size_t steps = script.size();
+    std::vector<uint32_t> gap(steps);
+    uint32_t g = 0;
+    for (size_t s = 0; s < steps; ++s) {
+        if (script[s].kind == Step::EQUAL)
+            ++g;
+        gap[s] = g;
+    }
+    constexpr uint32_t NONE = UINT32_MAX;
+    std::vector<uint32_t> partner(steps, NONE);  // for a delete or an insert, its pair's step
+    std::vector<bool> moved(steps, false);
+    // By key: the same item elsewhere (or here, changed), the one in the same gap first.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> inserts;
+    for (size_t s = 0; s < steps; ++s)
+        if (script[s].kind == Step::INSERT)
+            inserts[now[script[s].now].key].push_back(static_cast<uint32_t>(s));
+    for (size_t s = 0; s < steps; ++s) {
+        if (script[s].kind != Step::DELETE)
+            continue;
+        auto found = inserts.find(old[script[s].old].key);
+        if (found == inserts.end())
+            continue;
+        std::vector<uint32_t>& list = found->second;
+        uint32_t pick = NONE;
+        for (uint32_t t : list)
+            if (partner[t] == NONE && (pick == NONE || (gap[t] == gap[s] && gap[pick] != gap[s])))
+                pick = t;
+        if (pick == NONE)
+            continue;
+        partner[s] = pick;
+        partner[pick] = static_cast<uint32_t>(s);
+        moved[pick] = gap[pick] != gap[s];
+    }
+    // In the same place, a chunk of the same id under another name: renamed.
+    for (size_t s = 0; s < steps;) {
+        size_t e = s;
+        while (e < steps && gap[e] == gap[s])
+            ++e;
+        for (size_t i = s; i < e; ++i) {
+            if (script[i].kind != Step::DELETE || partner[i] != NONE || !old[script[i].old].chunk)
+                continue;
+            for (size_t j = s; j < e; ++j)
+                if (script[j].kind == Step::INSERT && partner[j] == NONE && now[script[j].now].chunk &&
+                    now[script[j].now].id == old[script[i].old].id) {
+                    partner[i] = static_cast<uint32_t>(j);
+                    partner[j] = static_cast<uint32_t>(i);
+                    break;
+                }
+        }
+        s = e;
+    }
+    for (size_t s = 0; s < steps; ++s) {
+        const Step& step = script[s];
+        if (step.kind == Step::DELETE && partner[s] == NONE)
+            result.ops.push_back({AlignOp::REMOVED, step.old, 0});
+        else if (step.kind == Step::INSERT && partner[s] == NONE)
+            result.ops.push_back({AlignOp::ADDED, 0, step.now});
+        else if (step.kind == Step::INSERT)
+            result.ops.push_back({moved[s] ? AlignOp::MOVED : AlignOp::PAIR, script[partner[s]].old, step.now});
+    }
+    return result;
+}

@@ -1,0 +1,36 @@
+// Two lists of siblings aligned as sequences: identical subtrees (same key, same digest) by a
+// Myers diff after their common start and end, then what is left paired by key (a pair in
+// another place is a move) and, in the same place, by id (a chunk that was renamed). Time close
+// to linear when the lists are alike; past MAX_EDITS insertions and removals a level is matched
+// by position instead, and says so.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Sibling {
+    uint64_t key;
+    uint64_t digest;
+    uint64_t at;  // where its record starts in its spool
+    uint16_t id;
+    bool chunk;
+};
+
+struct AlignOp {
+    enum Kind : uint8_t { REMOVED, ADDED, PAIR, MOVED };
+    Kind kind;
+    uint32_t old;  // index in the old list (REMOVED, PAIR, MOVED)
+    uint32_t now;  // index in the new list (ADDED, PAIR, MOVED)
+};
+
+struct Alignment {
+    // In the order of the new list, what is removed where it stood; identical pairs left out.
+    std::vector<AlignOp> ops;
+    bool byPosition = false;  // the lists differed too widely and were matched by position
+};
+
+// The insertions and removals past which a level is matched by position: the Myers diff keeps
+// (MAX_EDITS + 1)^2 positions at most, about 4 MiB.
+constexpr uint32_t MAX_EDITS = 1000;
+
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now);

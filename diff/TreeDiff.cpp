@@ -1,0 +1,274 @@
+#include "diff/TreeDiff.h"
+
+#include "diff/Align.h"
+#include "diff/Record.h"
+#include "diff/SpoolSink.h"
+#include "diff/ValueCompare.h"
+#include "text/Escape.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A level being reported: the siblings' records still to look at (those of the ops alone).
+struct Level {
+    std::vector<AlignOp> ops;
+    std::vector<uint64_t> oldAt;  // the record of each op's old side (0 where none)
+    std::vector<uint64_t> newAt;
+    size_t next = 0;
+};
+
+// A level's records in one spool: from first to end, the last at last.
+struct LevelSpan {
+    uint64_t first;
+    uint64_t end;
+    uint64_t last;
+};
+
+// The siblings of a level: the records from at to end, a head each.
+bool ReadLevel(CSpoolCursor& cursor, uint64_t at, uint64_t end, std::vector<Sibling>& out)
+{
+    out.clear();
+    while (at < end) {
+        RecordHead head;
+        cursor.Seek(at);
+        if (!cursor.Get(head) || head.next <= at)
+            return false;
+        out.push_back({head.key, head.digest, at, head.id, head.kind == RECORD_CHUNK});
+        at = head.next;
+    }
+    return true;
+}
+
+// Narrows both levels to what lies between their common start and their common end, read head
+// by head, so that only the siblings that differ are ever held: a level of millions that differs
+// in one place costs a few.
+bool TrimLevels(CSpoolCursor& a, LevelSpan& old, CSpoolCursor& b, LevelSpan& now)
+{
+    RecordHead ha, hb;
+    auto same = [&] { return ha.key == hb.key && ha.digest == hb.digest; };
+    while (old.first < old.end && now.first < now.end) {
+        a.Seek(old.first);
+        b.Seek(now.first);
+        if (!a.Get(ha) || !b.Get(hb) || ha.next <= old.first || hb.next <= now.first)
+            return false;
+        if (!same())
+            break;
+        old.first = ha.next;
+        now.first = hb.next;
+    }
+    if (old.first >= old.end || now.first >= now.end)
+        return true;
+    // From the end: the last records, back while they match, never into the common start.
+    while (old.last != RecordHead::NONE && now.last != RecordHead::NONE && old.last >= old.first &&
+           now.last >= now.first) {
+        a.Seek(old.last);
+        b.Seek(now.last);
+        if (!a.Get(ha) || !b.Get(hb))
+            return false;
+        if (!same())
+            break;
+        old.end = old.last;
+        now.end = now.last;
+        old.last = ha.prev;
+        now.last = hb.prev;
+    }
+    return true;
+}
+
+bool ReadHead(const CSpool& spool, uint64_t at, RecordHead& head)
+{
+    return spool.Read(at, &head, sizeof head);
+}
+
+std::string ReadText(const CSpool& spool, uint64_t at, uint64_t length, uint64_t limit = 4096)
+{
+    std::string text(static_cast<size_t>(std::min(length, limit)), '\0');
+    if (!spool.Read(at, text.data(), text.size()))
+        text.clear();
+    return text;
+}
+
+ItemSide Side(const CSpool& spool, uint64_t at, const RecordHead& head)
+{
+    ItemSide side;
+    side.present = true;
+    side.chunk = head.kind == RECORD_CHUNK;
+    side.id = head.id;
+    side.name = ReadText(spool, at + sizeof head, head.textLen);
+    side.keyName = std::string(head.KeyName());
+    side.hasKeyName = side.chunk && head.key != 0 && (head.keyNameLen || (head.flags & RecordHead::NAMED));
+    if (!side.chunk)
+        side.reason = ReadText(spool, at + sizeof head + head.textLen, head.nameLen);
+    side.offset = head.offset;
+    side.size = head.size;
+    return side;
+}
+
+ShownValue Quoted(const std::string& text, uint64_t length)
+{
+    ShownValue shown;
+    shown.text = '"' + text + '"' + (length > text.size() ? "..." : "");
+    shown.json.assign(JsonRoom(text.size()), '\0');
+    shown.json.resize(static_cast<size_t>(WriteJsonAnsi(shown.json.data(), text) - shown.json.data()));
+    return shown;
+}
+
+void AddText(std::vector<FieldChange>& fields, const char* field, const CSpool& oldSpool, uint64_t oldAt,
+             uint64_t oldLength, const CSpool& newSpool, uint64_t newAt, uint64_t newLength, bool normalise = false)
+{
+    const std::string a = ReadText(oldSpool, oldAt, oldLength), b = ReadText(newSpool, newAt, newLength);
+    if (normalise ? WithoutOffsets(a) == WithoutOffsets(b) : (a == b && oldLength == newLength))
+        return;
+    FieldChange change;
+    change.field = field;
+    change.old = Quoted(a, oldLength);
+    change.now = Quoted(b, newLength);
+    fields.push_back(change);
+}
+
+ShownValue Number(int64_t value)
+{
+    return ShownValue{std::to_string(value), std::to_string(value)};
+}
+
+} // namespace
+
+bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
+{
+    const CSpool& oldSpool = *m_old.spool;
+    const CSpool& newSpool = *m_new.spool;
+    std::vector<Level> levels;
+    std::vector<std::string> path;
+    std::vector<Sibling> oldList, newList;
+    auto oldCursor = std::make_unique<CSpoolCursor>(oldSpool, 0);
+    auto newCursor = std::make_unique<CSpoolCursor>(newSpool, 0);
+
+    // Aligns the children of a pair (or the top level) and opens their level.
+    auto open = [&](LevelSpan oldSpan, LevelSpan newSpan) {
+        if (!TrimLevels(*oldCursor, oldSpan, *newCursor, newSpan) ||
+            !ReadLevel(*oldCursor, oldSpan.first, oldSpan.end, oldList) ||
+            !ReadLevel(*newCursor, newSpan.first, newSpan.end, newList))
+            return false;
+        Alignment alignment = Align(oldList, newList);
+        if (alignment.byPosition)
+            notice(path, oldList.size(), newList.size());
+        Level level;
+        level.ops = std::move(alignment.ops);
+        for (const AlignOp& op : level.ops) {
+            level.oldAt.push_back(op.kind == AlignOp::ADDED ? 0 : oldList[op.old].at);
+            level.newAt.push_back(op.kind == AlignOp::REMOVED ? 0 : newList[op.now].at);
+        }
+        levels.push_back(std::move(level));
+        return true;
+    };
+    if (!open({0, m_old.end, m_old.last}, {0, m_new.end, m_new.last}))
+        return false;
+
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.ops.size()) {
+            levels.pop_back();
+            if (!path.empty())
+                path.pop_back();
+            continue;
+        }
+        const size_t index = level.next++;
+        const AlignOp op = level.ops[index];
+        const uint64_t oldAt = level.oldAt[index], newAt = level.newAt[index];
+        RecordHead oldHead{}, newHead{};
+        if (op.kind != AlignOp::ADDED && !ReadHead(oldSpool, oldAt, oldHead))
+            return false;
+        if (op.kind != AlignOp::REMOVED && !ReadHead(newSpool, newAt, newHead))
+            return false;
+
+        Change change;
+        change.path = path;
+        if (op.kind != AlignOp::ADDED)
+            change.old = Side(oldSpool, oldAt, oldHead);
+        if (op.kind != AlignOp::REMOVED)
+            change.now = Side(newSpool, newAt, newHead);
+        const ItemSide& shown = op.kind == AlignOp::REMOVED ? change.old : change.now;
+        change.path.push_back(PathPart(shown));
+        if (op.kind == AlignOp::ADDED || op.kind == AlignOp::REMOVED) {
+            change.kind = op.kind == AlignOp::ADDED ? Change::ADDED : Change::REMOVED;
+            report(change);
+            continue;
+        }
+
+        // A pair: what each holds of its own.
+        change.kind = op.kind == AlignOp::MOVED ? Change::MOVED : Change::CHANGED;
+        if (oldHead.kind != newHead.kind || oldHead.id != newHead.id) {
+            // Matched by position alone: two different items.
+            Change removed = change;
+            removed.kind = Change::REMOVED;
+            removed.now = ItemSide();
+            removed.path.back() = PathPart(change.old);
+            report(removed);
+            Change added = change;
+            added.kind = Change::ADDED;
+            added.old = ItemSide();
+            report(added);
+            continue;
+        }
+        const uint64_t oldTexts = oldAt + sizeof oldHead, newTexts = newAt + sizeof newHead;
+        if (oldHead.kind == RECORD_CHUNK) {
+            AddText(change.fields, "stored name", oldSpool, oldTexts + oldHead.textLen, oldHead.nameLen, newSpool,
+                    newTexts + newHead.textLen, newHead.nameLen);
+            const bool leaves = !(oldHead.flags & RecordHead::CHILD_CHUNKS) && !(newHead.flags & RecordHead::CHILD_CHUNKS);
+            if (leaves && oldHead.size != newHead.size) {
+                FieldChange length;
+                length.field = "length";
+                length.old = Number(oldHead.size);
+                length.now = Number(newHead.size);
+                change.fields.push_back(length);
+            }
+            AddText(change.fields, "detail", oldSpool, oldTexts + oldHead.textLen + oldHead.nameLen, oldHead.detailLen,
+                    newSpool, newTexts + newHead.textLen + newHead.nameLen, newHead.detailLen);
+            if (m_options.values && (oldHead.valuesLen || newHead.valuesLen))
+                CompareValues({&oldSpool, oldHead.ValuesAt(oldAt), static_cast<uint64_t>(oldHead.valuesLen)},
+                              {&newSpool, newHead.ValuesAt(newAt), static_cast<uint64_t>(newHead.valuesLen)},
+                              m_options.tolerance, change.fields);
+        } else {
+            AddText(change.fields, "reason", oldSpool, oldTexts + oldHead.textLen, oldHead.nameLen, newSpool,
+                    newTexts + newHead.textLen, newHead.nameLen, true);
+        }
+        if (!change.fields.empty() || change.kind == Change::MOVED)
+            report(change);
+        if (oldHead.kind == RECORD_CHUNK && oldHead.digest != newHead.digest) {
+            path.push_back(change.path.back());
+            if (!open({oldHead.ChildrenAt(oldAt), oldHead.next, oldHead.lastChild},
+                      {newHead.ChildrenAt(newAt), newHead.next, newHead.lastChild}))
+                return false;
+        }
+    }
+    return true;
+}
+
+const char* ChangeKindName(Change::Kind kind)
+{
+    switch (kind) {
+    case Change::ADDED:
+        return "added";
+    case Change::REMOVED:
+        return "removed";
+    case Change::MOVED:
+        return "moved";
+    default:
+        return "changed";
+    }
+}
+
+std::string PathPart(const ItemSide& side)
+{
+    std::string part = side.name;
+    if (side.chunk && part == "<unknown>") {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "[%04x] ", side.id);
+        part = hex + part;
+    }
+    if (side.chunk && side.hasKeyName)
+        part += " \"" + side.keyName + '"';
+    return part;
+}

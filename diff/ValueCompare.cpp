@@ -1,0 +1,535 @@
+#include "diff/ValueCompare.h"
+
+#include "diff/ValueSpool.h"
+#include "text/Escape.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The numbers of a field or an element hold at most this many components.
+constexpr int MAX_NUMBERS = 256;
+
+class CTokens {
+public:
+    explicit CTokens(const ValueSpan& span) : m_cursor(std::make_unique<CSpoolCursor>(*span.spool, span.at)),
+                                              m_end(span.at + span.length) {}
+    bool Next(uint8_t& token) { return m_cursor->Tell() < m_end && m_cursor->Get(token); }
+    bool Peek(uint8_t& token)
+    {
+        if (!Next(token))
+            return false;
+        m_cursor->Seek(m_cursor->Tell() - 1);
+        return true;
+    }
+    template <typename T> bool Get(T& value) { return m_cursor->Get(value); }
+    bool Read(void* bytes, size_t count) { return m_cursor->Read(bytes, count); }
+    bool Numbers(ValueNumber* numbers, const FieldLayout& field)
+    {
+        uint32_t bits[MAX_NUMBERS];
+        if (!Read(bits, sizeof bits[0] * field.count))
+            return false;
+        for (int i = 0; i < field.count; ++i)
+            numbers[i] = ReadSpooledNumber(field.type, bits[i]);
+        return true;
+    }
+    bool ElementNumbers(ValueNumber* numbers, const PayloadLayout& layout)
+    {
+        for (int f = 0; f < layout.elementFieldCount; ++f) {
+            if (!Numbers(numbers, layout.elementFields[f]))
+                return false;
+            numbers += layout.elementFields[f].count;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<CSpoolCursor> m_cursor;  // 64 KiB: off the stack
+    uint64_t m_end;
+};
+
+bool Equal(FieldType type, ValueNumber a, ValueNumber b, double tolerance)
+{
+    if (type != FIELD_FLOAT)
+        return a.whole == b.whole;
+    if (std::memcmp(&a.real, &b.real, sizeof a.real) == 0 || a.real == b.real)
+        return true;
+    return std::fabs(static_cast<double>(a.real) - static_cast<double>(b.real)) <= tolerance;
+}
+
+void AppendNumber(std::string& text, std::string& json, FieldType type, ValueNumber number)
+{
+    if (type == FIELD_FLOAT) {
+        text += FloatText(number.real);
+        json += FloatJson(number.real);
+    } else {
+        text += std::to_string(number.whole);
+        json += std::to_string(number.whole);
+    }
+}
+
+// A field's numbers: one alone, or several in parentheses (a JSON array).
+void AppendField(ShownValue& shown, const FieldLayout& field, const ValueNumber* numbers)
+{
+    if (field.count != 1) {
+        shown.text += '(';
+        shown.json += '[';
+    }
+    for (int i = 0; i < field.count; ++i) {
+        if (i) {
+            shown.text += ", ";
+            shown.json += ',';
+        }
+        AppendNumber(shown.text, shown.json, field.type, numbers[i]);
+    }
+    if (field.count != 1) {
+        shown.text += ')';
+        shown.json += ']';
+    }
+}
+
+std::string JsonName(LPCTSTR name)
+{
+    std::string key;
+    for (const char* p = name; *p; ++p)
+        key += (*p == ' ' || *p == '-') ? '_' : *p;
+    return key;
+}
+
+// An element's fields: "x=1 y=2 z=3" and {"x":1,"y":2,"z":3}.
+ShownValue ShowElement(const PayloadLayout& layout, const ValueNumber* numbers)
+{
+    ShownValue shown;
+    shown.json = "{";
+    for (int i = 0; i < layout.elementFieldCount; ++i) {
+        const FieldLayout& field = layout.elementFields[i];
+        if (i) {
+            shown.text += ' ';
+            shown.json += ',';
+        }
+        shown.text += field.name;
+        shown.text += '=';
+        shown.json += '"' + JsonName(field.name) + "\":";
+        AppendField(shown, field, numbers);
+        numbers += field.count;
+    }
+    shown.json += '}';
+    return shown;
+}
+
+// An element whose fields vary: its fields and names as they came, and how to show them.
+struct Unit {
+    struct Part {
+        const FieldLayout* field;
+        ValueNumber numbers[MAX_NUMBERS];
+        std::string name;  // a name field: its bytes kept
+        uint64_t nameHash;
+    };
+    std::vector<Part> parts;
+
+    ShownValue Show() const
+    {
+        ShownValue shown;
+        shown.json = "{";
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i) {
+                shown.text += ' ';
+                shown.json += ',';
+            }
+            shown.text += parts[i].field->name;
+            shown.text += '=';
+            shown.json += '"' + JsonName(parts[i].field->name) + "\":";
+            if (parts[i].field->type == FIELD_NAME) {
+                shown.text += '"' + parts[i].name + '"';
+                std::string json(JsonRoom(parts[i].name.size()), '\0');
+                json.resize(static_cast<size_t>(WriteJsonAnsi(json.data(), parts[i].name) - json.data()));
+                shown.json += json;
+            } else {
+                AppendField(shown, *parts[i].field, parts[i].numbers);
+            }
+        }
+        shown.json += '}';
+        return shown;
+    }
+};
+
+class CComparer {
+public:
+    CComparer(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out)
+        : m_a(old), m_b(now), m_tolerance(tolerance), m_out(out)
+    {
+    }
+
+    void Run()
+    {
+        for (;;) {
+            uint8_t ta = 0, tb = 0;
+            const bool ha = m_a.Next(ta), hb = m_b.Next(tb);
+            if (!ha && !hb)
+                return;
+            if (ha != hb || ta != tb) {
+                Mismatch(ha, ta, hb, tb);
+                return;
+            }
+            if (!Token(ta)) {
+                Mismatch(false, 0, false, 0);
+                return;
+            }
+        }
+    }
+
+private:
+    // What a side holds where the two part ways: a note as its text, else what kind of value.
+    static ShownValue Describe(CTokens& tokens, bool has, uint8_t token)
+    {
+        std::string text = "other values";
+        if (!has)
+            text = "no more values";
+        else if (token == TOKEN_NOTE && ReadNote(tokens, text))
+            text = "note: " + text;
+        ShownValue shown;
+        shown.text = text;
+        shown.json.assign(JsonRoom(text.size()), '\0');
+        shown.json.resize(static_cast<size_t>(WriteJsonAnsi(shown.json.data(), text) - shown.json.data()));
+        return shown;
+    }
+
+    // The payloads part ways: what follows is said once, as each side has it.
+    void Mismatch(bool ha, uint8_t ta, bool hb, uint8_t tb)
+    {
+        FieldChange change;
+        change.field = m_prefix + "values";
+        change.old = Describe(m_a, ha, ta);
+        change.now = Describe(m_b, hb, tb);
+        m_out.push_back(change);
+    }
+
+    template <typename T> bool Both(T& a, T& b) { return m_a.Get(a) && m_b.Get(b); }
+
+    bool Token(uint8_t token)
+    {
+        switch (token) {
+        case TOKEN_PAYLOAD: {
+            const PayloadLayout *a, *b;
+            m_prefixes.push_back(m_prefix.size());
+            return Both(a, b) && a == b;
+        }
+        case TOKEN_PAYLOAD_END:
+        case TOKEN_SUB_CHUNK_END:
+            if (!m_prefixes.empty()) {
+                m_prefix.resize(m_prefixes.back());
+                m_prefixes.pop_back();
+            }
+            return true;
+        case TOKEN_SUB_CHUNK: {
+            WORD ia, ib;
+            const PayloadLayout *a, *b;
+            if (!Both(ia, ib) || !Both(a, b) || ia != ib || a != b)
+                return false;
+            m_prefixes.push_back(m_prefix.size());
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "[%x] ", ia);
+            m_prefix += hex;
+            return true;
+        }
+        case TOKEN_FIELD:
+            return CompareField();
+        case TOKEN_NAME:
+            return CompareName();
+        case TOKEN_NOTE:
+            return CompareNote();
+        case TOKEN_ELEMENTS:
+            return CompareElements();
+        case TOKEN_BYTES:
+            return CompareBytes();
+        default:
+            return false;
+        }
+    }
+
+    bool CompareField()
+    {
+        const FieldLayout *a, *b;
+        if (!Both(a, b) || a != b)
+            return false;
+        ValueNumber na[MAX_NUMBERS], nb[MAX_NUMBERS];
+        if (!m_a.Numbers(na, *a) || !m_b.Numbers(nb, *b))
+            return false;
+        bool same = true;
+        for (int i = 0; i < a->count; ++i)
+            same = same && Equal(a->type, na[i], nb[i], m_tolerance);
+        if (!same) {
+            FieldChange change;
+            change.field = m_prefix + a->name;
+            AppendField(change.old, *a, na);
+            AppendField(change.now, *b, nb);
+            m_out.push_back(change);
+        }
+        return true;
+    }
+
+    static bool ReadName(CTokens& tokens, uint32_t& length, std::string& kept, uint64_t& hash)
+    {
+        uint32_t keptLength;
+        if (!tokens.Get(length) || !tokens.Get(keptLength))
+            return false;
+        kept.resize(keptLength);
+        return tokens.Read(kept.data(), keptLength) && tokens.Get(hash);
+    }
+
+    static ShownValue ShowName(const std::string& name, uint32_t length)
+    {
+        ShownValue shown;
+        shown.text = '"' + name + '"' + (length > name.size() ? "..." : "");
+        shown.json.resize(JsonRoom(name.size()));
+        shown.json.resize(static_cast<size_t>(WriteJsonAnsi(shown.json.data(), name) - shown.json.data()));
+        return shown;
+    }
+
+    bool CompareName()
+    {
+        const FieldLayout *a, *b;
+        if (!Both(a, b) || a != b)
+            return false;
+        uint32_t la, lb;
+        std::string ka, kb;
+        uint64_t hashA, hashB;
+        if (!ReadName(m_a, la, ka, hashA) || !ReadName(m_b, lb, kb, hashB))
+            return false;
+        if (la != lb || hashA != hashB) {
+            FieldChange change;
+            change.field = m_prefix + a->name;
+            change.old = ShowName(ka, la);
+            change.now = ShowName(kb, lb);
+            m_out.push_back(change);
+        }
+        return true;
+    }
+
+    static bool ReadBytes(CTokens& tokens, uint32_t& length, std::string& kept, uint64_t& hash)
+    {
+        return ReadName(tokens, length, kept, hash);
+    }
+
+    static ShownValue ShowBytes(const std::string& kept, uint32_t length)
+    {
+        ShownValue shown;
+        shown.text = std::to_string(length) + (length == 1 ? " byte:" : " bytes:");
+        shown.json = "\"";
+        for (unsigned char c : kept) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            shown.text += ' ';
+            shown.text += hex;
+            shown.json += hex;
+        }
+        if (length > kept.size())
+            shown.text += " ...";
+        shown.json += '"';
+        return shown;
+    }
+
+    bool CompareBytes()
+    {
+        uint32_t la, lb;
+        std::string ka, kb;
+        uint64_t hashA, hashB;
+        if (!ReadBytes(m_a, la, ka, hashA) || !ReadBytes(m_b, lb, kb, hashB))
+            return false;
+        if (la != lb || hashA != hashB) {
+            FieldChange change;
+            change.field = m_prefix + "bytes";
+            change.old = ShowBytes(ka, la);
+            change.now = ShowBytes(kb, lb);
+            m_out.push_back(change);
+        }
+        return true;
+    }
+
+    static bool ReadNote(CTokens& tokens, std::string& text)
+    {
+        uint32_t length;
+        if (!tokens.Get(length))
+            return false;
+        text.resize(length);
+        return tokens.Read(text.data(), length);
+    }
+
+    bool CompareNote()
+    {
+        std::string a, b;
+        if (!ReadNote(m_a, a) || !ReadNote(m_b, b))
+            return false;
+        if (a != b) {
+            FieldChange change;
+            change.field = m_prefix + "note";
+            change.old = ShowName(a, static_cast<uint32_t>(a.size()));
+            change.now = ShowName(b, static_cast<uint32_t>(b.size()));
+            m_out.push_back(change);
+        }
+        return true;
+    }
+
+    void Differs(FieldChange& change, uint32_t index, const ShownValue& a, const ShownValue& b)
+    {
+        if (change.differing && change.lastDiffering + 1 == index) {
+            if (change.ranges.size() == change.rangeCount)
+                change.ranges.back().second = index;
+        } else {
+            ++change.rangeCount;
+            if (change.ranges.size() < FieldChange::MAX_RANGES)
+                change.ranges.push_back({index, index});
+        }
+        change.lastDiffering = index;
+        ++change.differing;
+        if (change.samples.size() < FieldChange::MAX_SAMPLES)
+            change.samples.push_back({index, a, b});
+    }
+
+    // One element of numbers from a side, or none when that side's elements ended.
+    bool NumberElement(CTokens& tokens, const PayloadLayout& layout, ValueNumber* numbers, bool& ended, uint32_t& count)
+    {
+        uint8_t token;
+        if (!tokens.Next(token))
+            return false;
+        if (token == TOKEN_ELEMENTS_END) {
+            ended = true;
+            return tokens.Get(count);
+        }
+        return token == TOKEN_ELEMENT && tokens.ElementNumbers(numbers, layout);
+    }
+
+    bool UnitElement(CTokens& tokens, Unit& unit, bool& ended, uint32_t& count)
+    {
+        uint8_t token;
+        if (!tokens.Next(token))
+            return false;
+        if (token == TOKEN_ELEMENTS_END) {
+            ended = true;
+            return tokens.Get(count);
+        }
+        uint32_t index;
+        if (token != TOKEN_BEGIN_ELEMENT || !tokens.Get(index))
+            return false;
+        unit.parts.clear();
+        for (;;) {
+            if (!tokens.Next(token))
+                return false;
+            if (token == TOKEN_END_ELEMENT)
+                return true;
+            Unit::Part part;
+            part.nameHash = 0;
+            if (token == TOKEN_FIELD) {
+                if (!tokens.Get(part.field) || !tokens.Numbers(part.numbers, *part.field))
+                    return false;
+            } else if (token == TOKEN_NAME) {
+                uint32_t length;
+                if (!tokens.Get(part.field) || !ReadName(tokens, length, part.name, part.nameHash))
+                    return false;
+            } else if (token == TOKEN_NOTE) {
+                std::string note;
+                if (!ReadNote(tokens, note))
+                    return false;
+                continue;
+            } else {
+                return false;
+            }
+            unit.parts.push_back(std::move(part));
+        }
+    }
+
+    bool SameUnit(const Unit& a, const Unit& b) const
+    {
+        if (a.parts.size() != b.parts.size())
+            return false;
+        for (size_t i = 0; i < a.parts.size(); ++i) {
+            const Unit::Part &pa = a.parts[i], &pb = b.parts[i];
+            if (pa.field != pb.field || pa.nameHash != pb.nameHash || pa.name != pb.name)
+                return false;
+            if (pa.field->type != FIELD_NAME)
+                for (int k = 0; k < pa.field->count; ++k)
+                    if (!Equal(pa.field->type, pa.numbers[k], pb.numbers[k], m_tolerance))
+                        return false;
+        }
+        return true;
+    }
+
+    bool CompareElements()
+    {
+        const PayloadLayout *la, *lb;
+        if (!Both(la, lb) || la != lb)
+            return false;
+        const PayloadLayout& layout = *la;
+        FieldChange change;
+        change.field = m_prefix + layout.elements;
+        change.array = true;
+        const bool numbers = HasNumberElements(layout);
+        bool endA = false, endB = false;
+        ValueNumber na[MAX_NUMBERS], nb[MAX_NUMBERS];
+        auto ua = std::make_unique<Unit>(), ub = std::make_unique<Unit>();
+        ShownValue absent;
+        absent.present = false;
+        absent.json = "null";
+        for (uint32_t index = 0; !endA || !endB; ++index) {
+            const bool hadA = !endA, hadB = !endB;
+            if (numbers) {
+                if ((hadA && !NumberElement(m_a, layout, na, endA, change.oldCount)) ||
+                    (hadB && !NumberElement(m_b, layout, nb, endB, change.newCount)))
+                    return false;
+            } else if ((hadA && !UnitElement(m_a, *ua, endA, change.oldCount)) ||
+                       (hadB && !UnitElement(m_b, *ub, endB, change.newCount))) {
+                return false;
+            }
+            const bool inA = hadA && !endA, inB = hadB && !endB;
+            if (!inA && !inB)
+                continue;
+            bool same = inA && inB;
+            if (same && numbers) {
+                const ValueNumber* pa = na;
+                const ValueNumber* pb = nb;
+                for (int f = 0; f < layout.elementFieldCount && same; ++f) {
+                    const FieldLayout& field = layout.elementFields[f];
+                    for (int k = 0; k < field.count; ++k)
+                        same = same && Equal(field.type, pa[k], pb[k], m_tolerance);
+                    pa += field.count;
+                    pb += field.count;
+                }
+            } else if (same) {
+                same = SameUnit(*ua, *ub);
+            }
+            if (same)
+                continue;
+            const bool sample = change.samples.size() < FieldChange::MAX_SAMPLES;
+            const ShownValue a = !inA ? absent : !sample ? ShownValue() : numbers ? ShowElement(layout, na) : ua->Show();
+            const ShownValue b = !inB ? absent : !sample ? ShownValue() : numbers ? ShowElement(layout, nb) : ub->Show();
+            Differs(change, index, a, b);
+        }
+        if (change.differing || change.oldCount != change.newCount)
+            m_out.push_back(std::move(change));
+        return true;
+    }
+
+    CTokens m_a;
+    CTokens m_b;
+    double m_tolerance;
+    std::vector<FieldChange>& m_out;
+    std::string m_prefix;  // the sub-chunk the values are in: "[a300] "
+    std::vector<size_t> m_prefixes;
+};
+
+} // namespace
+
+std::string FloatJson(float value)
+{
+    char text[FLOAT_ROOM];
+    return std::string(text, WriteJsonFloat(text, value));
+}
+
+void CompareValues(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out)
+{
+    CComparer(old, now, tolerance, out).Run();
+}

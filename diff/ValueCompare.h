@@ -1,0 +1,23 @@
+// Two payloads' values, as their spools hold them (ValueSpool.h), compared field by field: each
+// field that differs with both values; for an array, the index ranges of the elements that
+// differ and the first few of them on both sides. Read through bounded buffers: an array of any
+// size is compared an element at a time.
+#pragma once
+
+#include "diff/Change.h"
+#include "diff/Spool.h"
+
+#include <vector>
+
+struct ValueSpan {
+    const CSpool* spool;
+    uint64_t at;
+    uint64_t length;
+};
+
+// Floats within tolerance of each other are equal.
+void CompareValues(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out);
+
+// How numbers show in JSON (a float that is not finite as a string); in text the text module's
+// FloatText, as the dump shows them.
+std::string FloatJson(float value);

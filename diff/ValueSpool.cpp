@@ -1,0 +1,199 @@
+#include "diff/ValueSpool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr WORD NODE_HEADER = 0xB010;
+}
+
+int ElementNumbers(const PayloadLayout& layout)
+{
+    int count = 0;
+    for (int i = 0; i < layout.elementFieldCount; ++i)
+        count += layout.elementFields[i].count;
+    return count;
+}
+
+void CValueSpooler::Start()
+{
+    m_hash = CHasher();
+    m_nodeName.clear();
+    m_payloadDepth = 0;
+}
+
+void CValueSpooler::Put(const void* bytes, size_t count)
+{
+    if (!m_keep)
+        return;
+    m_spool.Append(bytes, count);
+    m_hash.Add(bytes, count);
+}
+
+// Every number type is 32 bits at most: 4 bytes each, a float's bits or the whole number's low
+// 32 bits, which its type reads back (ReadSpooledNumber).
+void CValueSpooler::PutNumbers(const ValueNumber* numbers, int count, const FieldLayout& field)
+{
+    uint32_t bits[256];
+    for (int i = 0; i < count; ++i) {
+        if (field.type == FIELD_FLOAT)
+            std::memcpy(&bits[i], &numbers[i].real, sizeof bits[i]);
+        else
+            bits[i] = static_cast<uint32_t>(numbers[i].whole);
+    }
+    Put(bits, sizeof bits[0] * static_cast<size_t>(count));
+}
+
+ValueNumber ReadSpooledNumber(FieldType type, uint32_t bits)
+{
+    ValueNumber number;
+    number.whole = 0;
+    switch (type) {
+    case FIELD_FLOAT:
+        std::memcpy(&number.real, &bits, sizeof bits);
+        break;
+    case FIELD_SHORT:
+    case FIELD_LONG:
+    case FIELD_NODE:
+        number.whole = static_cast<int32_t>(bits);
+        break;
+    default:
+        number.whole = bits;
+        break;
+    }
+    return number;
+}
+
+void CValueSpooler::BeginPayload(const PayloadLayout& layout)
+{
+    if (m_payloadDepth++ == 0)
+        m_nodeHeader = layout.id == NODE_HEADER;
+    PutToken(TOKEN_PAYLOAD);
+    PutPointer(&layout);
+}
+
+void CValueSpooler::EndPayload()
+{
+    --m_payloadDepth;
+    PutToken(TOKEN_PAYLOAD_END);
+}
+
+void CValueSpooler::Field(const FieldLayout& field, const ValueNumber* numbers)
+{
+    PutToken(TOKEN_FIELD);
+    PutPointer(&field);
+    PutNumbers(numbers, field.count, field);
+}
+
+void CValueSpooler::BeginName(const FieldLayout& field)
+{
+    m_inName = true;
+    m_name.clear();
+    m_nameLength = 0;
+    m_nameHash = CHasher();
+    PutToken(TOKEN_NAME);
+    PutPointer(&field);
+}
+
+void CValueSpooler::NamePiece(std::string_view bytes)
+{
+    if (m_name.size() < NAME_KEPT)
+        m_name.append(bytes.substr(0, NAME_KEPT - m_name.size()));
+    m_nameLength += static_cast<uint32_t>(bytes.size());
+    m_nameHash.Add(bytes.data(), bytes.size());
+}
+
+void CValueSpooler::EndName()
+{
+    m_inName = false;
+    const uint32_t kept = static_cast<uint32_t>(m_name.size());
+    Put(&m_nameLength, sizeof m_nameLength);
+    Put(&kept, sizeof kept);
+    Put(m_name.data(), m_name.size());
+    const uint64_t hash = m_nameHash.Value();
+    Put(&hash, sizeof hash);
+    if (m_nodeHeader && m_payloadDepth == 1 && m_nodeName.empty())
+        m_nodeName = m_name;
+}
+
+void CValueSpooler::BeginElements(const PayloadLayout& layout)
+{
+    m_elements = &layout;
+    PutToken(TOKEN_ELEMENTS);
+    PutPointer(&layout);
+}
+
+void CValueSpooler::Element(uint32_t, const ValueNumber* numbers)
+{
+    PutToken(TOKEN_ELEMENT);
+    for (int i = 0; i < m_elements->elementFieldCount; ++i) {
+        const FieldLayout& field = m_elements->elementFields[i];
+        PutNumbers(numbers, field.count, field);
+        numbers += field.count;
+    }
+}
+
+void CValueSpooler::BeginElement(uint32_t index)
+{
+    PutToken(TOKEN_BEGIN_ELEMENT);
+    Put(&index, sizeof index);
+}
+
+void CValueSpooler::EndElement()
+{
+    PutToken(TOKEN_END_ELEMENT);
+}
+
+void CValueSpooler::EndElements(uint32_t count)
+{
+    PutToken(TOKEN_ELEMENTS_END);
+    Put(&count, sizeof count);
+}
+
+void CValueSpooler::Note(std::string_view text)
+{
+    PutToken(TOKEN_NOTE);
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    Put(&length, sizeof length);
+    Put(text.data(), text.size());
+}
+
+void CValueSpooler::BeginSubChunk(WORD id, LONGLONG, LONG, const PayloadLayout* layout)
+{
+    PutToken(TOKEN_SUB_CHUNK);
+    Put(&id, sizeof id);
+    PutPointer(layout);
+}
+
+void CValueSpooler::EndSubChunk()
+{
+    PutToken(TOKEN_SUB_CHUNK_END);
+}
+
+void CValueSpooler::Bytes(CBodyReader& body)
+{
+    char block[16 * 1024];
+    char kept[BYTES_KEPT];
+    uint32_t length = 0, keptLength = 0;
+    CHasher hash;
+    for (;;) {
+        const size_t n = body.Read(block, sizeof block);
+        if (n == 0)
+            break;
+        if (keptLength < BYTES_KEPT) {
+            const uint32_t more = static_cast<uint32_t>(std::min<size_t>(n, BYTES_KEPT - keptLength));
+            std::memcpy(kept + keptLength, block, more);
+            keptLength += more;
+        }
+        hash.Add(block, n);
+        length += static_cast<uint32_t>(n);
+    }
+    if (length == 0)
+        return;
+    const uint64_t value = hash.Value();
+    PutToken(TOKEN_BYTES);
+    Put(&length, sizeof length);
+    Put(&keptLength, sizeof keptLength);
+    Put(kept, keptLength);
+    Put(&value, sizeof value);
+}

@@ -1,0 +1,85 @@
+// A payload's decoded values in compact form, as tokens appended to a spool: what the decoder
+// hands on, in its order, with pointers into the layout table (the spool never leaves the
+// process). The digest of the tokens tells two payloads apart without reading them back.
+#pragma once
+
+#include "diff/Record.h"
+#include "diff/Spool.h"
+#include "reader/BodyReader.h"
+#include "values/ValueSink.h"
+
+#include <string>
+
+enum ValueToken : uint8_t {
+    TOKEN_PAYLOAD = 'P',       // PayloadLayout*
+    TOKEN_PAYLOAD_END = 'p',
+    TOKEN_FIELD = 'F',         // FieldLayout*, then count numbers of 4 bytes
+    TOKEN_NAME = 'N',          // FieldLayout*, u32 length, the bytes (at most NAME_KEPT), u64 hash
+    TOKEN_ELEMENTS = 'E',      // PayloadLayout*
+    TOKEN_ELEMENT = 'e',       // the element fields' numbers, 4 bytes each
+    TOKEN_BEGIN_ELEMENT = 'B', // u32 index; fields follow
+    TOKEN_END_ELEMENT = 'b',
+    TOKEN_ELEMENTS_END = 'X',  // u32 count
+    TOKEN_NOTE = 'T',          // u32 length, the bytes
+    TOKEN_SUB_CHUNK = 'S',     // u16 id, PayloadLayout* (or null)
+    TOKEN_SUB_CHUNK_END = 's',
+    TOKEN_BYTES = 'R',         // a body no layout decodes: u32 length, u32 kept, the first bytes, u64 hash
+};
+
+class CValueSpooler final : public CValueSink {
+public:
+    // A name longer than this is kept as its first bytes, its length and a hash of it all.
+    static constexpr uint32_t NAME_KEPT = 256;
+
+    // keep: the tokens go to the spool; otherwise only a node header's name is caught.
+    CValueSpooler(CSpool& spool, bool keep) : m_spool(spool), m_keep(keep) {}
+
+    // Before a body: the digest starts again, and what a node header names is forgotten.
+    void Start();
+    uint64_t Digest() const { return m_hash.Value(); }
+    // The name field of a node header (the node's name), when the body had one.
+    const std::string& NodeName() const { return m_nodeName; }
+
+    void BeginPayload(const PayloadLayout& layout) override;
+    void EndPayload() override;
+    void Field(const FieldLayout& field, const ValueNumber* numbers) override;
+    void BeginName(const FieldLayout& field) override;
+    void NamePiece(std::string_view bytes) override;
+    void EndName() override;
+    void BeginElements(const PayloadLayout& layout) override;
+    void Element(uint32_t index, const ValueNumber* numbers) override;
+    void BeginElement(uint32_t index) override;
+    void EndElement() override;
+    void EndElements(uint32_t count) override;
+    void Note(std::string_view text) override;
+    void BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout* layout) override;
+    void EndSubChunk() override;
+
+    // A body that no layout decodes, as its bytes: compared by a hash, the first few shown.
+    void Bytes(CBodyReader& body);
+    static constexpr uint32_t BYTES_KEPT = 16;
+
+private:
+    void Put(const void* bytes, size_t count);
+    void PutToken(ValueToken token) { Put(&token, 1); }
+    void PutPointer(const void* pointer) { Put(&pointer, sizeof pointer); }
+    void PutNumbers(const ValueNumber* numbers, int count, const FieldLayout& field);
+
+    CSpool& m_spool;
+    bool m_keep;
+    CHasher m_hash;
+    const PayloadLayout* m_elements = nullptr;
+    int m_payloadDepth = 0;
+    bool m_nodeHeader = false;  // the payload being decoded is a node header's
+    bool m_inName = false;
+    std::string m_name;          // the name being given, its first NAME_KEPT bytes
+    uint32_t m_nameLength = 0;
+    CHasher m_nameHash;
+    std::string m_nodeName;
+};
+
+// A number as spooled, 4 bytes, read back as its type gave it.
+ValueNumber ReadSpooledNumber(FieldType type, uint32_t bits);
+
+// The numbers of one element of a layout whose elements are numbers alone.
+int ElementNumbers(const PayloadLayout& layout);

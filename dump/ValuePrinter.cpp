@@ -1,0 +1,518 @@
+#include "dump/ValuePrinter.h"
+
+#include "text/Escape.h"
+#include "dump/Printers.h"
+#include "values/PayloadDecoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+static_assert(CPayloadDecoder::MAX_NESTING + 2 <= 16, "a values object for each nesting");
+
+namespace {
+
+constexpr size_t VALUE_ROOM = CTextValuePrinter::VALUE_TEXT;
+// The room of a field's name, key or line head beyond its value.
+constexpr size_t NAME_ROOM = 64;
+
+template <size_t N>
+char* Literal(char* out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+char* Copy(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Numbers with std::to_chars, not reader/LabelFormat's: the many calls here would change how
+// the compiler inlines those in the walk's path, which every dump takes.
+char* Decimal(char* out, int64_t value)
+{
+    return std::to_chars(out, out + NUMBER_ROOM, value).ptr;
+}
+
+char* Hex4Digits(char* out, unsigned value)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    out[0] = digits[(value >> 12) & 15];
+    out[1] = digits[(value >> 8) & 15];
+    out[2] = digits[(value >> 4) & 15];
+    out[3] = digits[value & 15];
+    return out + 4;
+}
+
+// A name from the layout table. Not reader/LabelFormat's PutText: its many calls here would
+// change how the compiler inlines that one in the walk's path.
+char* Put(char* out, LPCTSTR text)
+{
+    return Copy(out, text);
+}
+
+// A field's name as a JSON key: '_' for ' ' and '-'.
+char* JsonName(char* out, LPCTSTR name)
+{
+    *out++ = '"';
+    for (; *name; ++name)
+        *out++ = *name == ' ' || *name == '-' ? '_' : *name;
+    *out++ = '"';
+    return out;
+}
+
+LPCTSTR NameOf(const ValueName* names, unsigned value)
+{
+    for (; names && names->name; ++names)
+        if (names->value == value)
+            return names->name;
+    return nullptr;
+}
+
+char* Hex4(char* p, unsigned value)
+{
+    return Hex4Digits(Literal(p, "0x"), static_cast<WORD>(value));
+}
+
+// The smoothing groups a face's word puts it in, by number from 1 to 32: "(1, 3)".
+char* Groups(char* p, uint32_t word, char open, char close)
+{
+    *p++ = open;
+    const char* between = "";
+    for (int group = 0; group < 32; ++group) {
+        if (word & (uint32_t{1} << group)) {
+            p = Put(p, between);
+            p = Decimal(p, group + 1);
+            between = ", ";
+        }
+    }
+    *p++ = close;
+    return p;
+}
+
+// One component in text.
+char* TextNumber(char* p, const FieldLayout& field, ValueNumber number)
+{
+    switch (field.type) {
+    case FIELD_FLOAT:
+        return WriteFloat(p, number.real);
+    case FIELD_FLAGS: {
+        // "0x0007 (edge-ca edge-bc edge-ab)": the word, then each bit that is set, by name where
+        // it has one.
+        const unsigned word = static_cast<unsigned>(number.whole);
+        p = Hex4(p, word);
+        // A word whose bits have no names at all (a vertex's) is its hexadecimal alone.
+        if (word == 0 || !field.names)
+            return p;
+        p = Literal(p, " (");
+        const char* between = "";
+        for (unsigned bit = 1; bit <= 0x8000; bit <<= 1) {
+            if (!(word & bit))
+                continue;
+            p = Put(p, between);
+            between = " ";
+            const LPCTSTR name = NameOf(field.names, bit);
+            p = name ? Put(p, name) : Hex4(p, bit);
+        }
+        *p++ = ')';
+        return p;
+    }
+    case FIELD_CHOICE: {
+        p = Decimal(p, number.whole);
+        if (const LPCTSTR name = NameOf(field.names, static_cast<unsigned>(number.whole))) {
+            p = Literal(p, " (");
+            p = Put(p, name);
+            *p++ = ')';
+        }
+        return p;
+    }
+    case FIELD_GROUPS:
+        return number.whole == 0 ? Literal(p, "none") : Groups(p, static_cast<uint32_t>(number.whole), '(', ')');
+    default:
+        return Decimal(p, number.whole);
+    }
+}
+
+// A field's value in text: one component as itself, more as "(a, b, c)".
+char* TextValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
+{
+    if (field.count == 1)
+        return TextNumber(p, field, numbers[0]);
+    *p++ = '(';
+    for (int i = 0; i < field.count; ++i) {
+        if (i)
+            p = Literal(p, ", ");
+        p = TextNumber(p, field, numbers[i]);
+    }
+    *p++ = ')';
+    return p;
+}
+
+// One component in JSON: a number, smoothing groups as the array of their numbers.
+char* JsonNumber(char* p, const FieldLayout& field, ValueNumber number)
+{
+    if (field.type == FIELD_FLOAT)
+        return WriteJsonFloat(p, number.real);
+    if (field.type != FIELD_GROUPS)
+        return Decimal(p, number.whole);
+    return Groups(p, static_cast<uint32_t>(number.whole), '[', ']');
+}
+
+char* JsonValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
+{
+    if (field.count == 1)
+        return JsonNumber(p, field, numbers[0]);
+    *p++ = '[';
+    for (int i = 0; i < field.count; ++i) {
+        if (i)
+            p = Literal(p, ", ");
+        p = JsonNumber(p, field, numbers[i]);
+    }
+    *p++ = ']';
+    return p;
+}
+
+} // namespace
+
+CTextValuePrinter::CTextValuePrinter(COutputBuffer& out, CTextPrinter& lines, int depth, uint32_t limit)
+    : m_out(out), m_lines(lines), m_limit(limit)
+{
+    SetDepth(depth);
+}
+
+void CTextValuePrinter::SetDepth(int depth)
+{
+    m_depth = depth;
+    m_head.resize(m_lines.HeadRoom());
+    m_head.resize(static_cast<size_t>(m_lines.Head(m_head.data(), depth) - m_head.data()));
+}
+
+char* CTextValuePrinter::Line(size_t room)
+{
+    char* p = m_out.Reserve(m_head.size() + room);
+    m_lineOpen = true;
+    return Copy(p, m_head);
+}
+
+void CTextValuePrinter::EndLine(char* p)
+{
+    *p++ = '\n';
+    m_out.Commit(p);
+    m_lineOpen = false;
+}
+
+void CTextValuePrinter::BeginPayload(const PayloadLayout& layout)
+{
+    // A chunk inside the body says what it is on its own line already.
+    if (m_nesting)
+        return;
+    EndLine(Put(Literal(Line(NAME_ROOM), "payload: "), layout.what));
+}
+
+void CTextValuePrinter::Field(const FieldLayout& field, const ValueNumber* numbers)
+{
+    if (m_inElement) {
+        if (!Shown())
+            return;
+        char* p = m_out.Reserve(NAME_ROOM + VALUE_ROOM);
+        *p++ = ' ';
+        p = Put(p, field.name);
+        *p++ = '=';
+        m_out.Commit(TextValue(p, field, numbers));
+        return;
+    }
+    char* p = Put(Line(NAME_ROOM + VALUE_ROOM), field.name);
+    EndLine(TextValue(Literal(p, ": "), field, numbers));
+}
+
+void CTextValuePrinter::BeginName(const FieldLayout& field)
+{
+    if (m_inElement && !Shown())
+        return;
+    char* p = m_inElement ? m_out.Reserve(NAME_ROOM) : Put(Line(NAME_ROOM), field.name);
+    if (m_inElement) {
+        *p++ = ' ';
+        p = Put(p, field.name);
+        *p++ = '=';
+    } else {
+        p = Literal(p, ": ");
+    }
+    *p++ = '"';
+    m_out.Commit(p);
+    m_lineOpen = true;
+}
+
+void CTextValuePrinter::NamePiece(std::string_view bytes)
+{
+    if (m_inElement && !Shown())
+        return;
+    m_out.Commit(WriteDisplayText(m_out.Reserve(DisplayRoom(bytes.size())), bytes));
+}
+
+void CTextValuePrinter::EndName()
+{
+    if (m_inElement && !Shown())
+        return;
+    char* p = m_out.Reserve(2);
+    *p++ = '"';
+    if (m_inElement)
+        m_out.Commit(p);
+    else
+        EndLine(p);
+}
+
+void CTextValuePrinter::BeginElements(const PayloadLayout& layout)
+{
+    m_layout = &layout;
+    m_element = 0;
+    // Each element's line names its fields: the names are written once here, copied after.
+    for (int i = 0; i < layout.elementFieldCount && i < 16; ++i) {
+        Prefix& prefix = m_prefixes[i];
+        char* p = prefix.text;
+        *p++ = ' ';
+        const size_t n = std::min<size_t>(std::strlen(layout.elementFields[i].name), sizeof prefix.text - 2);
+        p = Copy(p, std::string_view(layout.elementFields[i].name, n));
+        *p++ = '=';
+        prefix.length = static_cast<size_t>(p - prefix.text);
+    }
+}
+
+void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
+{
+    m_element = index;
+    if (!Shown())
+        return;
+    char* p = Line(NUMBER_ROOM + 4 + m_layout->elementFieldCount * (NAME_ROOM + VALUE_ROOM));
+    *p++ = '[';
+    p = Decimal(p, index);
+    *p++ = ']';
+    for (int i = 0; i < m_layout->elementFieldCount; ++i) {
+        const FieldLayout& field = m_layout->elementFields[i];
+        std::memcpy(p, m_prefixes[i].text, sizeof m_prefixes[i].text);
+        p += m_prefixes[i].length;
+        if (field.count == 1 && field.type == FIELD_FLOAT) {
+            p = WriteFloat(p, numbers->real);
+        } else if (field.type == FIELD_FLAGS) {
+            if (m_lastFlags.field != &field || m_lastFlags.word != numbers->whole) {
+                m_lastFlags.field = &field;
+                m_lastFlags.word = numbers->whole;
+                m_lastFlags.length = static_cast<size_t>(TextValue(m_lastFlags.text, field, numbers) - m_lastFlags.text);
+            }
+            p = Copy(p, std::string_view(m_lastFlags.text, m_lastFlags.length));
+        } else {
+            p = TextValue(p, field, numbers);
+        }
+        numbers += field.count;
+    }
+    EndLine(p);
+}
+
+void CTextValuePrinter::BeginElement(uint32_t index)
+{
+    m_element = index;
+    m_inElement = true;
+    if (!Shown())
+        return;
+    char* p = Line(NUMBER_ROOM + 4);
+    *p++ = '[';
+    p = Decimal(p, index);
+    *p++ = ']';
+    m_out.Commit(p);
+}
+
+void CTextValuePrinter::EndElement()
+{
+    if (Shown() && m_lineOpen)
+        EndLine(m_out.Reserve(1));
+    m_inElement = false;
+}
+
+void CTextValuePrinter::EndElements(uint32_t count)
+{
+    if (count <= m_limit)
+        return;
+    const uint32_t more = count - m_limit;
+    char* p = Decimal(Literal(Line(NUMBER_ROOM + NAME_ROOM), "... "), more);
+    p = Literal(p, " more ");
+    EndLine(Put(p, more == 1 ? m_layout->element : m_layout->elements));
+}
+
+void CTextValuePrinter::Note(std::string_view text)
+{
+    // A note inside an element's line ends that line first.
+    if (m_lineOpen)
+        EndLine(m_out.Reserve(1));
+    EndLine(Copy(Literal(Line(8 + text.size()), "note: "), text));
+}
+
+void CTextValuePrinter::BeginSubChunk(WORD id, LONGLONG, LONG length, const PayloadLayout* layout)
+{
+    char* p = Line(2 * NUMBER_ROOM + NAME_ROOM);
+    *p++ = '[';
+    p = std::to_chars(p, p + 8, id, 16).ptr;
+    p = Literal(p, "]:");
+    p = Decimal(p, length - 6);
+    *p++ = ' ';
+    EndLine(Put(p, layout ? layout->what : "not decoded"));
+    SetDepth(m_depth + 1);
+    ++m_nesting;
+}
+
+void CTextValuePrinter::EndSubChunk()
+{
+    SetDepth(m_depth - 1);
+    --m_nesting;
+}
+
+char* CJsonValuePrinter::Key(char* p, LPCTSTR name)
+{
+    if (!m_firstKey)
+        p = Literal(p, ", ");
+    m_firstKey = false;
+    p = JsonName(p, name);
+    return Literal(p, ": ");
+}
+
+void CJsonValuePrinter::BeginPayload(const PayloadLayout& layout)
+{
+    Level& level = m_levels[++m_level];
+    level.chunks = false;
+    level.notes.clear();
+    char* p = m_out.Reserve(NAME_ROOM + JsonRoom(std::strlen(layout.what)));
+    p = Literal(p, ", \"values\": {\"payload\": ");
+    m_out.Commit(WriteJsonAnsi(p, layout.what));
+    m_firstKey = false;
+}
+
+void CJsonValuePrinter::EndPayload()
+{
+    Level& level = m_levels[m_level--];
+    char* p = m_out.Reserve(NAME_ROOM + level.notes.size());
+    if (level.chunks)
+        *p++ = ']';
+    if (!level.notes.empty()) {
+        p = Literal(p, ", \"notes\": [");
+        p = Copy(p, level.notes);
+        *p++ = ']';
+    }
+    *p++ = '}';
+    m_out.Commit(p);
+}
+
+void CJsonValuePrinter::Field(const FieldLayout& field, const ValueNumber* numbers)
+{
+    char* p = m_out.Reserve(NAME_ROOM + VALUE_ROOM);
+    m_out.Commit(JsonValue(Key(p, field.name), field, numbers));
+}
+
+void CJsonValuePrinter::BeginName(const FieldLayout& field)
+{
+    char* p = Key(m_out.Reserve(NAME_ROOM), field.name);
+    *p++ = '"';
+    m_out.Commit(p);
+}
+
+void CJsonValuePrinter::NamePiece(std::string_view bytes)
+{
+    m_out.Commit(WriteJsonAnsiBody(m_out.Reserve(JsonRoom(bytes.size())), bytes));
+}
+
+void CJsonValuePrinter::EndName()
+{
+    char* p = m_out.Reserve(1);
+    *p++ = '"';
+    m_out.Commit(p);
+}
+
+void CJsonValuePrinter::BeginElements(const PayloadLayout& layout)
+{
+    m_layout = &layout;
+    m_bareElements = layout.elementFieldCount == 1 && layout.elementFields[0].count == 1;
+    char* p = Key(m_out.Reserve(NAME_ROOM), layout.elements);
+    *p++ = '[';
+    m_out.Commit(p);
+}
+
+void CJsonValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
+{
+    char* p = m_out.Reserve(8 + m_layout->elementFieldCount * VALUE_ROOM);
+    if (index)
+        p = Literal(p, ", ");
+    if (m_bareElements) {
+        m_out.Commit(JsonNumber(p, m_layout->elementFields[0], numbers[0]));
+        return;
+    }
+    *p++ = '[';
+    for (int i = 0; i < m_layout->elementFieldCount; ++i) {
+        const FieldLayout& field = m_layout->elementFields[i];
+        for (int c = 0; c < field.count; ++c) {
+            if (i || c)
+                p = Literal(p, ", ");
+            p = JsonNumber(p, field, numbers[c]);
+        }
+        numbers += field.count;
+    }
+    *p++ = ']';
+    m_out.Commit(p);
+}
+
+void CJsonValuePrinter::BeginElement(uint32_t index)
+{
+    char* p = m_out.Reserve(4);
+    if (index)
+        p = Literal(p, ", ");
+    *p++ = '{';
+    m_out.Commit(p);
+    m_firstKey = true;
+}
+
+void CJsonValuePrinter::EndElement()
+{
+    char* p = m_out.Reserve(1);
+    *p++ = '}';
+    m_out.Commit(p);
+    m_firstKey = false;
+}
+
+void CJsonValuePrinter::EndElements(uint32_t)
+{
+    char* p = m_out.Reserve(1);
+    *p++ = ']';
+    m_out.Commit(p);
+}
+
+void CJsonValuePrinter::Note(std::string_view text)
+{
+    std::string& notes = m_levels[m_level].notes;
+    if (!notes.empty())
+        notes += ", ";
+    const size_t at = notes.size();
+    notes.resize(at + JsonRoom(text.size()));
+    notes.resize(static_cast<size_t>(WriteJsonAnsi(notes.data() + at, text) - notes.data()));
+}
+
+void CJsonValuePrinter::BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout*)
+{
+    Level& level = m_levels[m_level];
+    char* p = m_out.Reserve(NAME_ROOM + 3 * NUMBER_ROOM);
+    p = Put(p, level.chunks ? ", " : ", \"chunks\": [");
+    level.chunks = true;
+    p = Literal(p, "{\"id\": ");
+    p = Decimal(p, id);
+    p = Literal(p, ", \"id_hex\": \"");
+    p = Hex4Digits(p, id);
+    p = Literal(p, "\", \"offset\": ");
+    p = Decimal(p, offset);
+    p = Literal(p, ", \"size\": ");
+    p = Decimal(p, length);
+    m_out.Commit(p);
+}
+
+void CJsonValuePrinter::EndSubChunk()
+{
+    char* p = m_out.Reserve(1);
+    *p++ = '}';
+    m_out.Commit(p);
+}

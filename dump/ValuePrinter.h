@@ -1,0 +1,117 @@
+// kivrel-dump --values: a payload's decoded values printed as the decoder hands them on, under
+// the chunk's line. Nothing is kept but where the output stands: an array of any size is
+// printed one element at a time.
+#pragma once
+
+#include "dump/OutputBuffer.h"
+#include "values/ValueSink.h"
+
+#include <cstdint>
+#include <string>
+
+class CTextPrinter;
+
+// Text: lines in the detail lines' style, one indent deeper than the chunk: "payload: what",
+// then a field a line ("position: (0, -50, 20)"), an element a line with its index
+// ("[0] x=-1 y=-1 z=-1"), limit elements of each array and then a line saying how many more; a
+// chunk inside the body as "[a300]:10 map file name" with its values one deeper.
+class CTextValuePrinter final : public CValueSink {
+public:
+    // The most one value's text takes: four numbers, a flag word with every bit named, or all
+    // 32 smoothing groups.
+    static constexpr size_t VALUE_TEXT = 640;
+    // Every element of an array.
+    static constexpr uint32_t ALL = UINT32_MAX;
+
+    CTextValuePrinter(COutputBuffer& out, CTextPrinter& lines, int depth, uint32_t limit);
+
+    void BeginPayload(const PayloadLayout& layout) override;
+    void EndPayload() override {}
+    void Field(const FieldLayout& field, const ValueNumber* numbers) override;
+    void BeginName(const FieldLayout& field) override;
+    void NamePiece(std::string_view bytes) override;
+    void EndName() override;
+    void BeginElements(const PayloadLayout& layout) override;
+    void Element(uint32_t index, const ValueNumber* numbers) override;
+    void BeginElement(uint32_t index) override;
+    void EndElement() override;
+    void EndElements(uint32_t count) override;
+    void Note(std::string_view text) override;
+    void BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout* layout) override;
+    void EndSubChunk() override;
+
+private:
+    // Starts a line at the current depth with room for more after it.
+    char* Line(size_t room);
+    // The head of every line at the current depth, made once for it: the prefix, the blank
+    // columns and the indentation.
+    void SetDepth(int depth);
+    void EndLine(char* p);
+    // Whether the element being given is shown.
+    bool Shown() const { return m_element < m_limit; }
+
+    // What each element field's value follows: " x=".
+    struct Prefix {
+        char text[32];
+        size_t length;
+    };
+
+    COutputBuffer& m_out;
+    CTextPrinter& m_lines;
+    int m_depth = 0;
+    uint32_t m_limit;
+    std::string m_head;
+    Prefix m_prefixes[16];
+    // The text of the last flag word of an element, which the next one most often repeats.
+    struct LastFlags {
+        const FieldLayout* field = nullptr;
+        int64_t word = -1;
+        char text[VALUE_TEXT];
+        size_t length = 0;
+    } m_lastFlags;
+    int m_nesting = 0;          // the chunks inside the body now open
+    const PayloadLayout* m_layout = nullptr;  // the array being printed
+    uint32_t m_element = 0;     // the element being given
+    bool m_inElement = false;   // an element's line is open: its fields follow on it
+    bool m_lineOpen = false;    // a line is open and waits for its end
+};
+
+// JSON: a chunk's "values" object, {"payload": "what", "field": value, ..., "elements": [...],
+// "chunks": [...], "notes": [...]}, arrays whole; written after the chunk's other keys.
+class CJsonValuePrinter final : public CValueSink {
+public:
+    explicit CJsonValuePrinter(COutputBuffer& out) : m_out(out) {}
+
+    void BeginPayload(const PayloadLayout& layout) override;
+    void EndPayload() override;
+    void Field(const FieldLayout& field, const ValueNumber* numbers) override;
+    void BeginName(const FieldLayout& field) override;
+    void NamePiece(std::string_view bytes) override;
+    void EndName() override;
+    void BeginElements(const PayloadLayout& layout) override;
+    void Element(uint32_t index, const ValueNumber* numbers) override;
+    void BeginElement(uint32_t index) override;
+    void EndElement() override;
+    void EndElements(uint32_t count) override;
+    void Note(std::string_view text) override;
+    void BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout* layout) override;
+    void EndSubChunk() override;
+
+private:
+    // The key of a field, after the comma that parts it from the one before.
+    char* Key(char* p, LPCTSTR name);
+
+    // One open values object: whether its "chunks" array is open, and its notes so far, which
+    // go last (a payload has a few at most).
+    struct Level {
+        bool chunks = false;
+        std::string notes;
+    };
+
+    COutputBuffer& m_out;
+    Level m_levels[16];
+    int m_level = -1;
+    const PayloadLayout* m_layout = nullptr;
+    bool m_bareElements = false;  // an element of one number is that number, not an array
+    bool m_firstKey = false;      // the next key opens an object: no comma before it
+};

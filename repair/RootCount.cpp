@@ -1,0 +1,50 @@
+#include "repair/RootCount.h"
+
+#include "platform/core/FileStream.h"
+#include "reader/ChunkReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class CObjectCount final : public CChunkSink {
+public:
+    void AddChunk(int, std::string_view, const ChunkFacts& chunk) override
+    {
+        if (chunk.id == 0x4000)
+            ++m_objects;
+    }
+    void AddDetail(int, std::string_view, const PayloadFacts&) override {}
+    void AddDiagnostic(int, std::string_view, const DiagnosticFacts&) override {}
+    bool WantsLabels() const override { return false; }
+
+    LONGLONG m_objects = 0;
+};
+
+} // namespace
+
+LONGLONG CountRootObjects(const std::string& path, LONGLONG offset)
+{
+    if (path == "-")
+        return -1;
+    // Not blocking on a FIFO, whose bytes were the walk's alone.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    CFileStream stream;
+    // The stream takes the descriptor's offset as its 0: the second root's header.
+    const bool open = lseek(fd, offset, SEEK_SET) == offset && stream.OpenDescriptor(fd);
+    close(fd);
+    if (!open)
+        return -1;
+    CObjectCount count;
+    CChunkReader().Load(stream, count);
+    return count.m_objects;
+}

@@ -1,0 +1,420 @@
+// kivrel-check's checks: a table of cases, each a small file that fires one check and the
+// nearest sound file that fires none; then the places and messages of a few, and the command's
+// options, exit status and output forms.
+#include "check/CheckSink.h"
+#include "check/FindingPrinter.h"
+#include "reader/ChunkReader.h"
+#include "tests/support/ChunkWriter.h"
+#include "tests/support/Run.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace fixture;
+
+namespace {
+
+const std::string kCheck = KIVREL_CHECK_PATH;
+
+// A folder of its own for a case's file and the map files beside it.
+class TempDir {
+public:
+    TempDir()
+    {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/kivrel-check-XXXXXX";
+        m_path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Write(const std::string& name, const Bytes& bytes) const
+    {
+        WriteFile(m_path + "/" + name, bytes);
+        return m_path + "/" + name;
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+struct Face {
+    uint16_t a, b, c;
+};
+
+Bytes Vertices(int count, float value = 0)
+{
+    Bytes body = U16(static_cast<uint16_t>(count));
+    for (int i = 0; i < count; ++i)
+        body += Floats({value + static_cast<float>(i), 0, 0});
+    return Chunk(0x4110, body);
+}
+
+Bytes Faces(std::vector<Face> faces, const Bytes& inside = {})
+{
+    Bytes body = U16(static_cast<uint16_t>(faces.size()));
+    for (const Face& face : faces)
+        body += U16(face.a) + U16(face.b) + U16(face.c) + U16(0);
+    return Chunk(0x4120, body + inside);
+}
+
+Bytes Group(const std::string& material, std::vector<uint16_t> faces, int count = -1)
+{
+    Bytes body = Name(material) + U16(static_cast<uint16_t>(count < 0 ? faces.size() : count));
+    for (uint16_t face : faces)
+        body += U16(face);
+    return Chunk(0x4130, body);
+}
+
+Bytes Smoothing(int words)
+{
+    Bytes body;
+    for (int i = 0; i < words; ++i)
+        body += I32(1);
+    return Chunk(0x4150, body);
+}
+
+Bytes Object(const std::string& name, const Bytes& inside)
+{
+    return Chunk(0x4000, Name(name) + inside);
+}
+
+Bytes Mesh(const std::string& name, const Bytes& body)
+{
+    return Object(name, Chunk(0x4100, body));
+}
+
+// A mesh of three vertices and one face, with a material group of the material "Red".
+Bytes Triangle(const std::string& name = "Box")
+{
+    return Mesh(name, Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)));
+}
+
+Bytes Colour(uint16_t block, const Bytes& inside)
+{
+    return Chunk(block, inside);
+}
+
+Bytes Material(const std::string& name, const Bytes& rest = Colour(0xA020, Chunk(0x0011, Bytes("\xff\0\0", 3))))
+{
+    return Chunk(0xAFFF, Chunk(0xA000, Name(name)) + rest);
+}
+
+Bytes Map(const std::string& file)
+{
+    return Chunk(0xA200, Chunk(0x0030, U16(100)) + Chunk(0xA300, Name(file)));
+}
+
+Bytes Camera(float nearRange, float farRange)
+{
+    return Chunk(0x4700, Floats({0, 0, 0, 1, 1, 1, 0, 35}) + Chunk(0x4720, Floats({nearRange, farRange})));
+}
+
+// A keyframer node: its kind, its id, its name and its parent's id (0xFFFF: none).
+Bytes Node(uint16_t kind, uint16_t id, const std::string& name, uint16_t parent = 0xFFFF)
+{
+    return Chunk(kind, Chunk(0xB030, U16(id)) + Chunk(0xB010, Name(name) + U16(0) + U16(0) + U16(parent)));
+}
+
+Bytes File(const Bytes& editor, const Bytes& keyframer = {})
+{
+    Bytes body = Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x3D3E, I32(3)) + editor);
+    if (!keyframer.empty())
+        body += Chunk(0xB000, keyframer);
+    return Chunk(0x4D4D, body);
+}
+
+Bytes Sound()
+{
+    return File(Material("Red") + Triangle());
+}
+
+Bytes Axes(float x)
+{
+    return Chunk(0x4160, Floats({x, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// Collects the findings of one walk.
+class CCollect : public CFindingSink {
+public:
+    void AddFinding(const Finding& finding) override { findings.push_back(finding); }
+    std::vector<Finding> findings;
+};
+
+std::vector<Finding> Check(const std::string& path, const std::string& folder)
+{
+    CCollect collect;
+    CCheckSink checks(collect, folder);
+    CChunkReader().Load(path.c_str(), checks);
+    return collect.findings;
+}
+
+std::vector<std::string> Ids(const std::vector<Finding>& findings)
+{
+    std::vector<std::string> ids;
+    for (const Finding& finding : findings)
+        ids.push_back(finding.check->id);
+    return ids;
+}
+
+struct CheckCase {
+    const char* name;
+    const char* check;  // the one check the file fires
+    Bytes fires;
+    Bytes sound;  // its nearest sound neighbour: no finding at all
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+const CheckCase kCases[] = {
+    {"StructureLengthPastParent", "structure",
+     File(Material("Red") + Triangle() + ChunkWithLength(0x4000, 400, Name("X"))), Sound()},
+    {"FaceVertexPastMesh", "face-vertex",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 5}}, Group("Red", {0}) + Smoothing(1)))), Sound()},
+    {"FaceVertexBeforeVertices", "face-vertex",
+     File(Material("Red") + Mesh("Box", Faces({{0, 1, 3}}, Group("Red", {0}) + Smoothing(1)) + Vertices(3))),
+     File(Material("Red") + Mesh("Box", Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Vertices(3)))},
+    {"GroupFacePastFaces", "group-face",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {1}) + Smoothing(1)))), Sound()},
+    {"GroupCountPastLength", "group-count",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}, 2) + Smoothing(1)))),
+     Sound()},
+    {"GroupCountShortOfLength", "group-count",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0, 0}, 1) + Smoothing(1)))),
+     Sound()},
+    {"FacesWithoutVertexList", "faces-without-vertices",
+     File(Material("Red") + Mesh("Box", Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))), Sound()},
+    {"FacesWithEmptyVertexList", "faces-without-vertices",
+     File(Material("Red") + Mesh("Box", Vertices(0) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
+     Sound()},
+    {"SmoothingShort", "smoothing-count",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}, {2, 1, 0}}, Group("Red", {0, 1}) + Smoothing(1)))),
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}, {2, 1, 0}}, Group("Red", {0, 1}) + Smoothing(2))))},
+    {"SmoothingLong", "smoothing-count",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(2)))), Sound()},
+    {"ColourBlockEmpty", "empty-value", File(Material("Red", Colour(0xA020, "")) + Triangle()), Sound()},
+    {"PercentBlockEmpty", "empty-value", File(Material("Red", Colour(0xA040, "")) + Triangle()),
+     File(Material("Red", Colour(0xA040, Chunk(0x0030, U16(50)))) + Triangle())},
+    {"PercentBlockWithColour", "empty-value", File(Material("Red", Colour(0xA040, Chunk(0x0011, "\1\2\3"))) + Triangle()),
+     File(Material("Red", Colour(0xA040, Chunk(0x0031, F32(0.5f)))) + Triangle())},
+    {"CameraWithoutNode", "node-missing",
+     File(Material("Red") + Triangle() + Object("Cam", Camera(1, 100)), Node(0xB002, 0, "Box")),
+     File(Material("Red") + Triangle() + Object("Cam", Camera(1, 100)), Node(0xB002, 0, "Box") + Node(0xB003, 1, "Cam"))},
+    {"LightWithoutNode", "node-missing",
+     File(Material("Red") + Triangle() + Object("Lamp", Chunk(0x4600, Floats({0, 0, 0}))), Node(0xB002, 0, "Box")),
+     File(Material("Red") + Triangle() + Object("Lamp", Chunk(0x4600, Floats({0, 0, 0}))),
+          Node(0xB002, 0, "Box") + Node(0xB005, 1, "Lamp"))},
+    {"CameraFarBeforeNear", "camera-range", File(Material("Red") + Triangle() + Object("Cam", Camera(100, 10))),
+     File(Material("Red") + Triangle() + Object("Cam", Camera(10, 100)))},
+    {"CameraFarAtNear", "camera-range", File(Material("Red") + Triangle() + Object("Cam", Camera(10, 10))),
+     File(Material("Red") + Triangle() + Object("Cam", Camera(10, 100)))},
+    {"VertexNaN", "non-finite",
+     File(Material("Red") + Mesh("Box", Vertices(3, kNaN) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
+     Sound()},
+    {"MatrixInfinite", "non-finite",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) +
+                                            Axes(std::numeric_limits<float>::infinity()))),
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(1)))},
+    {"MappingNaN", "non-finite",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4140, U16(3) + Floats({0, 0, kNaN, 0, 1, 1})) +
+                                            Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
+     File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4140, U16(3) + Floats({0, 0, 1, 0, 1, 1})) +
+                                            Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))))},
+    {"KeyNaN", "non-finite",
+     File(Material("Red") + Triangle(),
+          Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                            Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) + Floats({0, kNaN, 0})))),
+     File(Material("Red") + Triangle(),
+          Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                            Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) + Floats({0, 1, 0}))))},
+    {"MaterialUndefined", "material-missing", File(Material("Blue") + Triangle()), Sound()},
+    {"MapNotThere", "map-missing", File(Material("Red", Map("wood.png")) + Triangle()),
+     File(Material("Red", Map("brick.png")) + Triangle())},
+    {"MapInAnotherCase", "map-case", File(Material("Red", Map("BRICK.PNG")) + Triangle()),
+     File(Material("Red", Map("brick.png")) + Triangle())},
+    {"ObjectNameTwice", "duplicate-name", File(Material("Red") + Triangle("Box") + Triangle("Box")),
+     File(Material("Red") + Triangle("Box") + Triangle("Box2"))},
+    {"NodeOfNoObject", "node-object", File(Material("Red") + Triangle(), Node(0xB002, 0, "Ghost")),
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
+    {"ParentOfNoNode", "node-parent", File(Material("Red") + Triangle(), Node(0xB002, 0, "Box", 7)),
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
+    {"ParentCycle", "node-parent",
+     File(Material("Red") + Triangle("A") + Triangle("B"), Node(0xB002, 0, "A", 1) + Node(0xB002, 1, "B", 0)),
+     File(Material("Red") + Triangle("A") + Triangle("B"), Node(0xB002, 0, "A") + Node(0xB002, 1, "B", 0))},
+    {"MappingShort", "mapping-count",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4140, U16(2) + Floats({0, 0, 1, 0})) +
+                                            Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
+     File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4140, U16(3) + Floats({0, 0, 1, 0, 1, 1})) +
+                                            Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))))},
+    {"FaceTwiceOneVertex", "degenerate-face",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 2, 2}}, Group("Red", {0}) + Smoothing(1)))), Sound()},
+    {"MatrixMirrored", "mirrored",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(1)))},
+    {"ObjectName64", "long-name", File(Material("Red") + Triangle(std::string(64, 'o'))),
+     File(Material("Red") + Triangle(std::string(63, 'o')))},
+    {"MaterialName64", "long-name",
+     File(Material(std::string(64, 'm')) + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group(std::string(64, 'm'), {0}) + Smoothing(1)))),
+     File(Material(std::string(63, 'm')) + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group(std::string(63, 'm'), {0}) + Smoothing(1))))},
+    {"MapName64", "long-name", File(Material("Red", Map(std::string(60, 'b') + ".png")) + Triangle()),
+     File(Material("Red", Map("brick.png")) + Triangle())},
+};
+
+class CheckCases : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckCases, FiresItsCheckAndTheSoundFileNone)
+{
+    const CheckCase& c = GetParam();
+    TempDir dir;
+    dir.Write("brick.png", "png");
+    dir.Write(std::string(60, 'b') + ".png", "png");
+    const TempFile seed(c.fires);  // a seed for the fuzz targets, when CI collects them
+    const std::string fires = dir.Write("fires.3ds", c.fires);
+    const std::string sound = dir.Write("sound.3ds", c.sound);
+    EXPECT_EQ(Ids(Check(fires, dir.Path())), std::vector<std::string>{c.check});
+    EXPECT_EQ(Ids(Check(sound, dir.Path())), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<CheckCase>& row) { return std::string(row.param.name); });
+
+// Every check has a case that fires it.
+TEST(CheckTable, EveryCheckHasACase)
+{
+    for (const CheckInfo& info : g_checks) {
+        bool found = false;
+        for (const CheckCase& c : kCases)
+            found = found || std::string(c.check) == info.id;
+        EXPECT_TRUE(found) << info.id;
+        EXPECT_EQ(FindCheck(info.id), &info);
+        EXPECT_EQ(&g_checks[info.check], &info) << info.id;
+    }
+    EXPECT_EQ(FindCheck("face"), nullptr);
+}
+
+// The place a finding names is the fault's own: the face, the group's count, the range.
+TEST(CheckPlaces, OffsetsAndMessages)
+{
+    TempDir dir;
+    // root 6 + version 10 + editor header 6 + mesh version 10 = #20, the object's header.
+    const Bytes mesh = Mesh("Ico", Vertices(3) + Faces({{0, 1, 2}, {0, 1, 2}, {7, 1, 2}, {0, 9, 2}}));
+    const std::string path = dir.Write("a.3ds", File(mesh));
+    const std::vector<Finding> findings = Check(path, dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"face-vertex"});
+    // object #20: header 6, "Ico\0" 4, mesh header 6, vertices 6 + 2 + 36, face list header 6 and count 2.
+    const LONGLONG faces = 0x20 + 6 + 4 + 6 + 44;
+    EXPECT_EQ(findings[0].chunkOffset, faces);
+    EXPECT_EQ(findings[0].offset, faces + 8 + 2 * 8);
+    EXPECT_EQ(findings[0].message, "face 2 names vertex 7, past the 3 of mesh \"Ico\" (and 1 more faces)");
+    EXPECT_EQ(findings[0].name, "Ico");
+    EXPECT_EQ(findings[0].subject, Finding::OBJECT);
+}
+
+TEST(CheckPlaces, GroupCountNamesItsNumbers)
+{
+    TempDir dir;
+    const std::string path = dir.Write(
+        "a.3ds", File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}, 9) + Smoothing(1)))));
+    const std::vector<Finding> findings = Check(path, dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"group-count"});
+    EXPECT_EQ(findings[0].message, "material group \"Red\" of mesh \"Box\" counts 9 faces, its length holds 1");
+}
+
+// Findings that need the whole file come once, whatever the number of faces or groups.
+TEST(CheckPlaces, OneFindingPerMaterial)
+{
+    TempDir dir;
+    const Bytes mesh = Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Steel", {0}) + Group("Steel", {0}) + Smoothing(1)));
+    const std::string path = dir.Write("a.3ds", File(mesh + Mesh("Box2", Vertices(3) + Faces({{0, 1, 2}}, Group("Steel", {0}) + Smoothing(1)))));
+    EXPECT_EQ(Ids(Check(path, dir.Path())), std::vector<std::string>{"material-missing"});
+}
+
+// The command, as CI and editors run it.
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* file;  // "sound", "warning", "error" or "none" (not there)
+    int status;
+};
+
+const CommandCase kCommandCases[] = {
+    {"SoundFile", {}, "sound", 0},
+    {"WarningOnly", {}, "warning", 0},
+    {"WarningStrict", {"--strict"}, "warning", 1},
+    {"Error", {}, "error", 1},
+    {"ErrorIgnored", {"--ignore", "face-vertex,degenerate-face"}, "error", 0},
+    {"WarningIgnoredStrict", {"--strict", "--ignore=material-missing"}, "warning", 0},
+    {"UnknownId", {"--ignore", "face-vertex,nonsense"}, "sound", 2},
+    {"UnknownOption", {"--nonsense"}, "sound", 2},
+    {"MissingFile", {}, "none", 2},
+    {"Json", {"--json"}, "error", 1},
+};
+
+class CheckCommand : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CheckCommand, ExitStatus)
+{
+    const CommandCase& c = GetParam();
+    TempDir dir;
+    dir.Write("sound.3ds", Sound());
+    dir.Write("warning.3ds", File(Material("Blue") + Triangle()));
+    dir.Write("error.3ds", File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 5}}, Group("Red", {0}) + Smoothing(1)))));
+    std::vector<std::string> argv{kCheck};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(dir.Path() + "/" + c.file + ".3ds");
+    const RunResult run = RunProgram(argv);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 2) {
+        EXPECT_NE(run.err.find("kivrel-check: "), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckCommand, testing::ValuesIn(kCommandCases),
+                         [](const testing::TestParamInfo<CommandCase>& row) { return std::string(row.param.name); });
+
+TEST(CheckCommandOutput, TextLinesAndSummary)
+{
+    TempDir dir;
+    const std::string path = dir.Write(
+        "e.3ds", File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 5}}, Group("Red", {0}) + Smoothing(1)))));
+    const RunResult run = RunProgram({kCheck, path});
+    EXPECT_EQ(run.out, path + ":#83: error: face 0 names vertex 5, past the 3 of mesh \"Box\" [face-vertex]\n");
+    EXPECT_EQ(run.err, path + ": 1 error, 0 warnings\n");
+}
+
+TEST(CheckCommandOutput, JsonLines)
+{
+    TempDir dir;
+    const std::string bad = dir.Write(
+        "e.3ds", File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 5}}, Group("Red", {0}) + Smoothing(1)))));
+    const std::string sound = dir.Write("s.3ds", Sound());
+    const RunResult run = RunProgram({kCheck, "--json", bad, sound});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    std::vector<nlohmann::json> lines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(nlohmann::json::parse(run.out.substr(start, end - start)));
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"format_version":1,"kind":"finding","file":")" + bad +
+                                              R"(","offset":131,"check":"face-vertex","severity":"error",)"
+                                              R"("chunk_offset":123,"chunk_id":16672,"chunk_id_hex":"4120",)"
+                                              R"("chunk_name":"TRI_FACELIST","object":"Box",)"
+                                              R"("message":"face 0 names vertex 5, past the 3 of mesh \"Box\""})"));
+    EXPECT_EQ(lines[1]["kind"], "summary");
+    EXPECT_EQ(lines[1]["errors"], 1);
+    EXPECT_EQ(lines[2]["file"], sound);
+    EXPECT_EQ(lines[2]["errors"], 0);
+    EXPECT_EQ(lines[2]["warnings"], 0);
+}
+
+} // namespace

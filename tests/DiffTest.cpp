@@ -1,0 +1,354 @@
+// kivrel-diff: the table of comparisons its users rely on (an insertion that moves every offset is
+// one change, a reordered list is moves, a damaged file's diagnostic is an item), the alignment's
+// fallback on a level too far apart, and the command's status, quiet form and JSON Lines.
+#include "diff/Align.h"
+#include "diff/DiffPrinter.h"
+#include "diff/SpoolSink.h"
+#include "diff/TreeDiff.h"
+#include "reader/ChunkReader.h"
+#include "tests/support/ChunkWriter.h"
+#include "tests/support/DamagedFiles.h"
+#include "tests/support/RepairRun.h"
+#include "tests/support/Run.h"
+#include "tests/support/Samples.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+using namespace fixture;
+
+namespace {
+
+constexpr uint16_t MAIN3DS = 0x4D4D, VERSION = 0x0002, EDIT3DS = 0x3D3D, MAT_ENTRY = 0xAFFF, MAT_NAME = 0xA000,
+                   EDIT_OBJECT = 0x4000, OBJ_TRIMESH = 0x4100, TRI_VERTEXLIST = 0x4110, UNKNOWN = 0x7777;
+
+struct Scene {
+    std::vector<std::string> materials = {"Red", "Green", "Blue"};
+    std::vector<std::string> objects = {"Box", "Ball"};
+    std::vector<float> vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};  // of every object
+    bool insertFront = false;  // an unknown chunk before everything in the editor
+
+    Bytes Build() const
+    {
+        Bytes edit;
+        if (insertFront)
+            edit += Chunk(UNKNOWN, I32(42));
+        for (const std::string& material : materials)
+            edit += Chunk(MAT_ENTRY, Chunk(MAT_NAME, Name(material)));
+        Bytes list = U16(static_cast<uint16_t>(vertices.size() / 3));
+        for (float v : vertices)
+            list += F32(v);
+        for (const std::string& object : objects)
+            edit += Chunk(EDIT_OBJECT, Name(object) + Chunk(OBJ_TRIMESH, Chunk(TRI_VERTEXLIST, list)));
+        return Chunk(MAIN3DS, Chunk(VERSION, I32(3)) + Chunk(EDIT3DS, edit));
+    }
+};
+
+struct DiffResult {
+    bool read = false;
+    std::vector<Change> changes;
+    int byPosition = 0;
+};
+
+SpooledWalk Spool(const Bytes& bytes, CSpool& spool, bool values)
+{
+    TempFile file(bytes);
+    std::string reason;
+    EXPECT_TRUE(spool.Open(reason)) << reason;
+    CSpoolSink sink(spool, values);
+    CChunkReader reader;
+    reader.Load(file.Path().c_str(), sink);
+    EXPECT_TRUE(spool.Finish(reason)) << reason;
+    return SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
+}
+
+DiffResult Diff(const Bytes& old, const Bytes& now, DiffOptions options = {})
+{
+    CSpool oldSpool, newSpool;
+    const SpooledWalk a = Spool(old, oldSpool, options.values), b = Spool(now, newSpool, options.values);
+    DiffResult result;
+    result.read = CTreeDiff(a, b, options).Run([&](const Change& change) { result.changes.push_back(change); },
+                                               [&](const std::vector<std::string>&, size_t, size_t) { ++result.byPosition; });
+    return result;
+}
+
+std::string Describe(const std::vector<Change>& changes)
+{
+    std::ostringstream text;
+    for (const Change& change : changes) {
+        text << ChangeKindName(change.kind) << ' ' << PathText(change.path);
+        for (const FieldChange& field : change.fields)
+            text << " {" << field.field << ": " << field.old.text << " -> " << field.now.text << '}';
+        text << '\n';
+    }
+    return text.str();
+}
+
+Bytes Siblings(int count, bool insertFront)
+{
+    Bytes edit;
+    if (insertFront)
+        edit += Chunk(UNKNOWN, I32(-1));
+    for (int i = 0; i < count; ++i)
+        edit += Chunk(UNKNOWN, I32(i));
+    return Chunk(MAIN3DS, Chunk(EDIT3DS, edit));
+}
+
+struct DiffCase {
+    const char* name;
+    Bytes old;
+    Bytes now;
+    double tolerance;
+    // The changes expected, one line each: kind, path, and the fields that differ.
+    const char* expected;
+};
+
+Scene With(void (*change)(Scene&))
+{
+    Scene scene;
+    change(scene);
+    return scene;
+}
+
+std::vector<DiffCase> AllDiffCases()
+{
+    const Bytes scene = Scene().Build();
+    Bytes damaged = scene;
+    // The last vertex list's length now runs past its mesh.
+    const size_t at = damaged.rfind(std::string("\x10\x41", 2));
+    damaged[at + 2] = static_cast<char>(damaged[at + 2] + 40);
+    return {
+        {"Identical", scene, scene, 0, ""},
+        {"InsertedChunkMovesEveryOffset", scene, With([](Scene& s) { s.insertFront = true; }).Build(), 0,
+         "added EDIT3DS / [7777] <unknown>\n"},
+        {"RenamedObject", scene, With([](Scene& s) { s.objects[1] = "Sphere"; }).Build(), 0,
+         "changed EDIT3DS / EDIT_OBJECT \"Sphere\" {stored name: \"Ball\" -> \"Sphere\"}\n"},
+        {"ReorderedMaterials", scene, With([](Scene& s) { s.materials = {"Blue", "Red", "Green"}; }).Build(), 0,
+         "moved EDIT3DS / MAT_BLOCK \"Blue\"\n"},
+        {"ChangedVertex", scene, With([](Scene& s) { s.vertices[4] = 0.5f; }).Build(), 0,
+         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Ball\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"},
+        {"FloatChangeInsideTolerance", scene, With([](Scene& s) { s.vertices[4] = 0.001f; }).Build(), 0.01, ""},
+        {"FloatChangeOutsideTolerance", scene, With([](Scene& s) { s.vertices[4] = 0.02f; }).Build(), 0.01,
+         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Ball\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"},
+        {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
+         "added EDIT3DS / [7777] <unknown>\n"},
+    };
+}
+
+void PrintTo(const DiffCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DiffCases : public testing::TestWithParam<DiffCase> {};
+
+TEST_P(DiffCases, ReportsExactlyTheChanges)
+{
+    const DiffCase& c = GetParam();
+    DiffOptions options;
+    options.tolerance = c.tolerance;
+    const DiffResult result = Diff(c.old, c.now, options);
+    ASSERT_TRUE(result.read);
+    EXPECT_EQ(Describe(result.changes), c.expected);
+    EXPECT_EQ(result.byPosition, 0);
+}
+
+std::string CaseName(const testing::TestParamInfo<DiffCase>& param)
+{
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Diff, DiffCases, testing::ValuesIn(AllDiffCases()), CaseName);
+
+TEST(Diff, ChangedVertexSaysWhichElementsAndBothValues)
+{
+    const DiffResult result = Diff(Scene().Build(), With([](Scene& s) { s.vertices[4] = 0.5f; }).Build());
+    ASSERT_EQ(result.changes.size(), 2u);
+    const Change& change = result.changes[0];
+    EXPECT_EQ(change.old.offset, change.now.offset);
+    ASSERT_EQ(change.fields.size(), 1u);
+    const FieldChange& field = change.fields[0];
+    ASSERT_TRUE(field.array);
+    EXPECT_EQ(field.differing, 1u);
+    ASSERT_EQ(field.ranges.size(), 1u);
+    EXPECT_EQ(field.ranges[0], std::make_pair(1u, 1u));
+    ASSERT_EQ(field.samples.size(), 1u);
+    EXPECT_EQ(field.samples[0].old.text, "x=1 y=0 z=0");
+    EXPECT_EQ(field.samples[0].now.text, "x=1 y=0.5 z=0");
+    EXPECT_EQ(field.samples[0].now.json, "{\"x\":1,\"y\":0.5,\"z\":0}");
+}
+
+TEST(Diff, ArrayRangesJoinNeighboursAndCountAddedElements)
+{
+    Scene old;
+    old.objects = {"Box"};
+    Scene now = old;
+    now.vertices = {0, 0, 0, 9, 9, 9, 9, 9, 9, 5, 5, 5};  // 1 and 2 differ, 3 is new
+    const DiffResult result = Diff(old.Build(), now.Build());
+    ASSERT_EQ(result.changes.size(), 1u) << Describe(result.changes);
+    const FieldChange* vertices = nullptr;
+    for (const FieldChange& field : result.changes[0].fields)
+        if (field.array)
+            vertices = &field;
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(vertices->oldCount, 3u);
+    EXPECT_EQ(vertices->newCount, 4u);
+    EXPECT_EQ(vertices->differing, 3u);
+    ASSERT_EQ(vertices->ranges.size(), 1u);
+    EXPECT_EQ(vertices->ranges[0], std::make_pair(1u, 3u));
+    ASSERT_EQ(vertices->samples.size(), 3u);
+    EXPECT_FALSE(vertices->samples[2].old.present);
+}
+
+TEST(Diff, DamagedNewShowsItsDiagnosticAsAdded)
+{
+    const Bytes old = SampleScene(), now = SampleDamaged();
+    const DiffResult result = Diff(old, now);
+    ASSERT_TRUE(result.read);
+    std::vector<std::string> added;
+    for (const Change& change : result.changes)
+        if (change.kind == Change::ADDED && !change.now.chunk)
+            added.push_back(change.now.name);
+    EXPECT_EQ(added, (std::vector<std::string>{"#[a200]: out of bound!", "#out of band array", "# slack"}))
+        << Describe(result.changes);
+    // The other way round the same diagnostics are removed.
+    const DiffResult back = Diff(now, old);
+    int removed = 0;
+    for (const Change& change : back.changes)
+        removed += change.kind == Change::REMOVED && !change.old.chunk;
+    EXPECT_EQ(removed, 3);
+}
+
+TEST(Diff, WithoutValuesOnlyTheStructureCounts)
+{
+    DiffOptions options;
+    options.values = false;
+    EXPECT_TRUE(Diff(Scene().Build(), With([](Scene& s) { s.vertices[4] = 0.5f; }).Build(), options).changes.empty());
+    EXPECT_EQ(Diff(Scene().Build(), With([](Scene& s) { s.objects[0] = "Cube"; }).Build(), options).changes.size(), 1u);
+}
+
+TEST(Diff, LevelTooFarApartIsMatchedByPositionAndSaysSo)
+{
+    // Every sibling differs on both sides: more edits than the alignment takes.
+    Bytes a, b;
+    for (uint32_t i = 0; i < MAX_EDITS; ++i) {
+        a += Chunk(UNKNOWN, I32(static_cast<int32_t>(i)));
+        b += Chunk(UNKNOWN, I32(-1 - static_cast<int32_t>(i)));
+    }
+    const DiffResult result = Diff(Chunk(MAIN3DS, a), Chunk(MAIN3DS, b));
+    ASSERT_TRUE(result.read);
+    EXPECT_EQ(result.byPosition, 1);
+    ASSERT_EQ(result.changes.size(), MAX_EDITS);
+    EXPECT_EQ(result.changes[5].kind, Change::CHANGED);
+    EXPECT_EQ(result.changes[5].old.offset, result.changes[5].now.offset);
+}
+
+TEST(Diff, AlignmentPairsByKeyAcrossGapsAsMoves)
+{
+    // a b c d -> d a b c: d moved; a b c kept.
+    auto sibling = [](uint64_t key) { return Sibling{key, key * 7, 0, 1, true}; };
+    const std::vector<Sibling> old = {sibling(1), sibling(2), sibling(3), sibling(4)};
+    const std::vector<Sibling> now = {sibling(4), sibling(1), sibling(2), sibling(3)};
+    const Alignment alignment = Align(old, now);
+    ASSERT_EQ(alignment.ops.size(), 1u);
+    EXPECT_EQ(alignment.ops[0].kind, AlignOp::MOVED);
+    EXPECT_EQ(alignment.ops[0].old, 3u);
+    EXPECT_EQ(alignment.ops[0].now, 0u);
+}
+
+// A file against itself says nothing, whatever damage the generator put in it.
+TEST(DiffProperty, GeneratedFileAgainstItselfIsEmpty)
+{
+    CDamagedFiles files(24);
+    for (int i = 0; i < 500; ++i) {
+        const Bytes file = files.File();
+        const DiffResult result = Diff(file, file);
+        ASSERT_TRUE(result.read) << "file " << i;
+        ASSERT_TRUE(result.changes.empty()) << "file " << i << ":\n" << Describe(result.changes);
+    }
+}
+
+// Against kivrel-repair: a sound file's copy is the file, so the diff is empty; a repaired copy
+// adds no diagnostic, and its own repair changes nothing the diff would see.
+TEST(DiffProperty, RepairedCopyAgainstItsFile)
+{
+    int repaired = 0, sound = 0;
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        const Bytes file = CDamagedFiles(seed).File();
+        const RepairRun run = Repair(file);
+        if (!run.failure.empty() || run.outcome == CRepairSink::NO_ROOT || run.outcome == CRepairSink::UNREADABLE)
+            continue;
+        const DiffResult result = Diff(file, run.copy);
+        ASSERT_TRUE(result.read);
+        if (run.outcome == CRepairSink::SOUND) {
+            ++sound;
+            EXPECT_EQ(Describe(result.changes), "") << "seed " << seed;
+            continue;
+        }
+        ++repaired;
+        for (const Change& change : result.changes)
+            EXPECT_FALSE(change.kind == Change::ADDED && !change.now.chunk)
+                << "seed " << seed << ": the copy has a diagnostic\n" << Describe(result.changes) << run.report;
+        EXPECT_EQ(Describe(Diff(run.copy, Repair(run.copy).copy).changes), "") << "seed " << seed;
+    }
+    EXPECT_GT(repaired, 50);
+    EXPECT_GT(sound, 10);
+}
+
+// The command itself: its status as diff's, -q, and JSON Lines.
+struct CommandFiles {
+    TempFile old{Scene().Build()};
+    TempFile same{Scene().Build()};
+    TempFile renamed{With([](Scene& s) { s.objects[0] = "Cube"; }).Build()};
+};
+
+TEST(DiffCommand, StatusAsDiff)
+{
+    CommandFiles files;
+    EXPECT_EQ(RunProgram({KIVREL_DIFF_PATH, files.old.Path(), files.same.Path()}).status, 0);
+    const RunResult differ = RunProgram({KIVREL_DIFF_PATH, files.old.Path(), files.renamed.Path()});
+    EXPECT_EQ(differ.status, 1);
+    EXPECT_NE(differ.out.find("changed EDIT3DS / EDIT_OBJECT \"Cube\"\n"), std::string::npos) << differ.out;
+    const RunResult missing = RunProgram({KIVREL_DIFF_PATH, files.old.Path(), "/nonexistent/x.3ds"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "kivrel-diff: /nonexistent/x.3ds: No such file or directory\n");
+    EXPECT_EQ(RunProgram({KIVREL_DIFF_PATH, files.old.Path()}).status, 2);
+    EXPECT_EQ(RunProgram({KIVREL_DIFF_PATH, "--float-tolerance", "-1", files.old.Path(), files.same.Path()}).status, 2);
+    EXPECT_EQ(RunProgram({KIVREL_DIFF_PATH, "--values", "--no-values", files.old.Path(), files.same.Path()}).status, 2);
+}
+
+TEST(DiffCommand, QuietSaysOnlyWhetherTheyDiffer)
+{
+    CommandFiles files;
+    const RunResult same = RunProgram({KIVREL_DIFF_PATH, "-q", files.old.Path(), files.same.Path()});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+    const RunResult differ = RunProgram({KIVREL_DIFF_PATH, "-q", files.old.Path(), files.renamed.Path()});
+    EXPECT_EQ(differ.status, 1);
+    EXPECT_EQ(differ.out, "Files " + files.old.Path() + " and " + files.renamed.Path() + " differ\n");
+}
+
+TEST(DiffCommand, JsonLinesAChangeALineThenTheSummary)
+{
+    CommandFiles files;
+    const RunResult run = RunProgram({KIVREL_DIFF_PATH, "--json", files.old.Path(), files.renamed.Path()});
+    EXPECT_EQ(run.status, 1);
+    std::istringstream lines(run.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 2u) << run.out;
+    EXPECT_EQ(objects[0]["kind"], "changed");
+    EXPECT_EQ(objects[0]["path"], nlohmann::json({"EDIT3DS", "EDIT_OBJECT \"Cube\""}));
+    EXPECT_EQ(objects[0]["fields"][0], nlohmann::json({{"field", "stored name"}, {"old", "Box"}, {"new", "Cube"}}));
+    EXPECT_EQ(objects[0]["old"]["offset"], objects[0]["new"]["offset"]);
+    EXPECT_EQ(objects[1]["kind"], "summary");
+    EXPECT_EQ(objects[1]["changes"], 1);
+    EXPECT_EQ(objects[1]["same"], false);
+}
+
+} // namespace
