@@ -55,7 +55,7 @@ int main()
                 "check peak resident | dump peak resident |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     std::printf("| scene (exit %d) | %.1f | %.1f | **%.2f** | ≤ 1.5 | %.1f MiB | %.1f MiB |\n", checkStatus,
-                Median(dumpSeconds) * 1e3, Median(checkSeconds) * 1e3, ratio, checkPeak / 1048576.0,
-                dumpPeak / 1048576.0);
+                Median(dumpSeconds) * 1e3, Median(checkSeconds) * 1e3, ratio, static_cast<double>(checkPeak) / 1048576.0,
+                static_cast<double>(dumpPeak) / 1048576.0);
     return ratio <= 1.5 ? 0 : 1;
 }

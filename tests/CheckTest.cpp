@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -34,7 +36,12 @@ public:
         std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/kivrel-check-XXXXXX";
         m_path = mkdtemp(pattern.data()) ? pattern : std::string();
     }
-    ~TempDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string Write(const std::string& name, const Bytes& bytes) const

@@ -15,7 +15,7 @@ import sys
 import jsonschema
 
 BATCH = 400  # files per kivrel-dump process
-WORKERS = 4  # validating processes; the test tells CTest it takes as many cores
+WORKERS = 4  # validating processes
 
 
 def inputs(dirs):
