@@ -39,3 +39,16 @@ TEST(RepairProperty, SamplesCutAtEveryLength)
 }
 
 } // namespace
+
+// The promises are judged on the report's changes, not on what its lines say: an object whose
+// name reads "warning: " does not make the drop of a short leaf inside it a warning.
+TEST(RepairProperty, ANameThatSaysWarningIsAName)
+{
+    using namespace fixture;
+    // The object is damaged after the leaf, so the leaf is a sound chunk no sound chunk holds.
+    const Bytes file =
+        Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("NNwarning: NN") + Chunk(0xB00A, "xxx") + Header(0x4700, 1))));
+    const RepairRun run = Repair(file);
+    ASSERT_NE(run.report.find("warning: NN\": a body of 3 bytes"), std::string::npos) << run.report;
+    EXPECT_EQ(CheckRepair(file), "");
+}

@@ -44,13 +44,13 @@ CLineSink Walk(std::string_view bytes)
     return sink;
 }
 
-// The offsets that the report's lines start with, and those of the lines that drop a chunk.
-void NotedOffsets(const std::string& report, std::set<LONGLONG>& noted, std::set<LONGLONG>& dropped)
+// The offsets that the changes' lines start with, and those of the lines that drop a chunk.
+void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::set<LONGLONG>& dropped)
 {
     size_t start = 0;
-    for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = report.substr(start, end - start);
-        if (line.empty() || line[0] != '#' || line.find("warning: ") != std::string::npos)
+    for (size_t end; (end = changes.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = changes.substr(start, end - start);
+        if (line.empty() || line[0] != '#')
             continue;
         const LONGLONG offset = std::strtoll(line.c_str() + 1, nullptr, 16);
         noted.insert(offset);
@@ -62,12 +62,12 @@ void NotedOffsets(const std::string& report, std::set<LONGLONG>& noted, std::set
 // Whether every change of the report mends a material group or a smoothing list, drops a leaf
 // too short for its payload, a value block left empty or a node that lost its part, or sets the length of a container that
 // holds one: what the walk does not judge.
-bool OnlyBodiesMended(const std::string& report)
+bool OnlyBodiesMended(const std::string& changes)
 {
     size_t start = 0;
-    for (size_t end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = report.substr(start, end - start);
-        if (line.find("warning: ") != std::string::npos || line.find(" [4130] ") != std::string::npos ||
+    for (size_t end; (end = changes.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = changes.substr(start, end - start);
+        if (line.find(" [4130] ") != std::string::npos ||
             line.find(" [4150] ") != std::string::npos || line.find(": what it holds was repaired: ") != std::string::npos ||
             line.find(" bytes of its payload: dropped") != std::string::npos ||
             line.find(": no value left in it: dropped") != std::string::npos ||
@@ -102,7 +102,7 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
                        static_cast<uint32_t>(input.m_lines[0].size) == bytes.size();
     // A walk finds no fault in the counts of material groups and smoothing lists, which the
     // repair mends: a sound input is changed only there, and the containers that hold them.
-    if (sound && run.outcome != CRepairSink::SOUND && !OnlyBodiesMended(run.report))
+    if (sound && run.outcome != CRepairSink::SOUND && !OnlyBodiesMended(run.changes))
         return "a sound input was changed: " + run.report;
     if (!sound && run.outcome == CRepairSink::SOUND)
         return "a damaged input was called sound";
@@ -111,7 +111,7 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
 
     // The sound chunks that no sound chunk holds, in file order, each in the copy after the last.
     std::set<LONGLONG> noted, dropped;
-    NotedOffsets(run.report, noted, dropped);
+    NotedOffsets(run.changes, noted, dropped);
     const std::vector<Line>& lines = input.m_lines;
     std::vector<size_t> ancestors;  // the chunk lines that hold the current one
     size_t from = 0;

@@ -15,8 +15,15 @@ namespace {
 
 class CKeptReport : public CRepairReport {
 public:
-    void Add(const RepairNote& note) override { m_lines += FormatNote(note) + "\n"; }
+    void Add(const RepairNote& note) override
+    {
+        const std::string line = FormatNote(note) + "\n";
+        m_lines += line;
+        if (note.kind != RepairNote::WARNING)
+            m_changes += line;
+    }
     std::string m_lines;
+    std::string m_changes;
 };
 
 } // namespace
@@ -57,6 +64,7 @@ RepairRun Repair(std::string_view bytes)
         run.copyHolds = sink.GetCopyHoldings();
     }
     run.report = report.m_lines;
+    run.changes = report.m_changes;
     const off_t size = lseek(fd, 0, SEEK_END);
     run.copy.resize(static_cast<size_t>(size));
     if (size > 0 && pread(fd, run.copy.data(), run.copy.size(), 0) != size)

@@ -11,6 +11,7 @@ namespace fixture {
 struct RepairRun {
     CRepairSink::Outcome outcome;
     std::string report;  // the report's lines as the command prints them, each ending with \n
+    std::string changes; // those of them that are changes, not warnings (a name may say "warning: ")
     std::string copy;    // the copy's bytes
     std::string failure;
     RepairHoldings inputHolds;  // what the input holds, as the sink counted it
