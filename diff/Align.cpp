@@ -85,7 +85,7 @@ bool Myers(const std::vector<Sibling>& a, uint32_t a0, uint32_t n, const std::ve
 
 } // namespace
 
-Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now)
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const Likeness& likeness)
 {
     Alignment result;
     uint32_t start = 0;
@@ -134,12 +134,46 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
     std::vector<uint32_t> partner(steps, NONE);  // for a delete or an insert, its pair's step
     std::vector<bool> moved(steps, false);
     // By key: the same item elsewhere (or here, changed), the one in the same gap first.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> inserts;
-    for (size_t s = 0; s < steps; ++s)
+    std::unordered_map<uint64_t, std::vector<uint32_t>> inserts, deletes;
+    for (size_t s = 0; s < steps; ++s) {
         if (script[s].kind == Step::INSERT)
             inserts[now[script[s].now].key].push_back(static_cast<uint32_t>(s));
+        else if (script[s].kind == Step::DELETE)
+            deletes[old[script[s].old].key].push_back(static_cast<uint32_t>(s));
+    }
+    auto pair = [&](uint32_t s, uint32_t t) {
+        partner[s] = t;
+        partner[t] = s;
+        moved[t] = gap[t] != gap[s];
+    };
+    // Several of one key on either side: the pairs most alike first, each in its own gap before
+    // one in another, in order where they are as alike.
+    for (const auto& [key, removed] : deletes) {
+        auto found = inserts.find(key);
+        if (!likeness || found == inserts.end() || removed.size() * found->second.size() < 2 ||
+            removed.size() * found->second.size() > MAX_WEIGHED_PAIRS)
+            continue;
+        const std::vector<uint32_t>& added = found->second;
+        std::vector<uint64_t> alike(removed.size() * added.size());
+        for (size_t i = 0; i < removed.size(); ++i)
+            for (size_t j = 0; j < added.size(); ++j)
+                alike[i * added.size() + j] = likeness(script[removed[i]].old, script[added[j]].now);
+        for (size_t left = std::min(removed.size(), added.size()); left > 0; --left) {
+            size_t best = alike.size();
+            auto better = [&](size_t a, size_t b) {
+                const bool sameA = gap[removed[a / added.size()]] == gap[added[a % added.size()]];
+                const bool sameB = gap[removed[b / added.size()]] == gap[added[b % added.size()]];
+                return sameA != sameB ? sameA : alike[a] > alike[b];
+            };
+            for (size_t k = 0; k < alike.size(); ++k)
+                if (partner[removed[k / added.size()]] == NONE && partner[added[k % added.size()]] == NONE &&
+                    (best == alike.size() || better(k, best)))
+                    best = k;
+            pair(removed[best / added.size()], added[best % added.size()]);
+        }
+    }
     for (size_t s = 0; s < steps; ++s) {
-        if (script[s].kind != Step::DELETE)
+        if (script[s].kind != Step::DELETE || partner[s] != NONE)
             continue;
         auto found = inserts.find(old[script[s].old].key);
         if (found == inserts.end())
@@ -151,9 +185,7 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
                 pick = t;
         if (pick == NONE)
             continue;
-        partner[s] = pick;
-        partner[pick] = static_cast<uint32_t>(s);
-        moved[pick] = gap[pick] != gap[s];
+        pair(static_cast<uint32_t>(s), pick);
     }
     // In the same place, a chunk of the same id under another name: renamed.
     for (size_t s = 0; s < steps;) {

@@ -6,6 +6,7 @@
 #include "diff/ValueCompare.h"
 #include "text/Escape.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +83,50 @@ bool ReadHead(const CSpool& spool, uint64_t at, RecordHead& head)
     return spool.Read(at, &head, sizeof head);
 }
 
+// The children of the chunk whose record is at at, the first LIKENESS_CHILDREN of them.
+constexpr size_t LIKENESS_CHILDREN = 256;
+void FirstChildren(CSpoolCursor& cursor, uint64_t at, std::vector<Sibling>& out)
+{
+    out.clear();
+    RecordHead head;
+    cursor.Seek(at);
+    if (!cursor.Get(head) || head.kind != RECORD_CHUNK)
+        return;
+    for (uint64_t child = head.ChildrenAt(at); child < head.next && out.size() < LIKENESS_CHILDREN;) {
+        RecordHead item;
+        cursor.Seek(child);
+        if (!cursor.Get(item) || item.next <= child)
+            return;
+        out.push_back({item.key, item.digest, child, item.id, item.kind == RECORD_CHUNK});
+        child = item.next;
+    }
+}
+
+// What two chunks' children have in common: twice the children alike in all they hold, once
+// those alike in key alone.
+uint64_t CommonChildren(std::vector<Sibling>& a, std::vector<Sibling>& b)
+{
+    uint64_t common = 0;
+    for (const bool whole : {true, false}) {
+        auto value = [whole](const Sibling& s) { return whole ? s.digest : s.key; };
+        auto less = [&](const Sibling& x, const Sibling& y) { return value(x) < value(y); };
+        std::sort(a.begin(), a.end(), less);
+        std::sort(b.begin(), b.end(), less);
+        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            if (value(a[i]) < value(b[j]))
+                ++i;
+            else if (value(b[j]) < value(a[i]))
+                ++j;
+            else {
+                common += whole ? 2 : 1;
+                ++i;
+                ++j;
+            }
+        }
+    }
+    return common;
+}
+
 std::string ReadText(const CSpool& spool, uint64_t at, uint64_t length, uint64_t limit = 4096)
 {
     std::string text(static_cast<size_t>(std::min(length, limit)), '\0');
@@ -151,7 +196,12 @@ bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
             !ReadLevel(*oldCursor, oldSpan.first, oldSpan.end, oldList) ||
             !ReadLevel(*newCursor, newSpan.first, newSpan.end, newList))
             return false;
-        Alignment alignment = Align(oldList, newList);
+        std::vector<Sibling> oldChildren, newChildren;
+        Alignment alignment = Align(oldList, newList, [&](uint32_t a, uint32_t b) {
+            FirstChildren(*oldCursor, oldList[a].at, oldChildren);
+            FirstChildren(*newCursor, newList[b].at, newChildren);
+            return CommonChildren(oldChildren, newChildren);
+        });
         if (alignment.byPosition)
             notice(path, oldList.size(), newList.size());
         Level level;

@@ -143,6 +143,13 @@ std::vector<DiffCase> AllDiffCases()
          Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) + Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(3)))), 0,
          "removed MAT_BLOCK / OBJ_PARAM \"X\"\n"
          "changed MAT_BLOCK / [7777] <unknown> {bytes: 4 bytes: 02 00 00 00 -> 4 bytes: 03 00 00 00}\n"},
+        // Of two unnamed materials, the first gone and the second changed: the one left is
+        // compared with the one it is like, not with the first.
+        {"OfTwoLikeSiblingsTheOneItIsLike",
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) +
+                            Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN + 1, I32(3)))),
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(2)))), 0,
+         "removed MAT_BLOCK\nremoved MAT_BLOCK / [7778] <unknown>\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
