@@ -205,14 +205,49 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
         }
         s = e;
     }
+    // A move past identical siblings only looks like one: where the equal pairs between the two
+    // places hold copies of the moved item, each of them pairs with its neighbour instead and the
+    // item stays where it was (of two empty materials, the first emptied by a repair). The pair
+    // compares the same, being with a copy, and goes out in the order of the new list: at the
+    // first of those equal steps, or at the insert where that comes first.
+    std::vector<uint32_t> pairedAt(steps, NONE);  // an equal step: the delete whose pair goes out there
+    std::vector<bool> shifted(steps, false);      // an insert whose pair went to an equal step
+    std::vector<uint32_t> pairOld(steps, NONE);   // an insert: the old item it pairs with instead
+    std::vector<bool> taken(steps, false);        // an equal step a pair went to already
+    for (size_t t = 0; t < steps; ++t) {
+        if (script[t].kind != Step::INSERT || partner[t] == NONE || !moved[t])
+            continue;
+        const size_t d = partner[t];
+        size_t first = NONE;
+        bool copies = true;
+        for (size_t e = std::min(d, t) + 1; e < std::max(d, t) && copies; ++e)
+            if (script[e].kind == Step::EQUAL) {
+                copies = d < t ? Same(now[script[e].now], now[script[t].now]) : Same(old[script[e].old], old[script[d].old]);
+                if (first == NONE)
+                    first = e;
+            }
+        if (!copies || first == NONE || taken[first])
+            continue;
+        taken[first] = true;
+        moved[t] = false;
+        if (d < t) {
+            pairedAt[first] = static_cast<uint32_t>(d);
+            shifted[t] = true;
+        } else {
+            pairOld[t] = script[first].old;
+        }
+    }
     for (size_t s = 0; s < steps; ++s) {
         const Step& step = script[s];
-        if (step.kind == Step::DELETE && partner[s] == NONE)
+        if (step.kind == Step::EQUAL && pairedAt[s] != NONE)
+            result.ops.push_back({AlignOp::PAIR, script[pairedAt[s]].old, step.now});
+        else if (step.kind == Step::DELETE && partner[s] == NONE)
             result.ops.push_back({AlignOp::REMOVED, step.old, 0});
         else if (step.kind == Step::INSERT && partner[s] == NONE)
             result.ops.push_back({AlignOp::ADDED, 0, step.now});
-        else if (step.kind == Step::INSERT)
-            result.ops.push_back({moved[s] ? AlignOp::MOVED : AlignOp::PAIR, script[partner[s]].old, step.now});
+        else if (step.kind == Step::INSERT && !shifted[s])
+            result.ops.push_back({moved[s] ? AlignOp::MOVED : AlignOp::PAIR,
+                                  pairOld[s] != NONE ? pairOld[s] : script[partner[s]].old, step.now});
     }
     return result;
 }

@@ -83,21 +83,37 @@ bool ReadHead(const CSpool& spool, uint64_t at, RecordHead& head)
     return spool.Read(at, &head, sizeof head);
 }
 
-// The children of the chunk whose record is at at, the first LIKENESS_CHILDREN of them.
+// What a chunk holds, to weigh it against others of its key: its first LIKENESS_CHILDREN
+// children, what it holds of its own (its stored name, detail line and values, their first
+// LIKENESS_BYTES) and its length field.
 constexpr size_t LIKENESS_CHILDREN = 256;
-void FirstChildren(CSpoolCursor& cursor, uint64_t at, std::vector<Sibling>& out)
+constexpr uint64_t LIKENESS_BYTES = 4096;
+struct SiblingHolds {
+    std::vector<Sibling> children;
+    std::string own;
+    int64_t size = 0;
+};
+void ReadHolds(CSpoolCursor& cursor, uint64_t at, SiblingHolds& out)
 {
-    out.clear();
+    out.children.clear();
+    out.own.clear();
+    out.size = 0;
     RecordHead head;
     cursor.Seek(at);
     if (!cursor.Get(head) || head.kind != RECORD_CHUNK)
         return;
-    for (uint64_t child = head.ChildrenAt(at); child < head.next && out.size() < LIKENESS_CHILDREN;) {
+    out.size = head.size;
+    const uint64_t ownAt = at + sizeof head + head.textLen;
+    out.own.resize(static_cast<size_t>(std::min(head.ChildrenAt(at) - ownAt, LIKENESS_BYTES)));
+    cursor.Seek(ownAt);
+    if (!cursor.Read(out.own.data(), out.own.size()))
+        out.own.clear();
+    for (uint64_t child = head.ChildrenAt(at); child < head.next && out.children.size() < LIKENESS_CHILDREN;) {
         RecordHead item;
         cursor.Seek(child);
         if (!cursor.Get(item) || item.next <= child)
             return;
-        out.push_back({item.key, item.digest, child, item.id, item.kind == RECORD_CHUNK});
+        out.children.push_back({item.key, item.digest, child, item.id, item.kind == RECORD_CHUNK});
         child = item.next;
     }
 }
@@ -196,11 +212,15 @@ bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
             !ReadLevel(*oldCursor, oldSpan.first, oldSpan.end, oldList) ||
             !ReadLevel(*newCursor, newSpan.first, newSpan.end, newList))
             return false;
-        std::vector<Sibling> oldChildren, newChildren;
-        Alignment alignment = Align(oldList, newList, [&](uint32_t a, uint32_t b) {
-            FirstChildren(*oldCursor, oldList[a].at, oldChildren);
-            FirstChildren(*newCursor, newList[b].at, newChildren);
-            return CommonChildren(oldChildren, newChildren);
+        // Alike by the children they share, then by what they hold of their own, then by how
+        // close their lengths are.
+        SiblingHolds a, b;
+        Alignment alignment = Align(oldList, newList, [&](uint32_t oldIndex, uint32_t newIndex) {
+            ReadHolds(*oldCursor, oldList[oldIndex].at, a);
+            ReadHolds(*newCursor, newList[newIndex].at, b);
+            const uint64_t apart = static_cast<uint64_t>(a.size > b.size ? a.size - b.size : b.size - a.size);
+            return (CommonChildren(a.children, b.children) << 34) | (uint64_t{a.own == b.own} << 33) |
+                   (UINT32_MAX * uint64_t{2} - apart);
         });
         if (alignment.byPosition)
             notice(path, oldList.size(), newList.size());

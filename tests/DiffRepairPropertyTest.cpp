@@ -340,7 +340,7 @@ constexpr unsigned FILES = 2000;
 TEST(DiffRepairProperty, DiffOfACopyIsWhatTheRepairReported)
 {
     int repaired = 0, sound = 0, failures = 0;
-    for (unsigned seed = 1; seed <= FILES && failures < 40; ++seed) {
+    for (unsigned seed = 1; seed <= FILES && failures < 5; ++seed) {
         const Bytes file = CDamagedFiles(seed).File();
         const Repaired run = RepairJson(file);
         if (run.outcome != CRepairSink::REPAIRED && run.outcome != CRepairSink::SOUND)

@@ -22,7 +22,7 @@ using namespace fixture;
 namespace {
 
 constexpr uint16_t MAIN3DS = 0x4D4D, VERSION = 0x0002, EDIT3DS = 0x3D3D, MAT_ENTRY = 0xAFFF, MAT_NAME = 0xA000,
-                   EDIT_OBJECT = 0x4000, OBJ_TRIMESH = 0x4100, TRI_VERTEXLIST = 0x4110, OBJ_PARAM = 0xB010,
+                   EDIT_OBJECT = 0x4000, OBJ_TRIMESH = 0x4100, TRI_VERTEXLIST = 0x4110, OBJ_PARAM = 0xB010, LIGHT = 0x4600,
                    UNKNOWN = 0x7777;
 
 struct Scene {
@@ -150,6 +150,23 @@ std::vector<DiffCase> AllDiffCases()
                             Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN + 1, I32(3)))),
          Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(2)))), 0,
          "removed MAT_BLOCK\nremoved MAT_BLOCK / [7778] <unknown>\n"},
+        // Of two unnamed materials the first emptied: the empty one that stays is not moved past
+        // its copy.
+        {"NoMovePastACopy",
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) + Chunk(MAT_ENTRY) + Chunk(UNKNOWN + 1, I32(2))),
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY) + Chunk(MAT_ENTRY)), 0,
+         "removed MAT_BLOCK / [7777] <unknown>\nremoved [7778] <unknown>\n"},
+        // Of two unnamed materials sharing no child with the one left, that one is the second,
+        // the one of its length.
+        {"OfTwoLikeSiblingsTheOneOfItsLength",
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1)) + Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN, I32(3))) +
+                            Chunk(MAT_ENTRY, Chunk(UNKNOWN + 1, I32(1)))),
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY)), 0, "removed MAT_BLOCK\nremoved MAT_BLOCK / [7778] <unknown>\n"},
+        // Of two lights, the one left holds the first one's position and the second one's length.
+        {"OfTwoLikeSiblingsTheOneWithItsValues",
+         Chunk(MAIN3DS, Chunk(LIGHT, Floats({1, 2, 3}) + Chunk(UNKNOWN, I32(1))) + Chunk(LIGHT, Floats({4, 5, 6}))),
+         Chunk(MAIN3DS, Chunk(LIGHT, Floats({1, 2, 3}))), 0,
+         "removed LIGHT\nremoved LIGHT / [7777] <unknown>\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
