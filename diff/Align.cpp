@@ -209,33 +209,63 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
     // places hold copies of the moved item, each of them pairs with its neighbour instead and the
     // item stays where it was (of two empty materials, the first emptied by a repair). The pair
     // compares the same, being with a copy, and goes out in the order of the new list: at the
-    // first of those equal steps, or at the insert where that comes first.
+    // first of those equal steps, or at the insert where that comes first. Those equal pairs
+    // shifted, the other pairs are weighed again: one that the shifted pairs no longer cross
+    // stays where it was too.
     std::vector<uint32_t> pairedAt(steps, NONE);  // an equal step: the delete whose pair goes out there
     std::vector<bool> shifted(steps, false);      // an insert whose pair went to an equal step
     std::vector<uint32_t> pairOld(steps, NONE);   // an insert: the old item it pairs with instead
-    std::vector<bool> taken(steps, false);        // an equal step a pair went to already
+    std::vector<bool> taken(steps, false);        // an equal step shifted already
+    std::vector<uint32_t> equalOld(steps), equalNew(steps);  // an equal step's pair, as shifted
+    for (size_t e = 0; e < steps; ++e) {
+        equalOld[e] = script[e].old;
+        equalNew[e] = script[e].now;
+    }
+    std::vector<size_t> between;
     for (size_t t = 0; t < steps; ++t) {
         if (script[t].kind != Step::INSERT || partner[t] == NONE || !moved[t])
             continue;
         const size_t d = partner[t];
-        size_t first = NONE;
+        between.clear();
         bool copies = true;
         for (size_t e = std::min(d, t) + 1; e < std::max(d, t) && copies; ++e)
             if (script[e].kind == Step::EQUAL) {
-                copies = d < t ? Same(now[script[e].now], now[script[t].now]) : Same(old[script[e].old], old[script[d].old]);
-                if (first == NONE)
-                    first = e;
+                copies = !taken[e] && (d < t ? Same(now[script[e].now], now[script[t].now])
+                                             : Same(old[script[e].old], old[script[d].old]));
+                between.push_back(e);
             }
-        if (!copies || first == NONE || taken[first])
+        if (!copies || between.empty())
             continue;
-        taken[first] = true;
         moved[t] = false;
+        for (size_t k = 0; k < between.size(); ++k) {
+            taken[between[k]] = true;
+            if (d < t)
+                equalNew[between[k]] = k + 1 < between.size() ? script[between[k + 1]].now : script[t].now;
+            else
+                equalOld[between[k]] = k + 1 < between.size() ? script[between[k + 1]].old : script[d].old;
+        }
         if (d < t) {
-            pairedAt[first] = static_cast<uint32_t>(d);
+            pairedAt[between[0]] = static_cast<uint32_t>(d);
             shifted[t] = true;
         } else {
-            pairOld[t] = script[first].old;
+            pairOld[t] = script[between[0]].old;
         }
+    }
+    if (std::find(taken.begin(), taken.end(), true) != taken.end()) {
+        std::vector<uint32_t> olds, news;
+        for (size_t e = 0; e < steps; ++e)
+            if (script[e].kind == Step::EQUAL) {
+                olds.push_back(equalOld[e]);
+                news.push_back(equalNew[e]);
+            }
+        std::sort(olds.begin(), olds.end());
+        std::sort(news.begin(), news.end());
+        for (size_t t = 0; t < steps; ++t)
+            if (script[t].kind == Step::INSERT && partner[t] != NONE && moved[t]) {
+                const uint32_t o = pairOld[t] != NONE ? pairOld[t] : script[partner[t]].old;
+                moved[t] = std::lower_bound(olds.begin(), olds.end(), o) - olds.begin() !=
+                           std::lower_bound(news.begin(), news.end(), script[t].now) - news.begin();
+            }
     }
     for (size_t s = 0; s < steps; ++s) {
         const Step& step = script[s];

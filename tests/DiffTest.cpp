@@ -162,6 +162,13 @@ std::vector<DiffCase> AllDiffCases()
          Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1)) + Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN, I32(3))) +
                             Chunk(MAT_ENTRY, Chunk(UNKNOWN + 1, I32(1)))),
          Chunk(MAIN3DS, Chunk(MAT_ENTRY)), 0, "removed MAT_BLOCK\nremoved MAT_BLOCK / [7778] <unknown>\n"},
+        // Two empty materials, the first emptied, with an editor emptied between them: neither
+        // the material nor the editor moved.
+        {"NoMoveAcrossCopies",
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) + Chunk(EDIT3DS, Chunk(UNKNOWN + 1, I32(2))) +
+                            Chunk(MAT_ENTRY) + Chunk(VERSION, I32(3)) + Chunk(UNKNOWN + 2, I32(4))),
+         Chunk(MAIN3DS, Chunk(MAT_ENTRY) + Chunk(EDIT3DS) + Chunk(MAT_ENTRY) + Chunk(VERSION, I32(3))), 0,
+         "removed MAT_BLOCK / [7777] <unknown>\nremoved EDIT3DS / [7778] <unknown>\nremoved [7779] <unknown>\n"},
         // Of two lights, the one left holds the first one's position and the second one's length.
         {"OfTwoLikeSiblingsTheOneWithItsValues",
          Chunk(MAIN3DS, Chunk(LIGHT, Floats({1, 2, 3}) + Chunk(UNKNOWN, I32(1))) + Chunk(LIGHT, Floats({4, 5, 6}))),
