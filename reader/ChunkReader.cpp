@@ -49,6 +49,7 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
 {
     m_file = &file;
     m_labels = sink.WantsLabels();
+    m_chunkLabels = m_labels && !sink.WritesChunkLabels();
     m_bodies = sink.WantsBodies();
     m_state = WALKING;
     if (!m_file->IsOpen()) {
@@ -194,6 +195,71 @@ void CChunkReader::Walk(CChunkSink& sink, Level root)
 // container.
 bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
 {
+    size_t ahead;
+    const BYTE* bytes = m_file->Ahead(ahead);
+    const LONGLONG p = ahead >= HEADER_SIZE ? PassLeaves(sink, depth, level.end, bytes, ahead) : m_file->Tell();
+    if (m_state != WALKING)
+        return false;
+    return p == level.end || ReadNext(sink, level, depth);
+}
+
+// Plain leaves (nothing to read before the body, no body for the sink), most of a dense file,
+// are read where their headers lie in the stream's window, one after another while the level
+// goes on: one call to the sink each, then past the body. The position is kept here and given
+// back to the stream when the run ends, at the first chunk that is not such a leaf, whose
+// header is not whole in the window, or at the level's end; returns it. Its own function, so
+// that what the loop keeps stays in registers across the sink's call.
+__attribute__((noinline)) LONGLONG CChunkReader::PassLeaves(CChunkSink& sink, int depth, LONGLONG end,
+                                                            const BYTE* bytes, size_t ahead)
+{
+    LONGLONG p = m_file->Tell();
+    const LONGLONG start = p;
+    // The longest leaf taken here: any, unless the sink reads bodies, then only an empty one.
+    const LONG longest = m_bodies ? HEADER_SIZE : 0x7FFFFFFF;
+    const bool labels = m_chunkLabels;
+    // Field by field, and what is the same for every such leaf once: the compiler would clear
+    // the whole structure with a string instruction whose start costs more than a leaf's walk.
+    ChunkFacts chunk;
+    chunk.named = false;
+    chunk.storedName = {};
+    chunk.payload.kind = PayloadFacts::NONE;
+    WORD id = 0;
+    LONG length = 0;
+    do {
+        id = ReadWord(bytes);
+        length = ReadLong(bytes + 2);
+        const ChunkKind& kind = DescribeChunk(id);
+        if (!kind.plain || length < HEADER_SIZE || length > end - p || length > longest)
+            break;
+        chunk.id = id;
+        chunk.name = kind.name;
+        chunk.offset = p;
+        chunk.size = length;
+        chunk.rest = p + HEADER_SIZE;
+        sink.AddLeaf(depth, labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view(), chunk);
+        if (sink.IsRefused()) {
+            m_file->Seek(p + HEADER_SIZE - m_file->Tell());
+            m_state = SINK_REFUSED;
+            return p;
+        }
+        p += length;
+        bytes += length;
+    } while (p != end && static_cast<size_t>(length) < ahead && (ahead -= static_cast<size_t>(length)) >= HEADER_SIZE);
+    if (p != start) {
+        // The last leaf passed over, as Descend notes it.
+        const Extent last{chunk.id, chunk.offset, chunk.size, {}};
+        m_skipped.id = last.id;
+        m_skipped.offset = last.offset;
+        m_skipped.length = last.length;
+        m_skipped.payload.kind = PayloadFacts::NONE;
+    }
+    m_file->Seek(p - m_file->Tell());
+    return p;
+}
+
+// Reads the next child through the stream: its header, its fit, and the rest.
+bool CChunkReader::ReadNext(CChunkSink& sink, const Level& level, int depth)
+{
     const LONGLONG p = m_file->Tell();
     WORD id;
     LONG length;
@@ -202,8 +268,6 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         return false;
     }
     const ChunkKind& kind = DescribeChunk(id);
-    // Field by field: the compiler would clear the whole structure at once with a string
-    // instruction whose start costs more than the rest of a short chunk's walk.
     ChunkFacts chunk;
     chunk.id = id;
     chunk.name = kind.name;
@@ -215,17 +279,32 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
     // A chunk never ends past its parent's body and is never shorter than its header.
     const LONG left = static_cast<LONG>(level.end - p);
     if (length < HEADER_SIZE || length > left) {
-        CString reason;
-        if (length < 0)
-            reason.Format("length %llu exceeds the %d byte%s left in its parent", Unsigned(length), left, Plural(left));
-        else if (length < HEADER_SIZE)
-            reason.Format("length %d is shorter than the 6-byte header", length);
-        else
-            reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
-        OutOfBound(sink, depth, chunk, reason.View());
+        ChunkOutOfBound(sink, depth, chunk, left);
         return false;
     }
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view();
+    return ReadChunk(sink, depth, kind, chunk);
+}
+
+void CChunkReader::ChunkOutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, LONG left)
+{
+    const LONG length = chunk.size;
+    CString reason;
+    if (length < 0)
+        reason.Format("length %llu exceeds the %d byte%s left in its parent", Unsigned(length), left, Plural(left));
+    else if (length < HEADER_SIZE)
+        reason.Format("length %d is shorter than the 6-byte header", length);
+    else
+        reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
+    OutOfBound(sink, depth, chunk, reason.View());
+}
+
+// A chunk that fits: its payload and name, its lines, and down into it or past it.
+bool CChunkReader::ReadChunk(CChunkSink& sink, int depth, const ChunkKind& kind, ChunkFacts& chunk)
+{
+    const WORD id = chunk.id;
+    const LONG length = chunk.size;
+    std::string_view label =
+        m_labels && (m_chunkLabels || kind.named) ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view();
     const Leading leading = ReadLeading(kind, length, chunk, label);
     if (leading.fault != Leading::NONE) {
         LeadingFault(sink, depth, chunk, leading);
@@ -388,17 +467,8 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
 // "[id]:body - NAME", as "[%x]:%d - %s" prints it, in m_head.
 std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, const ChunkKind& kind)
 {
-    char* text = m_head;
-    char* end = text;
-    *end++ = '[';
-    end = PutHex(end, id);
-    *end++ = ']';
-    *end++ = ':';
-    end = PutDecimal(end, body);
-    std::memcpy(end, " - ", 3);
-    std::memcpy(end + 3, kind.name, kind.nameLength);
-    end += 3 + kind.nameLength;
-    return std::string_view(text, static_cast<size_t>(end - text));
+    char* end = PutChunkLabel(m_head, id, body, kind.name, kind.nameLength);
+    return std::string_view(m_head, static_cast<size_t>(end - m_head));
 }
 
 // Reads what the body starts with, into payload. Every read stays inside the body.

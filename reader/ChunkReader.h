@@ -74,6 +74,11 @@ private:
     // Reads the next child of the level at depth; false when the level is done.
     bool ReadChild(CChunkSink& sink, const Level& level, int depth);
     bool ReadHeader(WORD& id, LONG& length);
+    LONGLONG PassLeaves(CChunkSink& sink, int depth, LONGLONG end, const BYTE* bytes, size_t ahead);
+    bool ReadNext(CChunkSink& sink, const Level& level, int depth);
+    bool ReadChunk(CChunkSink& sink, int depth, const ChunkKind& kind, ChunkFacts& chunk);
+    // The line of a chunk whose length does not fit in what is left of its parent's body.
+    void ChunkOutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, LONG left);
     // The file ends where the next header of a level was to be read.
     void HeaderCut(CChunkSink& sink, int depth, LONGLONG at);
     // The chunk's leading payload and its name, into chunk; label gets the name.
@@ -107,6 +112,7 @@ private:
     CArray<char> m_named;  // a label with a name, which may be as long as the file allows
     char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
     bool m_labels = true;   // the sink shows chunk labels
+    bool m_chunkLabels = true;  // and wants the walk to build those with no stored name
     bool m_bodies = false;  // the sink reads bodies
     State m_state = WALKING;
     Extent m_skipped;  // the chunk whose body was last passed over by a seek

@@ -159,3 +159,17 @@ inline char* PutText(char* out, LPCTSTR text)
 
 // The longest label piece a caller can ask for at once: text plus two numbers.
 constexpr int LABEL_NUMBERS_SIZE = 48;
+
+// A chunk's label up to its stored name, "[id]:body - NAME", as "[%x]:%d - %s" prints it: at
+// most LABEL_NUMBERS_SIZE bytes and the name.
+inline char* PutChunkLabel(char* out, WORD id, LONG body, const char* name, size_t nameLength)
+{
+    *out++ = '[';
+    out = PutHex(out, id);
+    *out++ = ']';
+    *out++ = ':';
+    out = PutDecimal(out, body);
+    std::memcpy(out, " - ", 3);
+    std::memcpy(out + 3, name, nameLength);
+    return out + 3 + nameLength;
+}
