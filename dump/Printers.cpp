@@ -273,7 +273,7 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
 }
 
 // A leaf is no line's parent: its object, and nothing kept.
-void CJsonPrinter::AddLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
+void CJsonPrinter::AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
 {
     WriteChunk(depth, label, chunk);
     ClosePending();

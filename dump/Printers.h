@@ -43,7 +43,7 @@ class CQuietSink final : public CDumpSink {
 public:
     bool WantsLabels() const override { return false; }
     void AddChunk(int, std::string_view, const ChunkFacts&) override {}
-    void AddLeaf(int, std::string_view, const ChunkFacts&) override {}
+    void AddPlainLeaf(int, std::string_view, const ChunkFacts&) override {}
     void AddDetail(int, std::string_view, const PayloadFacts&) override {}
 
 private:
@@ -60,7 +60,7 @@ public:
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
     // A leaf's line is its chunk's line; its close prints nothing.
-    void AddLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
     {
         CTextPrinter::AddChunk(depth, label, chunk);
     }
@@ -104,7 +104,7 @@ public:
     CJsonPrinter(COutputBuffer& out, std::string_view file, Form form = OBJECT_PER_FILE);
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
-    void AddLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override;
     void EndChunk(int depth) override;
     // A chunk's label with no stored name is written here, from its facts.
     bool WritesChunkLabels() const override { return true; }

@@ -40,9 +40,9 @@ public:
         m_sink.AddChunk(depth, label, chunk);
         Follow();
     }
-    void AddLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
     {
-        m_sink.AddLeaf(depth, label, chunk);
+        m_sink.AddPlainLeaf(depth, label, chunk);
         Follow();
     }
     void EndChunk(int depth) override

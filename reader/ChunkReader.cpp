@@ -114,7 +114,7 @@ void CChunkReader::LoadRoot(CChunkSink& sink, WORD id, LONG length)
     if (sink.IsRefused())
         m_state = SINK_REFUSED;
     else
-        Walk(sink, Level{HEADER_SIZE + static_cast<LONGLONG>(body), length, id});
+        Walk(sink, Level{0, length, id}, HEADER_SIZE + static_cast<LONGLONG>(body));
     // A file cut short inside a body that was passed over: every chunk fitted its parent, but
     // the root reaches past the end of the file.
     const LONGLONG size = m_file->GetLength();
@@ -167,8 +167,9 @@ void CChunkReader::AddTrailing(CChunkSink& sink, LONG rootLength)
 // stack: a container read pushes its level, a level whose body is used up or cut short is
 // popped and its chunk closed, and a line that ends the walk ("# slack", a full sink) closes
 // every level but the root's, which LoadRoot closes.
-void CChunkReader::Walk(CChunkSink& sink, Level root)
+void CChunkReader::Walk(CChunkSink& sink, Level root, LONGLONG rootEnd)
 {
+    m_rootEnd = rootEnd;
     m_levels.RemoveAll();
     if (!m_levels.TryAdd(root)) {
         m_state = OUT_OF_MEMORY;
@@ -176,8 +177,8 @@ void CChunkReader::Walk(CChunkSink& sink, Level root)
     }
     while (m_state == WALKING) {
         const int depth = static_cast<int>(m_levels.GetSize());
-        const Level& level = m_levels[depth - 1];
-        if (m_file->Tell() == level.end || !ReadChild(sink, level, depth)) {
+        const LONGLONG end = EndOf(depth - 1);
+        if (m_file->Tell() == end || !ReadChild(sink, end, depth)) {
             if (depth == 1)
                 break;
             m_levels.RemoveLast();
@@ -193,14 +194,14 @@ void CChunkReader::Walk(CChunkSink& sink, Level root)
 // Reads the next child of a level: its header and its fit, its payload and name, its lines;
 // then goes down into it or past it. The child's lines are at depth, one below the level's
 // container.
-bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
+bool CChunkReader::ReadChild(CChunkSink& sink, LONGLONG end, int depth)
 {
     size_t ahead;
     const BYTE* bytes = m_file->Ahead(ahead);
-    const LONGLONG p = ahead >= HEADER_SIZE ? PassLeaves(sink, depth, level.end, bytes, ahead) : m_file->Tell();
+    const LONGLONG p = ahead >= HEADER_SIZE ? PassLeaves(sink, depth, end, bytes, ahead) : m_file->Tell();
     if (m_state != WALKING)
         return false;
-    return p == level.end || ReadNext(sink, level, depth);
+    return p == end || ReadNext(sink, end, depth);
 }
 
 // Plain leaves (nothing to read before the body, no body for the sink), most of a dense file,
@@ -236,7 +237,7 @@ __attribute__((noinline)) LONGLONG CChunkReader::PassLeaves(CChunkSink& sink, in
         chunk.offset = p;
         chunk.size = length;
         chunk.rest = p + HEADER_SIZE;
-        sink.AddLeaf(depth, labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view(), chunk);
+        sink.AddPlainLeaf(depth, labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view(), chunk);
         if (sink.IsRefused()) {
             m_file->Seek(p + HEADER_SIZE - m_file->Tell());
             m_state = SINK_REFUSED;
@@ -258,7 +259,7 @@ __attribute__((noinline)) LONGLONG CChunkReader::PassLeaves(CChunkSink& sink, in
 }
 
 // Reads the next child through the stream: its header, its fit, and the rest.
-bool CChunkReader::ReadNext(CChunkSink& sink, const Level& level, int depth)
+bool CChunkReader::ReadNext(CChunkSink& sink, LONGLONG end, int depth)
 {
     const LONGLONG p = m_file->Tell();
     WORD id;
@@ -277,7 +278,7 @@ bool CChunkReader::ReadNext(CChunkSink& sink, const Level& level, int depth)
     chunk.storedName = {};
     chunk.payload.kind = PayloadFacts::NONE;
     // A chunk never ends past its parent's body and is never shorter than its header.
-    const LONG left = static_cast<LONG>(level.end - p);
+    const LONG left = static_cast<LONG>(end - p);
     if (length < HEADER_SIZE || length > left) {
         ChunkOutOfBound(sink, depth, chunk, left);
         return false;
@@ -452,7 +453,7 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
     if (chunk.payload.kind == PayloadFacts::ARRAY)
         m_skipped.payload = chunk.payload;
     if (container) {
-        if (!m_levels.TryAdd(Level{chunk.offset + chunk.size, chunk.size, chunk.id})) {
+        if (!m_levels.TryAdd(Level{static_cast<uint32_t>(chunk.offset + chunk.size), chunk.size, chunk.id})) {
             sink.EndChunk(depth);
             m_state = OUT_OF_MEMORY;
             return false;
@@ -580,15 +581,16 @@ void CChunkReader::OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chu
     // The level is the one whose child this was: one up from the chunk's depth.
     const INT_PTR parent = depth - 1;
     const Level& level = m_levels[parent];
+    const LONGLONG levelEnd = EndOf(parent);
     const LONGLONG end = chunk.offset + chunk.size;
-    if (m_bodies && !sink.IsRefused() && chunk.size >= HEADER_SIZE && end <= level.end) {
+    if (m_bodies && !sink.IsRefused() && chunk.size >= HEADER_SIZE && end <= levelEnd) {
         const LONGLONG start = chunk.offset + HEADER_SIZE;
         m_file->Seek(start - m_file->Tell());
         CBodyReader body(*m_file, start, end);
         sink.AddFaultyBody(depth, facts, body);
     }
     m_skipped = Extent{level.id, OffsetOf(parent), level.length, {}};
-    m_file->Seek(level.end - m_file->Tell());
+    m_file->Seek(levelEnd - m_file->Tell());
 }
 
 std::string_view CChunkReader::OutOfBoundText(WORD id)

@@ -94,7 +94,7 @@ public:
     // payload, no name) and whose body the sink does not read. The walk hands it on in this one
     // call, which opens and closes it, as AddChunk then EndChunk do unless a sink has a shorter
     // way; it asks IsRefused after it.
-    virtual void AddLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
+    virtual void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
     {
         AddChunk(depth, label, chunk);
         EndChunk(depth);
