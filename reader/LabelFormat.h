@@ -135,8 +135,9 @@ inline char* PutHex4(char* out, WORD value)
     return out + 4;
 }
 
-// Signed decimal: as %d (%lld) prints. Exactly the digits are written, counted first.
-inline char* PutDecimal(char* out, int64_t value)
+namespace label_format {
+
+inline char* PutDecimalCounted(char* out, int64_t value)
 {
     uint64_t magnitude = static_cast<uint64_t>(value);
     if (value < 0) {
@@ -147,6 +148,19 @@ inline char* PutDecimal(char* out, int64_t value)
     char* end = out + label_format::DecimalLength(magnitude);
     DecimalBefore(end, magnitude);
     return end;
+}
+
+} // namespace label_format
+
+// Signed decimal: as %d (%lld) prints. Exactly the digits are written, counted first; a single
+// digit, what most numbers of a line are (a depth, an empty body, a parent at the top), at once.
+inline char* PutDecimal(char* out, int64_t value)
+{
+    if (static_cast<uint64_t>(value) < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    return label_format::PutDecimalCounted(out, value);
 }
 
 // Inline, so that a literal's length is known where it is written.
