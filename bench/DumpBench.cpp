@@ -198,12 +198,15 @@ int main(int argc, char** argv)
                     MiB(g_peak[{file, MODE_JSON_LINES}]), MiB(g_peak[{file, MODE_QUIET}]),
                     file == DEEP ? "≤ 32 MiB in JSON" : "≤ 16 MiB");
     // Per level: the deep file's peak less the dense file's (one level), over the deep levels.
-    std::printf("\n| memory per level of nesting (deep less dense) | text | json | json-lines | quiet | target |\n"
+    if (g_peak[{DEEP, MODE_TEXT}] && g_peak[{DENSE, MODE_TEXT}])
+        std::printf("\n| memory per level of nesting (deep less dense) | text | json | json-lines | quiet | target |\n"
                 "|---|---:|---:|---:|---:|---:|\n| bytes a level |");
     for (int mode : {MODE_TEXT, MODE_JSON, MODE_JSON_LINES, MODE_QUIET})
-        std::printf(" **%.1f** |",
-                    static_cast<double>(g_peak[{DEEP, mode}] - g_peak[{DENSE, mode}]) / DEEP_LEVELS);
-    std::printf(" ≤ 16 |\n");
+        if (g_peak[{DEEP, mode}] && g_peak[{DENSE, mode}])
+            std::printf(" **%.1f** |",
+                        static_cast<double>(g_peak[{DEEP, mode}] - g_peak[{DENSE, mode}]) / DEEP_LEVELS);
+    if (g_peak[{DEEP, MODE_TEXT}] && g_peak[{DENSE, MODE_TEXT}])
+        std::printf(" ≤ 16 |\n");
     const bench::ProcessRun idle = bench::RunProcess({KIVREL_DUMP_PATH, "--version"});
     std::printf("\nkivrel-dump --version alone peaks at %.1f MiB.\n", MiB(idle.peakRss));
     std::printf("\nThe floor prints the same bytes as kivrel-dump on all three files: %s\n", same ? "yes" : "NO");
