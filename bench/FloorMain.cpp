@@ -3,6 +3,7 @@
 //   kivrel-floor walk FILE    the walk floor (FloorWalk.h); prints the number of chunks
 //   kivrel-floor text FILE    the output floor (FloorPrint.h), the text kivrel-dump prints
 //   kivrel-floor json FILE    the same in JSON
+//   kivrel-floor json-lines FILE    and in JSON Lines
 #include "bench/FloorPrint.h"
 #include "bench/FloorWalk.h"
 
@@ -15,8 +16,8 @@
 int main(int argc, char** argv)
 {
     if (argc != 3 || (std::strcmp(argv[1], "walk") != 0 && std::strcmp(argv[1], "text") != 0 &&
-                      std::strcmp(argv[1], "json") != 0)) {
-        std::fprintf(stderr, "usage: kivrel-floor walk|text|json FILE\n");
+                      std::strcmp(argv[1], "json") != 0 && std::strcmp(argv[1], "json-lines") != 0)) {
+        std::fprintf(stderr, "usage: kivrel-floor walk|text|json|json-lines FILE\n");
         return 2;
     }
     if (std::strcmp(argv[1], "walk") == 0) {
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
             done += n > 0 ? static_cast<size_t>(n) : 0;
         }
     };
-    bench::FloorPrint(argv[2], std::strcmp(argv[1], "json") == 0 ? bench::PRINT_JSON : bench::PRINT_TEXT, out);
+    const bench::PrintFormat format = std::strcmp(argv[1], "json") == 0         ? bench::PRINT_JSON
+                                      : std::strcmp(argv[1], "json-lines") == 0 ? bench::PRINT_JSON_LINES
+                                                                                : bench::PRINT_TEXT;
+    bench::FloorPrint(argv[2], format, out);
     return written ? 0 : 2;
 }

@@ -65,6 +65,7 @@ struct Line {
     int32_t size;
     std::string_view name;    // the stored name of a named chunk
     bool root;
+    int64_t parent;           // JSON Lines: the index of the open chunk it is in, -1 for none
 };
 
 struct Detail {
@@ -73,26 +74,43 @@ struct Detail {
     const char* word;
     size_t wordLength;
     int64_t value;            // the version, or the count
+    int64_t parent;           // JSON Lines: its chunk's index
 };
 
 class Printer {
 public:
-    Printer(Output& out, PrintFormat format) : m_out(out), m_json(format == PRINT_JSON) {}
+    Printer(Output& out, PrintFormat format)
+        : m_out(out), m_json(format != PRINT_TEXT), m_jsonLines(format == PRINT_JSON_LINES)
+    {
+    }
 
     void Begin(const std::string& path)
     {
         if (!m_json)
             return;
-        char* p = m_out.Reserve(64 + 6 * path.size());
-        p = Text(p, "{\"format_version\": 1, \"file\": \"");
-        p = Name(p, path, true);
-        m_out.Commit(Text(p, "\", \"items\": ["));
+        // What opens every line in JSON Lines, made once.
+        char head[64 + 6 * 4096];
+        char* h = Text(head, "{\"format_version\": 1, \"file\": \"");
+        h = Name(h, path.substr(0, 4096), true);
+        *h++ = '"';
+        m_head.assign(head, h);
+        if (m_jsonLines)
+            return;
+        char* p = m_out.Reserve(64 + m_head.size());
+        p = Text(p, m_head.data(), m_head.size());
+        m_out.Commit(Text(p, ", \"items\": ["));
     }
     void End(size_t fileSize)
     {
         if (!m_json)
             return;
-        char* p = Text(m_out.Reserve(64), "], \"file_size\": ");
+        char* p = m_out.Reserve(128 + m_head.size());
+        if (m_jsonLines) {
+            p = Text(Text(p, m_head.data(), m_head.size()), ", \"kind\": \"end\", \"item_count\": ");
+            p = Text(Decimal(p, static_cast<int64_t>(m_lines)), ", \"file_size\": ");
+        } else {
+            p = Text(p, "], \"file_size\": ");
+        }
         p = Decimal(p, static_cast<int64_t>(fileSize));
         m_out.Commit(Text(p, "}\n"));
     }
@@ -100,7 +118,7 @@ public:
     // A chunk's JSON object stays open when its values follow (Close ends it).
     void Print(const Line& line, bool open = false)
     {
-        char* p = m_out.Reserve(384 + 12 * line.name.size());
+        char* p = m_out.Reserve(384 + m_head.size() + 12 * line.name.size());
         p = m_json ? Json(p, line, open) : TextLine(p, line);
         m_out.Commit(p);
         ++m_lines;
@@ -113,7 +131,7 @@ public:
     }
     void Print(const Detail& detail)
     {
-        char* p = m_out.Reserve(384);
+        char* p = m_out.Reserve(384 + m_head.size());
         p = m_json ? Json(p, detail) : TextLine(p, detail);
         m_out.Commit(p);
         ++m_lines;
@@ -194,15 +212,30 @@ private:
         return p;
     }
 
-    char* Open(char* p, int64_t depth)
+    char* Open(char* p, int64_t depth, int64_t parent)
     {
-        p = m_lines ? Text(p, ", {\"depth\": ") : Text(p, "{\"depth\": ");
+        if (m_jsonLines) {
+            p = Text(Text(p, m_head.data(), m_head.size()), ", \"index\": ");
+            p = Decimal(p, static_cast<int64_t>(m_lines));
+            if (parent >= 0)
+                p = Decimal(Text(p, ", \"parent\": "), parent);
+            p = Text(p, ", \"depth\": ");
+        } else {
+            p = m_lines ? Text(p, ", {\"depth\": ") : Text(p, "{\"depth\": ");
+        }
         return Decimal(p, depth);
+    }
+    char* Close(char* p) const
+    {
+        *p++ = '}';
+        if (m_jsonLines)
+            *p++ = '\n';
+        return p;
     }
 
     char* Json(char* p, const Line& line, bool open)
     {
-        p = Text(Open(p, line.depth), ", \"kind\": \"chunk\", \"text\": \"");
+        p = Text(Open(p, line.depth, line.parent), ", \"kind\": \"chunk\", \"text\": \"");
         p = Label(p, line);
         p = Text(p, "\", \"offset\": ");
         p = Decimal(p, line.offset);
@@ -219,12 +252,13 @@ private:
             p = Text(p, "\", \"stored_name\": \"");
             p = Name(p, line.name, true);
         }
-        return open ? Text(p, "\"") : Text(p, "\"}");
+        *p++ = '"';
+        return open ? p : Close(p);
     }
 
     char* Json(char* p, const Detail& detail)
     {
-        p = Text(Open(p, detail.depth), ", \"kind\": \"detail\", \"text\": \"");
+        p = Text(Open(p, detail.depth, detail.parent), ", \"kind\": \"detail\", \"text\": \"");
         p = DetailText(p, detail);
         if (detail.payload == PAYLOAD_VERSION) {
             p = Text(p, "\", \"version\": ");
@@ -234,12 +268,13 @@ private:
             p = Text(p, "\", \"count\": ");
         }
         p = Decimal(p, detail.value);
-        *p++ = '}';
-        return p;
+        return Close(p);
     }
 
     Output& m_out;
     bool m_json;
+    bool m_jsonLines;
+    std::string m_head;
     uint64_t m_lines = 0;
 };
 
@@ -263,13 +298,16 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
     Printer printer(output, format);
     printer.Begin(path);
     const int32_t rootLength = s32(2);
-    printer.Print(Line{0, &table.ids[u16(0)], u16(0), 0, rootLength, {}, true});
+    printer.Print(Line{0, &table.ids[u16(0)], u16(0), 0, rootLength, {}, true, -1});
     std::vector<size_t> ends{std::min<size_t>(size, static_cast<size_t>(rootLength))};
+    // The item index of each open container, for the parent of each JSON Lines line.
+    std::vector<int64_t> open{0};
     size_t pos = 6;
     while (!ends.empty()) {
         if (pos + 6 > ends.back()) {
             pos = ends.back();
             ends.pop_back();
+            open.pop_back();
             continue;
         }
         const uint16_t id = u16(pos);
@@ -278,7 +316,8 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
         const int64_t depth = static_cast<int64_t>(ends.size());
         const size_t end = pos + static_cast<size_t>(length);
         size_t body = pos + 6;
-        Detail detail{depth + 1, e.payload, e.word, e.wordLength, 0};
+        const int64_t index = static_cast<int64_t>(printer.Lines());
+        Detail detail{depth + 1, e.payload, e.word, e.wordLength, 0, index};
         switch (e.payload) {
         case PAYLOAD_VERSION:
             detail.value = s32(body);
@@ -306,7 +345,8 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
         const bool valued = values && HasValues(id);
         const uint8_t* start = data + pos + 6;
         const size_t bodyLength = (e.container ? body : end) - (pos + 6);
-        printer.Print(Line{depth, &e, id, static_cast<int64_t>(pos), length, name, false}, valued && format == PRINT_JSON);
+        printer.Print(Line{depth, &e, id, static_cast<int64_t>(pos), length, name, false, open.back()},
+                      valued && format == PRINT_JSON);
         if (valued && format == PRINT_JSON) {
             JsonValues(output, id, start, bodyLength);
             printer.Close();
@@ -317,6 +357,7 @@ uint64_t FloorPrint(const std::string& path, PrintFormat format, const std::func
             TextValues(output, id, start, bodyLength, depth + 1);
         if (e.container) {
             ends.push_back(end);
+            open.push_back(index);
             pos = body;
         } else {
             pos = end;

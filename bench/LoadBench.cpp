@@ -115,7 +115,11 @@ void BM_SelectionScan(benchmark::State& state)
 }
 
 BENCHMARK(BM_Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Dense in a fixed number of runs: its first load on fresh memory may take seconds on this VM
+// (2.2 s against 0.2 s for the loads after it, seen in separate processes too), which a time
+// bound would take for the whole run; the later loads run on memory the earlier ones gave back.
+BENCHMARK(BM_Load)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Load)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DumpQuiet)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SelectionLookup)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SelectionScan)->Unit(benchmark::kMillisecond);

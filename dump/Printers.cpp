@@ -2,6 +2,8 @@
 
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkBytes.h"
+#include "reader/ChunkVocabulary.h"
+#include "reader/LabelFormat.h"
 #include "text/Escape.h"
 #include "values/PayloadDecoder.h"
 
@@ -40,6 +42,28 @@ char* Copy(char* out, std::string_view text)
 bool IsPlainLabel(const ChunkFacts& chunk)
 {
     return !chunk.named;
+}
+
+// The vocabulary's name of a chunk and its length, kept in the table.
+std::string_view NameOf(const ChunkFacts& chunk)
+{
+    const ChunkKind& kind = DescribeChunk(chunk.id);
+    return chunk.name == kind.name ? std::string_view(kind.name, kind.nameLength) : std::string_view(chunk.name);
+}
+
+// The most a plain label takes, written from the facts: the numbers and the name.
+size_t PlainLabelRoom(std::string_view label, std::string_view name)
+{
+    return label.empty() ? LABEL_NUMBERS_SIZE + name.size() : label.size();
+}
+
+// A plain label: as the walk handed it (the root's), or, where it leaves it to the printer
+// (every other chunk with no stored name), "[id]:body - NAME" from the facts.
+char* PlainLabel(char* p, std::string_view label, const ChunkFacts& chunk, std::string_view name)
+{
+    if (!label.empty())
+        return Copy(p, label);
+    return PutChunkLabel(p, chunk.id, chunk.size - HEADER_SIZE, name.data(), name.size());
 }
 
 constexpr char g_blanks[33] = "                                ";
@@ -122,11 +146,19 @@ char* WritePieces(COutputBuffer& out, char* p, std::string_view text, size_t per
 
 void CTextPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
 {
-    char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + DisplayRoom(FirstPiece(label.size())));
-    p = Columns(p, &chunk.offset, &chunk.size, depth);
-    p = IsPlainLabel(chunk) ? Copy(p, label) : WritePieces(m_out, p, label, DisplayRoom(1), 2, WriteDisplayText);
-    *p++ = '\n';
-    m_out.Commit(p);
+    if (IsPlainLabel(chunk)) {
+        const std::string_view name = NameOf(chunk);
+        char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + PlainLabelRoom(label, name));
+        p = PlainLabel(Columns(p, &chunk.offset, &chunk.size, depth), label, chunk, name);
+        *p++ = '\n';
+        m_out.Commit(p);
+    } else {
+        char* p = m_out.Reserve(m_prefix.size() + TEXT_FIXED + DisplayRoom(FirstPiece(label.size())));
+        p = WritePieces(m_out, Columns(p, &chunk.offset, &chunk.size, depth), label, DisplayRoom(1), 2,
+                        WriteDisplayText);
+        *p++ = '\n';
+        m_out.Commit(p);
+    }
     // A leaf of no bytes has no body to hand on: its values are those of no bytes, at once.
     if (m_values && chunk.size == HEADER_SIZE)
         AddEmptyBody(depth + 1, chunk);
@@ -230,14 +262,37 @@ char* EndItem(char* p, CJsonPrinter::Form form)
 
 void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
 {
+    WriteChunk(depth, label, chunk);
+    // JSON Lines keeps the index of each open chunk, for the parent of the lines inside it.
+    if (m_form == LINE_PER_ITEM && (m_unkept || !m_open.TryAdd(static_cast<uint32_t>(m_items - 1)))) {
+        ++m_unkept;
+        Refuse(REFUSAL_MEMORY);
+    }
+    if (m_out.HasFailed())
+        Refuse(REFUSAL_OUTPUT);
+}
+
+// A leaf is no line's parent: its object, and nothing kept.
+void CJsonPrinter::AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
+{
+    WriteChunk(depth, label, chunk);
     ClosePending();
-    const std::string_view name = chunk.name;
+    if (m_out.HasFailed())
+        Refuse(REFUSAL_OUTPUT);
+}
+
+void CJsonPrinter::WriteChunk(int depth, std::string_view label, const ChunkFacts& chunk)
+{
+    ClosePending();
+    const std::string_view name = NameOf(chunk);
+    const bool plain = IsPlainLabel(chunk);
     // Each text is given room of its own, so that a long one needs no more than it takes.
     const size_t after = 128 + 3 * NUMBER_ROOM + name.size();
-    char* p = m_out.Reserve(m_head.size() + JSON_OPEN + JsonRoom(FirstPiece(label.size())) + after);
+    char* p = m_out.Reserve(m_head.size() + JSON_OPEN +
+                            (plain ? PlainLabelRoom(label, name) : JsonRoom(FirstPiece(label.size()))) + after);
     p = Literal(Open(p, depth), ", \"kind\": \"chunk\", \"text\": ");
     *p++ = '"';
-    p = IsPlainLabel(chunk) ? Copy(p, label) : WritePieces(m_out, p, label, JsonRoom(1), after, WriteJsonAnsiBody);
+    p = plain ? PlainLabel(p, label, chunk, name) : WritePieces(m_out, p, label, JsonRoom(1), after, WriteJsonAnsiBody);
     *p++ = '"';
     p = Literal(p, ", \"offset\": ");
     p = PutDecimal(p, chunk.offset);
@@ -265,13 +320,6 @@ void CJsonPrinter::AddChunk(int depth, std::string_view label, const ChunkFacts&
     // A leaf of no bytes has no body to hand on: its values are those of no bytes, at once.
     if (m_pending && chunk.size == HEADER_SIZE)
         AddEmptyBody();
-    // JSON Lines keeps the index of each open chunk, for the parent of the lines inside it.
-    if (m_form == LINE_PER_ITEM && (m_unkept || !m_open.TryAdd(static_cast<uint32_t>(m_items - 1)))) {
-        ++m_unkept;
-        Refuse(REFUSAL_MEMORY);
-    }
-    if (m_out.HasFailed())
-        Refuse(REFUSAL_OUTPUT);
 }
 
 void CJsonPrinter::EndChunk(int)

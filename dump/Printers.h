@@ -43,6 +43,7 @@ class CQuietSink final : public CDumpSink {
 public:
     bool WantsLabels() const override { return false; }
     void AddChunk(int, std::string_view, const ChunkFacts&) override {}
+    void AddPlainLeaf(int, std::string_view, const ChunkFacts&) override {}
     void AddDetail(int, std::string_view, const PayloadFacts&) override {}
 
 private:
@@ -58,7 +59,14 @@ public:
     CTextPrinter(COutputBuffer& out, std::string prefix) : m_out(out), m_prefix(std::move(prefix)) {}
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    // A leaf's line is its chunk's line; its close prints nothing.
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        CTextPrinter::AddChunk(depth, label, chunk);
+    }
     void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
+    // A chunk's label with no stored name is written here, from its facts.
+    bool WritesChunkLabels() const override { return true; }
 
     // --values: each known payload's values under its chunk, limit elements of each array.
     void SetValues(uint32_t limit)
@@ -96,7 +104,10 @@ public:
     CJsonPrinter(COutputBuffer& out, std::string_view file, Form form = OBJECT_PER_FILE);
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override;
     void EndChunk(int depth) override;
+    // A chunk's label with no stored name is written here, from its facts.
+    bool WritesChunkLabels() const override { return true; }
     void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
     void End(LONGLONG size) override;
 
@@ -108,6 +119,8 @@ public:
 private:
     void PrintDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
     void EndLine(char* start, char* p);
+    // A chunk's object, left open while its values are to come.
+    void WriteChunk(int depth, std::string_view label, const ChunkFacts& chunk);
     // The values of a leaf of no bytes, to which the walk hands no body.
     void AddEmptyBody();
     // Ends the chunk whose values were to come, if one waits: asked on every line.

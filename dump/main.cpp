@@ -40,6 +40,11 @@ public:
         m_sink.AddChunk(depth, label, chunk);
         Follow();
     }
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        m_sink.AddPlainLeaf(depth, label, chunk);
+        Follow();
+    }
     void EndChunk(int depth) override
     {
         m_sink.EndChunk(depth);
@@ -64,6 +69,7 @@ public:
         Follow();
     }
     bool WantsLabels() const override { return m_sink.WantsLabels(); }
+    bool WritesChunkLabels() const override { return m_sink.WritesChunkLabels(); }
 
 private:
     // The printer's refusal (its output failed) is this sink's: the walk asks this one.

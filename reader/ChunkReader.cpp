@@ -49,6 +49,7 @@ void CChunkReader::Load(CFileStream& file, CChunkSink& sink)
 {
     m_file = &file;
     m_labels = sink.WantsLabels();
+    m_chunkLabels = m_labels && !sink.WritesChunkLabels();
     m_bodies = sink.WantsBodies();
     m_state = WALKING;
     if (!m_file->IsOpen()) {
@@ -113,7 +114,7 @@ void CChunkReader::LoadRoot(CChunkSink& sink, WORD id, LONG length)
     if (sink.IsRefused())
         m_state = SINK_REFUSED;
     else
-        Walk(sink, Level{HEADER_SIZE + static_cast<LONGLONG>(body), length, id});
+        Walk(sink, Level{0, length, id}, HEADER_SIZE + static_cast<LONGLONG>(body));
     // A file cut short inside a body that was passed over: every chunk fitted its parent, but
     // the root reaches past the end of the file.
     const LONGLONG size = m_file->GetLength();
@@ -166,8 +167,9 @@ void CChunkReader::AddTrailing(CChunkSink& sink, LONG rootLength)
 // stack: a container read pushes its level, a level whose body is used up or cut short is
 // popped and its chunk closed, and a line that ends the walk ("# slack", a full sink) closes
 // every level but the root's, which LoadRoot closes.
-void CChunkReader::Walk(CChunkSink& sink, Level root)
+void CChunkReader::Walk(CChunkSink& sink, Level root, LONGLONG rootEnd)
 {
+    m_rootEnd = rootEnd;
     m_levels.RemoveAll();
     if (!m_levels.TryAdd(root)) {
         m_state = OUT_OF_MEMORY;
@@ -175,8 +177,8 @@ void CChunkReader::Walk(CChunkSink& sink, Level root)
     }
     while (m_state == WALKING) {
         const int depth = static_cast<int>(m_levels.GetSize());
-        const Level& level = m_levels[depth - 1];
-        if (m_file->Tell() == level.end || !ReadChild(sink, level, depth)) {
+        const LONGLONG end = EndOf(depth - 1);
+        if (m_file->Tell() == end || !ReadChild(sink, end, depth)) {
             if (depth == 1)
                 break;
             m_levels.RemoveLast();
@@ -192,7 +194,72 @@ void CChunkReader::Walk(CChunkSink& sink, Level root)
 // Reads the next child of a level: its header and its fit, its payload and name, its lines;
 // then goes down into it or past it. The child's lines are at depth, one below the level's
 // container.
-bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
+bool CChunkReader::ReadChild(CChunkSink& sink, LONGLONG end, int depth)
+{
+    size_t ahead;
+    const BYTE* bytes = m_file->Ahead(ahead);
+    const LONGLONG p = ahead >= HEADER_SIZE ? PassLeaves(sink, depth, end, bytes, ahead) : m_file->Tell();
+    if (m_state != WALKING)
+        return false;
+    return p == end || ReadNext(sink, end, depth);
+}
+
+// Plain leaves (nothing to read before the body, no body for the sink), most of a dense file,
+// are read where their headers lie in the stream's window, one after another while the level
+// goes on: one call to the sink each, then past the body. The position is kept here and given
+// back to the stream when the run ends, at the first chunk that is not such a leaf, whose
+// header is not whole in the window, or at the level's end; returns it. Its own function, so
+// that what the loop keeps stays in registers across the sink's call.
+__attribute__((noinline)) LONGLONG CChunkReader::PassLeaves(CChunkSink& sink, int depth, LONGLONG end,
+                                                            const BYTE* bytes, size_t ahead)
+{
+    LONGLONG p = m_file->Tell();
+    const LONGLONG start = p;
+    // The longest leaf taken here: any, unless the sink reads bodies, then only an empty one.
+    const LONG longest = m_bodies ? HEADER_SIZE : 0x7FFFFFFF;
+    const bool labels = m_chunkLabels;
+    // Field by field, and what is the same for every such leaf once: the compiler would clear
+    // the whole structure with a string instruction whose start costs more than a leaf's walk.
+    ChunkFacts chunk;
+    chunk.named = false;
+    chunk.storedName = {};
+    chunk.payload.kind = PayloadFacts::NONE;
+    WORD id = 0;
+    LONG length = 0;
+    do {
+        id = ReadWord(bytes);
+        length = ReadLong(bytes + 2);
+        const ChunkKind& kind = DescribeChunk(id);
+        if (!kind.plain || length < HEADER_SIZE || length > end - p || length > longest)
+            break;
+        chunk.id = id;
+        chunk.name = kind.name;
+        chunk.offset = p;
+        chunk.size = length;
+        chunk.rest = p + HEADER_SIZE;
+        sink.AddPlainLeaf(depth, labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view(), chunk);
+        if (sink.IsRefused()) {
+            m_file->Seek(p + HEADER_SIZE - m_file->Tell());
+            m_state = SINK_REFUSED;
+            return p;
+        }
+        p += length;
+        bytes += length;
+    } while (p != end && static_cast<size_t>(length) < ahead && (ahead -= static_cast<size_t>(length)) >= HEADER_SIZE);
+    if (p != start) {
+        // The last leaf passed over, as Descend notes it.
+        const Extent last{chunk.id, chunk.offset, chunk.size, {}};
+        m_skipped.id = last.id;
+        m_skipped.offset = last.offset;
+        m_skipped.length = last.length;
+        m_skipped.payload.kind = PayloadFacts::NONE;
+    }
+    m_file->Seek(p - m_file->Tell());
+    return p;
+}
+
+// Reads the next child through the stream: its header, its fit, and the rest.
+bool CChunkReader::ReadNext(CChunkSink& sink, LONGLONG end, int depth)
 {
     const LONGLONG p = m_file->Tell();
     WORD id;
@@ -202,8 +269,6 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
         return false;
     }
     const ChunkKind& kind = DescribeChunk(id);
-    // Field by field: the compiler would clear the whole structure at once with a string
-    // instruction whose start costs more than the rest of a short chunk's walk.
     ChunkFacts chunk;
     chunk.id = id;
     chunk.name = kind.name;
@@ -213,19 +278,34 @@ bool CChunkReader::ReadChild(CChunkSink& sink, const Level& level, int depth)
     chunk.storedName = {};
     chunk.payload.kind = PayloadFacts::NONE;
     // A chunk never ends past its parent's body and is never shorter than its header.
-    const LONG left = static_cast<LONG>(level.end - p);
+    const LONG left = static_cast<LONG>(end - p);
     if (length < HEADER_SIZE || length > left) {
-        CString reason;
-        if (length < 0)
-            reason.Format("length %llu exceeds the %d byte%s left in its parent", Unsigned(length), left, Plural(left));
-        else if (length < HEADER_SIZE)
-            reason.Format("length %d is shorter than the 6-byte header", length);
-        else
-            reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
-        OutOfBound(sink, depth, chunk, reason.View());
+        ChunkOutOfBound(sink, depth, chunk, left);
         return false;
     }
-    std::string_view label = m_labels ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view();
+    return ReadChunk(sink, depth, kind, chunk);
+}
+
+void CChunkReader::ChunkOutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, LONG left)
+{
+    const LONG length = chunk.size;
+    CString reason;
+    if (length < 0)
+        reason.Format("length %llu exceeds the %d byte%s left in its parent", Unsigned(length), left, Plural(left));
+    else if (length < HEADER_SIZE)
+        reason.Format("length %d is shorter than the 6-byte header", length);
+    else
+        reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
+    OutOfBound(sink, depth, chunk, reason.View());
+}
+
+// A chunk that fits: its payload and name, its lines, and down into it or past it.
+bool CChunkReader::ReadChunk(CChunkSink& sink, int depth, const ChunkKind& kind, ChunkFacts& chunk)
+{
+    const WORD id = chunk.id;
+    const LONG length = chunk.size;
+    std::string_view label =
+        m_labels && (m_chunkLabels || kind.named) ? SetChunkLabel(id, length - HEADER_SIZE, kind) : std::string_view();
     const Leading leading = ReadLeading(kind, length, chunk, label);
     if (leading.fault != Leading::NONE) {
         LeadingFault(sink, depth, chunk, leading);
@@ -373,7 +453,7 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
     if (chunk.payload.kind == PayloadFacts::ARRAY)
         m_skipped.payload = chunk.payload;
     if (container) {
-        if (!m_levels.TryAdd(Level{chunk.offset + chunk.size, chunk.size, chunk.id})) {
+        if (!m_levels.TryAdd(Level{static_cast<uint32_t>(chunk.offset + chunk.size), chunk.size, chunk.id})) {
             sink.EndChunk(depth);
             m_state = OUT_OF_MEMORY;
             return false;
@@ -388,17 +468,8 @@ bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk,
 // "[id]:body - NAME", as "[%x]:%d - %s" prints it, in m_head.
 std::string_view CChunkReader::SetChunkLabel(WORD id, LONG body, const ChunkKind& kind)
 {
-    char* text = m_head;
-    char* end = text;
-    *end++ = '[';
-    end = PutHex(end, id);
-    *end++ = ']';
-    *end++ = ':';
-    end = PutDecimal(end, body);
-    std::memcpy(end, " - ", 3);
-    std::memcpy(end + 3, kind.name, kind.nameLength);
-    end += 3 + kind.nameLength;
-    return std::string_view(text, static_cast<size_t>(end - text));
+    char* end = PutChunkLabel(m_head, id, body, kind.name, kind.nameLength);
+    return std::string_view(m_head, static_cast<size_t>(end - m_head));
 }
 
 // Reads what the body starts with, into payload. Every read stays inside the body.
@@ -510,15 +581,16 @@ void CChunkReader::OutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chu
     // The level is the one whose child this was: one up from the chunk's depth.
     const INT_PTR parent = depth - 1;
     const Level& level = m_levels[parent];
+    const LONGLONG levelEnd = EndOf(parent);
     const LONGLONG end = chunk.offset + chunk.size;
-    if (m_bodies && !sink.IsRefused() && chunk.size >= HEADER_SIZE && end <= level.end) {
+    if (m_bodies && !sink.IsRefused() && chunk.size >= HEADER_SIZE && end <= levelEnd) {
         const LONGLONG start = chunk.offset + HEADER_SIZE;
         m_file->Seek(start - m_file->Tell());
         CBodyReader body(*m_file, start, end);
         sink.AddFaultyBody(depth, facts, body);
     }
     m_skipped = Extent{level.id, OffsetOf(parent), level.length, {}};
-    m_file->Seek(level.end - m_file->Tell());
+    m_file->Seek(levelEnd - m_file->Tell());
 }
 
 std::string_view CChunkReader::OutOfBoundText(WORD id)

@@ -35,14 +35,20 @@ public:
 
 private:
     // A container being walked: where its body ends, and the chunk itself, for a reason that
-    // names it. Its body is done when the position reaches its end. 16 bytes, since a file may
-    // nest millions of levels: a chunk below the root starts its length before its end.
-    struct Level {
-        LONGLONG end;
+    // names it. Its body is done when the position reaches its end. 10 bytes, since a file may
+    // nest millions of levels: a chunk below the root starts its length before its end, and
+    // ends inside the root's body, of at most 2^31 bytes, so 32 bits hold its end; the root's
+    // end, which a length below 6 puts before its start, is m_rootEnd.
+    struct __attribute__((packed)) Level {
+        uint32_t end;
         LONG length;
         WORD id;
     };
-    LONGLONG OffsetOf(INT_PTR level) const { return level == 0 ? 0 : m_levels[level].end - m_levels[level].length; }
+    LONGLONG EndOf(INT_PTR level) const { return level == 0 ? m_rootEnd : m_levels[level].end; }
+    LONGLONG OffsetOf(INT_PTR level) const
+    {
+        return level == 0 ? 0 : static_cast<LONGLONG>(m_levels[level].end) - m_levels[level].length;
+    }
     // What reading a chunk's leading payload and name left of it: the bytes of its length not
     // read yet (the header's 6 included), or the fault that ends it. A plain value, so that it
     // costs nothing to return.
@@ -70,10 +76,16 @@ private:
     enum State { WALKING, FILE_ENDED, SINK_REFUSED, OUT_OF_MEMORY };
 
     void LoadRoot(CChunkSink& sink, WORD id, LONG length);
-    void Walk(CChunkSink& sink, Level root);
-    // Reads the next child of the level at depth; false when the level is done.
-    bool ReadChild(CChunkSink& sink, const Level& level, int depth);
+    void Walk(CChunkSink& sink, Level root, LONGLONG rootEnd);
+    // Reads the next child of the level at depth, whose body ends at end; false when the level
+    // is done.
+    bool ReadChild(CChunkSink& sink, LONGLONG end, int depth);
     bool ReadHeader(WORD& id, LONG& length);
+    LONGLONG PassLeaves(CChunkSink& sink, int depth, LONGLONG end, const BYTE* bytes, size_t ahead);
+    bool ReadNext(CChunkSink& sink, LONGLONG end, int depth);
+    bool ReadChunk(CChunkSink& sink, int depth, const ChunkKind& kind, ChunkFacts& chunk);
+    // The line of a chunk whose length does not fit in what is left of its parent's body.
+    void ChunkOutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, LONG left);
     // The file ends where the next header of a level was to be read.
     void HeaderCut(CChunkSink& sink, int depth, LONGLONG at);
     // The chunk's leading payload and its name, into chunk; label gets the name.
@@ -103,10 +115,12 @@ private:
     CFileStream m_stream;             // the file Load opens by its path
     CFileStream* m_file = &m_stream;  // the stream being walked
     CArray<Level> m_levels;  // the walk's own stack, so that depth is bounded by the file alone
+    LONGLONG m_rootEnd = 0;  // where the root's body ends, as its length says
     CString m_label;   // the root's label, or the line of a file that is not a 3DS file
     CArray<char> m_named;  // a label with a name, which may be as long as the file allows
     char m_head[LABEL_NUMBERS_SIZE + 32];  // a chunk's label up to its name: "[id]:body - NAME"
     bool m_labels = true;   // the sink shows chunk labels
+    bool m_chunkLabels = true;  // and wants the walk to build those with no stored name
     bool m_bodies = false;  // the sink reads bodies
     State m_state = WALKING;
     Extent m_skipped;  // the chunk whose body was last passed over by a seek

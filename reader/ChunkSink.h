@@ -90,6 +90,15 @@ public:
     // Opens a chunk at depth; its lines follow at depth + 1 until EndChunk(depth).
     virtual void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) = 0;
     virtual void EndChunk(int /*depth*/) {}
+    // A chunk with no lines inside it: a leaf whose body begins with nothing the walk reads (no
+    // payload, no name) and whose body the sink does not read. The walk hands it on in this one
+    // call, which opens and closes it, as AddChunk then EndChunk do unless a sink has a shorter
+    // way; it asks IsRefused after it.
+    virtual void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
+    {
+        AddChunk(depth, label, chunk);
+        EndChunk(depth);
+    }
     virtual void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) = 0;
     // A line of cause CAUSE_MEMORY comes last inside the root, also to a full sink, which must
     // find room for it.
@@ -118,6 +127,11 @@ public:
     // A sink that shows no chunk's label (one that only answers whether the file is whole)
     // says so, and the walk then hands it empty labels and no stored names.
     virtual bool WantsLabels() const { return true; }
+    // A sink that writes a chunk's label "[id]:body - NAME" itself, from the chunk's facts (with
+    // PutChunkLabel), says so, and the walk then hands it an empty label for every chunk below
+    // the root that has no stored name, and builds none. A named chunk's label, which holds the
+    // stored name, and the root's come as ever.
+    virtual bool WritesChunkLabels() const { return false; }
 
 protected:
     // The first refusal stands.

@@ -82,7 +82,8 @@ private:
     ChunkKind MakeKind(WORD id) const
     {
         LPCTSTR name = id == 0 ? NULL_NAME : Name(id);
-        return ChunkKind{name ? name : UNKNOWN, NameLength(id), Payload(id), IsContainer(id), IsNamed(id), IsNode(id)};
+        const bool plain = !Payload(id) && !IsContainer(id) && !IsNamed(id);
+        return ChunkKind{name ? name : UNKNOWN, NameLength(id), Payload(id), IsContainer(id), IsNamed(id), IsNode(id), plain};
     }
 
     enum : uint8_t { CONTAINER = 1, NAMED = 2, NODE = 4, VALUE_BLOCK = 8, VALUE = 16 };

@@ -30,5 +30,7 @@ struct ChunkKind {
     bool container;
     bool named;
     bool node;
+    // A leaf whose body begins with nothing the walk reads: no payload, no name.
+    bool plain;
 };
 const ChunkKind& DescribeChunk(WORD id);

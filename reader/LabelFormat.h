@@ -135,8 +135,9 @@ inline char* PutHex4(char* out, WORD value)
     return out + 4;
 }
 
-// Signed decimal: as %d (%lld) prints. Exactly the digits are written, counted first.
-inline char* PutDecimal(char* out, int64_t value)
+namespace label_format {
+
+inline char* PutDecimalCounted(char* out, int64_t value)
 {
     uint64_t magnitude = static_cast<uint64_t>(value);
     if (value < 0) {
@@ -149,6 +150,19 @@ inline char* PutDecimal(char* out, int64_t value)
     return end;
 }
 
+} // namespace label_format
+
+// Signed decimal: as %d (%lld) prints. Exactly the digits are written, counted first; a single
+// digit, what most numbers of a line are (a depth, an empty body, a parent at the top), at once.
+inline char* PutDecimal(char* out, int64_t value)
+{
+    if (static_cast<uint64_t>(value) < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    return label_format::PutDecimalCounted(out, value);
+}
+
 // Inline, so that a literal's length is known where it is written.
 inline char* PutText(char* out, LPCTSTR text)
 {
@@ -159,3 +173,17 @@ inline char* PutText(char* out, LPCTSTR text)
 
 // The longest label piece a caller can ask for at once: text plus two numbers.
 constexpr int LABEL_NUMBERS_SIZE = 48;
+
+// A chunk's label up to its stored name, "[id]:body - NAME", as "[%x]:%d - %s" prints it: at
+// most LABEL_NUMBERS_SIZE bytes and the name.
+inline char* PutChunkLabel(char* out, WORD id, LONG body, const char* name, size_t nameLength)
+{
+    *out++ = '[';
+    out = PutHex(out, id);
+    *out++ = ']';
+    *out++ = ':';
+    out = PutDecimal(out, body);
+    std::memcpy(out, " - ", 3);
+    std::memcpy(out + 3, name, nameLength);
+    return out + 3 + nameLength;
+}

@@ -586,6 +586,141 @@ TEST(Reader, OpenFailuresGiveTheSystemsReason)
     rmdir(dir);
 }
 
+// Writes down the scope of every chunk as the sink contract hands it on, "open" with its depth,
+// id, offset, size and label and "close" with its depth, and how many came as one plain leaf.
+class CScopeSink : public CChunkSink {
+public:
+    explicit CScopeSink(bool ownLabels = false, long refuseAfter = -1) : m_ownLabels(ownLabels), m_refuseAfter(refuseAfter) {}
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        events += "open " + std::to_string(depth) + " " + std::to_string(chunk.id) + " @" + std::to_string(chunk.offset) +
+                  " " + std::to_string(chunk.size) + " '" + std::string(label) + "' rest " + std::to_string(chunk.rest) + "\n";
+        if (m_refuseAfter >= 0 && ++m_chunks > m_refuseAfter)
+            Refuse(REFUSAL_OUTPUT);
+    }
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        ++plainLeaves;
+        CChunkSink::AddPlainLeaf(depth, label, chunk);
+    }
+    void EndChunk(int depth) override { events += "close " + std::to_string(depth) + "\n"; }
+    void AddDetail(int depth, std::string_view text, const PayloadFacts&) override
+    {
+        events += "detail " + std::to_string(depth) + " " + std::string(text) + "\n";
+    }
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
+    {
+        events += "diagnostic " + std::to_string(depth) + " " + std::string(text) + " @" + std::to_string(facts.offset) +
+                  ": " + std::string(facts.reason) + "\n";
+    }
+    bool WritesChunkLabels() const override { return m_ownLabels; }
+
+    std::string events;
+    long plainLeaves = 0;
+
+private:
+    bool m_ownLabels;
+    long m_refuseAfter;
+    long m_chunks = 0;
+};
+
+// Where two long event lists part, with a line of each around it: a whole-text comparison of
+// tens of thousands of lines would cost the test framework more than the walk.
+std::string FirstDifference(const std::string& got, const std::string& expected)
+{
+    if (got == expected)
+        return "";
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    const size_t line = got.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = line == std::string::npos ? 0 : line + 1;
+    return "at byte " + std::to_string(at) + ": got\n" + got.substr(from, 240) + "\nexpected\n" + expected.substr(from, 240);
+}
+
+// A chunk's open line; its rest is past its header unless a payload comes first.
+std::string OpenLine(int depth, int id, long offset, long size, const std::string& label, long payload = 0)
+{
+    return "open " + std::to_string(depth) + " " + std::to_string(id) + " @" + std::to_string(offset) + " " +
+           std::to_string(size) + " '" + label + "' rest " + std::to_string(offset + 6 + payload) + "\n";
+}
+
+// Runs of plain leaves long enough to cross the stream's windows, a header straddling each
+// window's end, broken by every other kind of chunk: each leaf opens and closes in its place,
+// with its offset, and the walk goes on with the chunk that ends the run.
+TEST(Reader, PlainLeavesInRunsAcrossWindows)
+{
+    constexpr int RUN = 40000;
+    Bytes leaves;
+    for (int i = 0; i < RUN; ++i)
+        leaves += Chunk(0x0010);
+    const Bytes tail = Chunk(0x0010, Floats({1, 2, 3})) + Chunk(0x0002, I32(3)) + Chunk(0x3D3D, leaves) +
+                       Chunk(0xB00A, "xyz") + ChunkWithLength(0x0010, 64, "");
+    TempFile file(Chunk(0x4D4D, leaves + tail));
+    CScopeSink sink;
+    CChunkReader().Load(file.Path().c_str(), sink);
+
+    const long rootSize = 6 + static_cast<long>(leaves.size() + tail.size());
+    std::string expected = OpenLine(0, 0x4D4D, 0, rootSize, "[4d4d]:" + std::to_string(rootSize - 6) + " root");
+    long at = 6;
+    for (int i = 0; i < RUN; ++i, at += 6)
+        expected += OpenLine(1, 0x10, at, 6, "[10]:0 - COLOR_FLOAT") + "close 1\n";
+    expected += OpenLine(1, 0x10, at, 18, "[10]:12 - COLOR_FLOAT") + "close 1\n";
+    at += 18;
+    expected += OpenLine(1, 2, at, 10, "[2]:4 - VERSION", 4) + "detail 2 --version=3\nclose 1\n";
+    at += 10;
+    expected += OpenLine(1, 0x3D3D, at, 6 + static_cast<long>(leaves.size()),
+                         "[3d3d]:" + std::to_string(leaves.size()) + " - EDIT3DS");
+    at += 6;
+    for (int i = 0; i < RUN; ++i, at += 6)
+        expected += OpenLine(2, 0x10, at, 6, "[10]:0 - COLOR_FLOAT") + "close 2\n";
+    expected += "close 1\n" + OpenLine(1, 0xB00A, at, 9, "[b00a]:3 - <unknown>") + "close 1\n";
+    at += 9;
+    expected += "diagnostic 1 #[10]: out of bound! @" + std::to_string(at) + ": length 64 exceeds the 6 bytes left in its parent\n";
+    expected += "close 0\n";
+    EXPECT_EQ(FirstDifference(sink.events, expected), "");
+    // Both runs, and the leaf with a body, passed as plain leaves, but for the few whose headers
+    // straddle a window's end, which the stream reads whole.
+    EXPECT_GE(sink.plainLeaves, 2 * RUN - 8);
+    EXPECT_LE(sink.plainLeaves, 2 * RUN + 2);
+}
+
+// A sink that refuses in the middle of a run of plain leaves gets no line after, and every
+// chunk opened is closed.
+TEST(Reader, ARefusalInARunOfPlainLeavesEndsTheWalk)
+{
+    Bytes leaves;
+    for (int i = 0; i < 30000; ++i)
+        leaves += Chunk(0x0010);
+    TempFile file(Chunk(0x4D4D, Chunk(0x3D3D, leaves)));
+    for (long after : {2L, 20000L}) {
+        CScopeSink sink(false, after);
+        CChunkReader().Load(file.Path().c_str(), sink);
+        const std::string last = OpenLine(2, 0x10, 12 + 6 * (after - 2), 6, "[10]:0 - COLOR_FLOAT");
+        ASSERT_GE(sink.events.size(), last.size());
+        EXPECT_TRUE(sink.events.ends_with(last + "close 2\nclose 1\nclose 0\n")) << "refused after " << after;
+    }
+}
+
+// A sink that writes its chunks' labels from their facts gets none from the walk, but for the
+// root's and a named chunk's, which the facts do not make.
+TEST(Reader, ASinkThatWritesLabelsGetsOnlyTheRootsAndTheNamedOnes)
+{
+    TempFile file(Chunk(0x4D4D, Chunk(0x0002, I32(3)) +
+                                    Chunk(0x3D3D, Chunk(0x4000, Name("Box") + Chunk(0x4100)) + Chunk(0x0010)) +
+                                    Chunk(0xB00A, "xyz")));
+    CScopeSink sink(true);
+    CChunkReader().Load(file.Path().c_str(), sink);
+    EXPECT_EQ(sink.events, OpenLine(0, 0x4D4D, 0, 53, "[4d4d]:47 root") +
+                               OpenLine(1, 2, 6, 10, "", 4) + "detail 2 --version=3\nclose 1\n" +
+                               OpenLine(1, 0x3D3D, 16, 28, "") +
+                               "open 2 16384 @22 16 '[4000]:10 - EDIT_OBJECT - \"Box\"' rest 32\n" +
+                               OpenLine(3, 0x4100, 32, 6, "") + "close 3\nclose 2\n" +
+                               OpenLine(2, 0x10, 38, 6, "") + "close 2\nclose 1\n" +
+                               OpenLine(1, 0xB00A, 44, 9, "") + "close 1\nclose 0\n");
+}
+
 // Under a ceiling on what the item store and the records may hold, the load stops cleanly:
 // what was read stays, each chunk item with its record, and "# out of memory" closes the root.
 TEST(Reader, OutOfMemoryEndsTheRootCleanly)

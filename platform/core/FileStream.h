@@ -106,6 +106,19 @@ public:
         }
         return ReadSlow(spare, count) == count ? spare : nullptr;
     }
+    // The bytes of the window from the position on, and how many there are (none when the
+    // position lies outside it), read where they lie: a walk reads header after header there
+    // while they are in the window, then moves the position with Seek. Nothing is read.
+    const BYTE* Ahead(size_t& count) const
+    {
+        const LONGLONG offset = m_position - m_windowStart;
+        if (offset < 0 || static_cast<size_t>(offset) >= m_windowLength) {
+            count = 0;
+            return nullptr;
+        }
+        count = m_windowLength - static_cast<size_t>(offset);
+        return m_window + offset;
+    }
     int ReadByte()
     {
         BYTE byte;
