@@ -96,10 +96,18 @@ bool CRepairInput::Open(const std::string& file, bool closed)
     return adopted;
 }
 
+CRepairInput::~CRepairInput()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
 bool CRepairInput::Adopt(int fd)
 {
     if (!m_walk.OpenDescriptor(fd))
         return Fail("", errno);
+    m_base = lseek(fd, 0, SEEK_CUR);
+    m_fd = m_base < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
     return true;
 }
 

@@ -302,8 +302,21 @@ void CRepairSink::Ignored(int depth, const ChunkFacts& chunk)
     held.size = 0;
 }
 
+// A length the weighing mended, said where its chunk opens.
+void CRepairSink::SayMend(const ChunkFacts& chunk)
+{
+    while (m_mendAt < m_mends->size() && (*m_mends)[m_mendAt].offset < chunk.offset)
+        ++m_mendAt;
+    if (m_mendAt < m_mends->size() && (*m_mends)[m_mendAt].offset == chunk.offset) {
+        const LengthMend& mend = (*m_mends)[m_mendAt++];
+        Change(chunk.offset, chunk.id, MendReason(mend), "set to " + Length(mend.to));
+    }
+}
+
 void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
 {
+    if (m_mends)
+        SayMend(chunk);
     if (depth == 0) {
         if (m_size < 0) {
             Fail(UNREADABLE, std::strerror(EIO));

@@ -405,8 +405,9 @@ const HoldingsCase kHoldings[] = {
     HoldingsCase{"FacesLost", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
                  "the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 46 of 98 bytes; "
                  "no face of the input's 2 is left"},
-    HoldingsCase{"ObjectTooLong", Scene(ChunkWithLength(0x4000, 400, Name("Box") + Chunk(0x4100, kMesh)) + kMaterial),
-                 "the copy holds 0 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 0 of 0 nodes, 22 of 165 bytes"},
+    // Stray bytes after its mesh: no sound chain vouches for another length, and it goes.
+    HoldingsCase{"ObjectTooLong", Scene(ChunkWithLength(0x4000, 400, Name("Box") + Chunk(0x4100, kMesh) + "xxx") + kMaterial),
+                 "the copy holds 0 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 0 of 0 nodes, 22 of 168 bytes"},
     HoldingsCase{"NodeWithoutItsHeader", Chunk(0x4D4D, Chunk(0xB000, kNode + Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
                  "the copy holds 0 of 0 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 1 of 2 nodes, 52 of 88 bytes"},
     HoldingsCase{"CutInTheFaces", Cut(Scene(Object(Vertices(3) + Faces(4))), 109),

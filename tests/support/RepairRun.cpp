@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -54,10 +55,18 @@ RepairRun Repair(std::string_view bytes)
     {
         CFileStream input;
         input.Open(file.Path().c_str());
+        // The lengths weighed first, as kivrel-repair weighs them.
+        CLengthWeighing weighing;
+        const int in = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0 || !weighing.Weigh(in, 0))
+            throw std::runtime_error("cannot weigh the input");
+        close(in);
+        CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
         CCopyWriter writer;
         writer.Attach(fd);
-        CRepairSink sink(input.GetLength(), writer, report);
-        CChunkReader().Load(input, sink);
+        CRepairSink sink(walk.GetLength(), writer, report);
+        sink.SetMends(&weighing.GetMends());
+        CChunkReader().Load(walk, sink);
         run.outcome = sink.GetOutcome();
         run.failure = sink.GetFailure();
         run.inputHolds = sink.GetInputHoldings();

@@ -1,0 +1,505 @@
+#include "repair/LengthWeighing.h"
+
+#include "reader/ChunkBytes.h"
+#include "reader/ChunkReader.h"
+#include "reader/ChunkVocabulary.h"
+#include "repair/TempFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr WORD EDIT = 0x3D3D, KEYFRAMER = 0xB000, OBJECT = 0x4000, MESH = 0x4100, FACES = 0x4120, LIGHT = 0x4600,
+               CAMERA = 0x4700, MATERIAL = 0xAFFF;
+// The level above the roots: what holds a file's roots.
+constexpr int FILE_LEVEL = -1;
+// A mend can show the next fault: the passes over the input, at most.
+constexpr int PASSES = 8;
+// The headers a run's look-ahead reads, at most, and the bytes it scans for a root inside a
+// broken body: the weighing stays near a walk's own time whatever the damage.
+constexpr long HEADER_BUDGET = 1 << 20;
+constexpr LONGLONG SCAN_BUDGET = LONGLONG{256} << 20;
+
+// Whether a container of id parent may hold a chunk of id child, by the kinds exporters nest:
+// false only where the child's kind says where it stands and parent is not that place.
+bool MayHold(int parent, WORD child)
+{
+    if (child == MAIN3DS || parent == FILE_LEVEL)
+        return child == MAIN3DS && parent == FILE_LEVEL;
+    switch (child) {
+    case 0x0002:
+    case EDIT:
+    case KEYFRAMER:
+        return parent == MAIN3DS;
+    case 0x3D3E:
+    case 0x0100:
+    case OBJECT:
+    case MATERIAL:
+        return parent == EDIT;
+    case MESH:
+    case LIGHT:
+    case CAMERA:
+        return parent == OBJECT;
+    case 0x4130:
+    case 0x4150:
+        return parent == FACES;
+    default:
+        break;
+    }
+    if (child > MESH && child <= 0x41FF)
+        return parent == MESH;
+    if (child > LIGHT && child <= 0x46FF)
+        return parent == LIGHT;
+    if (child > CAMERA && child <= 0x47FF)
+        return parent == CAMERA;
+    // A map's file name and parameters stand in the map; the rest of a material's in it.
+    if (child == 0xA300 || (child >= 0xA351 && child <= 0xA36F))
+        return parent >= 0xA200 && parent < 0xA350;
+    if (child >= 0xA000 && child < MATERIAL)
+        return parent == MATERIAL;
+    if (child > KEYFRAMER && child <= 0xB00F)
+        return parent == KEYFRAMER;
+    if (child >= 0xB010 && child <= 0xB0FF)
+        return IsNodeChunk(static_cast<WORD>(parent));
+    return true;
+}
+
+std::string Children(int count) { return std::to_string(count) + (count == 1 ? " sound child" : " sound children"); }
+
+// A new description of the file fd is open on, read from base on; -1 where there is none.
+int OpenAgain(int fd, LONGLONG base)
+{
+    const int again = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (again < 0)
+        return -1;
+    if (lseek(again, static_cast<off_t>(base), SEEK_SET) != base) {
+        close(again);
+        return -1;
+    }
+    return again;
+}
+
+// A stream over fd from its description's offset on.
+bool OpenStream(CFileStream& stream, int fd)
+{
+    stream.Close();
+    return stream.OpenDescriptor(fd);
+}
+
+// The pass: the walk's lines without bodies, a stack of the open chunks, and at a fault the
+// look-ahead. It stops at the first mend.
+class CWeighingPass final : public CChunkSink {
+public:
+    CWeighingPass(CFileStream& look, LONGLONG size, const std::vector<LengthMend>& done, long& budget,
+                  LONGLONG& scanned)
+        : m_look(look), m_size(size), m_done(done), m_budget(budget), m_scanned(scanned)
+    {
+    }
+
+    bool WantsLabels() const override { return false; }
+    void AddDetail(int, std::string_view, const PayloadFacts&) override {}
+
+    void AddChunk(int depth, std::string_view, const ChunkFacts& chunk) override
+    {
+        const size_t at = static_cast<size_t>(depth);
+        if (at > m_levels.size())
+            return;
+        m_levels.resize(at);
+        // A structure the walk finds whole is its author's, however odd: a chunk out of its
+        // place is weighed only once the walk meets a fault (which a wrong length makes
+        // further on), so that a sound file, and every copy the repair writes, is left as it is.
+        if (at > 0 && !m_candidate && !MayHold(m_levels[at - 1].id, chunk.id)) {
+            m_tentative = true;
+            Misplaced(at, chunk.id, chunk.offset);
+            m_tentative = false;
+        }
+        m_levels.push_back(Level{static_cast<uint32_t>(chunk.offset), chunk.size, static_cast<uint32_t>(chunk.rest),
+                                 0, 0, 0, chunk.id, 0});
+    }
+
+    void EndChunk(int depth) override
+    {
+        const size_t at = static_cast<size_t>(depth);
+        if (at >= m_levels.size())
+            return;
+        const Level closed = m_levels[at];
+        if (at == 0)
+            m_rootLength = closed.length;
+        else {
+            Level& parent = m_levels[at - 1];
+            parent.lastOffset = closed.offset;
+            parent.lastLength = closed.length;
+            parent.lastRest = closed.rest;
+            parent.lastId = closed.id;
+        }
+        m_levels.resize(at);
+    }
+
+    void AddDiagnostic(int depth, std::string_view, const DiagnosticFacts& facts) override
+    {
+        const bool fault = facts.cause == CAUSE_TRAILING || facts.cause == CAUSE_STRUCTURE || facts.cause == CAUSE_FILE_END;
+        if (fault && m_candidate && !m_found) {
+            // The first chunk out of its place, before the fault: its mend comes first.
+            m_found = true;
+            Refuse(REFUSAL_COPY);
+            return;
+        }
+        if (facts.cause == CAUSE_TRAILING)
+            Trailing();
+        else if (facts.cause == CAUSE_STRUCTURE && facts.offset == facts.chunk.offset && depth > 0)
+            Structure(static_cast<size_t>(depth), facts.chunk);
+    }
+
+    bool HasMend() const { return m_found; }
+    const LengthMend& GetMend() const { return m_mend; }
+    std::vector<FoundRoot>& GetRoots() { return m_roots; }
+
+private:
+    // An open chunk, and the last child that closed in it: 28 bytes. Offsets fit in 32 bits, as
+    // in the repair's own stack: every chunk lies in the root's body.
+#pragma pack(push, 1)
+    struct Level {
+        uint32_t offset;
+        LONG length;
+        uint32_t rest;
+        uint32_t lastOffset;
+        LONG lastLength;
+        uint32_t lastRest;
+        WORD id;
+        WORD lastId;
+    };
+#pragma pack(pop)
+    struct Chain {
+        LONGLONG end;
+        int count;
+    };
+
+    // Where a level's body ends as the walk takes it, and as far as the file holds it.
+    LONGLONG End(const Level& level) const
+    {
+        return std::min<LONGLONG>(LONGLONG{level.offset} + std::max(level.length, HEADER_SIZE), m_size);
+    }
+
+    bool ReadHeader(LONGLONG at, WORD& id, LONG& length)
+    {
+        BYTE header[HEADER_SIZE];
+        if (at + HEADER_SIZE > m_size || !m_look.Seek(at - m_look.Tell()) || m_look.Read(header, HEADER_SIZE) != HEADER_SIZE)
+            return false;
+        id = ReadWord(header);
+        length = ReadLong(header + 2);
+        return true;
+    }
+
+    // From from on, the chunks a container of id parent may hold, each whole before limit:
+    // where they stop, and how many they are.
+    Chain ChainOf(int parent, LONGLONG from, LONGLONG limit)
+    {
+        Chain chain{from, 0};
+        WORD id;
+        LONG length;
+        while (m_budget > 0 && ReadHeader(chain.end, id, length)) {
+            --m_budget;
+            if (length < HEADER_SIZE || length > limit - chain.end || !MayHold(parent, id))
+                break;
+            chain.end += length;
+            ++chain.count;
+        }
+        return chain;
+    }
+    bool Tiles(int parent, LONGLONG from, LONGLONG limit) { return ChainOf(parent, from, limit).end == limit; }
+
+    // Where a container's first child begins, after its name or leading payload; -1 where that
+    // cannot be read.
+    LONGLONG RestOf(WORD id, LONGLONG offset, LONGLONG limit)
+    {
+        const LONGLONG body = offset + HEADER_SIZE;
+        if (IsNamedChunk(id)) {
+            BYTE bytes[256];
+            const LONGLONG n = std::min<LONGLONG>(sizeof bytes, limit - body);
+            if (n <= 0 || !m_look.Seek(body - m_look.Tell()) || m_look.Read(bytes, static_cast<size_t>(n)) != static_cast<size_t>(n))
+                return -1;
+            const void* zero = std::memchr(bytes, 0, static_cast<size_t>(n));
+            return zero ? body + (static_cast<const BYTE*>(zero) - bytes) + 1 : -1;
+        }
+        if (id == FACES) {
+            BYTE count[2];
+            if (body + 2 > limit || !m_look.Seek(body - m_look.Tell()) || m_look.Read(count, 2) != 2)
+                return -1;
+            return body + 2 + LONGLONG{ReadWord(count)} * 8;
+        }
+        if (id == LIGHT)
+            return body + 12;
+        return body;
+    }
+
+    // A length to set, where the chunk's children, from rest on, are a sound chain that ends
+    // exactly where the new length does: what the repair then keeps of it is what it held.
+    void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest)
+    {
+        if (m_found || m_candidate || to < HEADER_SIZE || to == from || offset + to > m_size || rest < 0 ||
+            rest > offset + to)
+            return;
+        const Chain chain = ChainOf(id, rest, offset + to);
+        const int children = chain.count;
+        if (chain.end != offset + to || children == 0)
+            return;
+        for (const LengthMend& done : m_done)
+            if (done.offset == offset)
+                return;
+        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children};
+        if (m_tentative) {
+            m_candidate = true;
+            return;
+        }
+        m_found = true;
+        Refuse(REFUSAL_COPY);
+    }
+
+    // A chunk of a kind its container does not hold: its previous sibling is too short for it
+    // (its length ends before its last children), or its container too long (it runs on into
+    // what follows it).
+    void Misplaced(size_t depth, WORD id, LONGLONG offset)
+    {
+        const Level& parent = m_levels[depth - 1];
+        const LONGLONG parentEnd = End(parent);
+        if (parent.lastLength > 0 && LONGLONG{parent.lastOffset} + parent.lastLength == offset &&
+            IsContainerChunk(parent.lastId) && MayHold(parent.lastId, id)) {
+            const Chain chain = ChainOf(parent.lastId, offset, parentEnd);
+            if (chain.end > offset && Tiles(parent.id, chain.end, parentEnd)) {
+                Mend(parent.lastOffset, parent.lastId, parent.lastLength, chain.end - parent.lastOffset, parent.lastRest);
+                return;
+            }
+        }
+        if (depth < 2 || offset < LONGLONG{parent.rest})
+            return;
+        const Level& grand = m_levels[depth - 2];
+        if (Tiles(grand.id, offset, End(grand)))
+            Mend(parent.offset, parent.id, parent.length, offset - parent.offset, parent.rest);
+    }
+
+    // A chunk that does not fit where it stands.
+    void Structure(size_t depth, const DiagnosticFacts::Chunk& chunk)
+    {
+        if (m_found || depth > m_levels.size())
+            return;
+        m_levels.resize(depth);
+        const Level& parent = m_levels[depth - 1];
+        if (!MayHold(parent.id, chunk.id)) {
+            Misplaced(depth, chunk.id, chunk.offset);
+            if (!m_found)
+                ScanForRoot(chunk.offset, End(parent));
+            return;
+        }
+        const LONGLONG parentEnd = End(parent);
+        const LONGLONG end = chunk.offset + LONGLONG{chunk.length};
+        const bool past = end > LONGLONG{parent.offset} + std::max(parent.length, HEADER_SIZE);
+        // Its own length is wrong: its children end inside its parent, and its parent's chain
+        // goes on soundly from there.
+        if (IsContainerChunk(chunk.id) && (past || chunk.length < HEADER_SIZE)) {
+            const LONGLONG rest = RestOf(chunk.id, chunk.offset, parentEnd);
+            if (rest >= 0 && rest <= parentEnd) {
+                const Chain children = ChainOf(chunk.id, rest, parentEnd);
+                if (children.count > 0 && Tiles(parent.id, children.end, parentEnd)) {
+                    Mend(chunk.offset, chunk.id, chunk.length, children.end - chunk.offset, rest);
+                    return;
+                }
+            }
+        }
+        // Its parent's length is wrong: the chunk is whole, and it and what follows it are a
+        // sound chain up to where its parent's parent ends (the file's, for the root).
+        if (past && chunk.length >= HEADER_SIZE && end <= m_size && OwnChildrenSound(chunk)) {
+            const int grandId = depth == 1 ? FILE_LEVEL : m_levels[depth - 2].id;
+            const LONGLONG grandEnd = depth == 1 ? m_size : End(m_levels[depth - 2]);
+            if (end <= grandEnd) {
+                const Chain chain = ChainOf(parent.id, end, grandEnd);
+                if (Tiles(grandId, chain.end, grandEnd)) {
+                    Mend(parent.offset, parent.id, parent.length, chain.end - parent.offset, parent.rest);
+                    return;
+                }
+            }
+        }
+        ScanForRoot(chunk.offset, parentEnd);
+    }
+
+    bool OwnChildrenSound(const DiagnosticFacts::Chunk& chunk)
+    {
+        if (!IsContainerChunk(chunk.id))
+            return true;
+        const LONGLONG end = chunk.offset + LONGLONG{chunk.length};
+        const LONGLONG rest = RestOf(chunk.id, chunk.offset, end);
+        return rest >= 0 && rest <= end && Tiles(chunk.id, rest, end);
+    }
+
+    // The bytes after the root: more of the root's children (its length too small), or other
+    // roots.
+    void Trailing()
+    {
+        const LONGLONG rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, LONGLONG{m_rootLength} - HEADER_SIZE);
+        const Chain chain = ChainOf(MAIN3DS, rootEnd, m_size);
+        if (chain.count > 0 && Tiles(FILE_LEVEL, chain.end, m_size)) {
+            Mend(0, MAIN3DS, m_rootLength, chain.end, HEADER_SIZE);
+            if (m_found)
+                return;
+        }
+        WORD id;
+        LONG length;
+        for (LONGLONG at = rootEnd; m_budget > 0 && ReadHeader(at, id, length) && id == MAIN3DS &&
+                                    length >= HEADER_SIZE && length <= m_size - at;
+             at += length) {
+            --m_budget;
+            m_roots.push_back(FoundRoot{at, length});
+        }
+    }
+
+    // A 3DS root inside the bytes that a fault drops (a download restarted and appended): its
+    // length fits in the file, and its first child is one a root holds.
+    void ScanForRoot(LONGLONG from, LONGLONG to)
+    {
+        BYTE block[1 << 12];
+        for (LONGLONG at = from + 1; at + 2 * HEADER_SIZE <= to && m_scanned < SCAN_BUDGET;) {
+            const size_t n = static_cast<size_t>(std::min<LONGLONG>(sizeof block, to - at));
+            if (!m_look.Seek(at - m_look.Tell()) || m_look.Read(block, n) != n)
+                return;
+            m_scanned += static_cast<LONGLONG>(n);
+            for (size_t i = 0; i + 1 < n; ++i) {
+                if (block[i] != 0x4D || block[i + 1] != 0x4D)
+                    continue;
+                const LONGLONG root = at + static_cast<LONGLONG>(i);
+                WORD id, childId;
+                LONG length, childLength;
+                if (ReadHeader(root, id, length) && length >= 2 * HEADER_SIZE && length <= m_size - root &&
+                    ReadHeader(root + HEADER_SIZE, childId, childLength) && childId != MAIN3DS &&
+                    MayHold(MAIN3DS, childId) && FindChunkName(childId) && childLength >= HEADER_SIZE &&
+                    childLength <= length - HEADER_SIZE) {
+                    m_roots.push_back(FoundRoot{root, length});
+                    return;
+                }
+            }
+            // A pair split across two blocks is seen from the next one.
+            at += static_cast<LONGLONG>(n > 1 ? n - 1 : n);
+        }
+    }
+
+    CFileStream& m_look;
+    LONGLONG m_size;
+    const std::vector<LengthMend>& m_done;
+    long& m_budget;
+    LONGLONG& m_scanned;
+    std::vector<Level> m_levels;
+    LONG m_rootLength = 0;
+    bool m_found = false;
+    bool m_tentative = false;  // weighing a misplaced chunk before any fault
+    bool m_candidate = false;  // m_mend holds a misplaced chunk's mend, waiting for a fault
+    LengthMend m_mend{};
+    std::vector<FoundRoot> m_roots;
+};
+
+} // namespace
+
+bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset)
+{
+    const int again = OpenAgain(fd, offset);
+    if (again < 0)
+        return false;
+    const bool open = OpenStream(stream, again);
+    const int error = errno;
+    close(again);
+    errno = error;
+    return open;
+}
+
+std::string MendReason(const LengthMend& mend)
+{
+    const std::string length = "length " + std::to_string(static_cast<uint32_t>(mend.from));
+    return length + (static_cast<uint32_t>(mend.to) > static_cast<uint32_t>(mend.from) ? " is too small for its "
+                                                                                         : " is too big for its ") +
+           Children(mend.children);
+}
+
+CLengthWeighing::~CLengthWeighing()
+{
+    m_mended.Close();
+    if (m_copy >= 0)
+        close(m_copy);
+}
+
+bool CLengthWeighing::Weigh(int fd, LONGLONG base)
+{
+    long budget = HEADER_BUDGET;
+    LONGLONG scanned = 0;
+    for (int pass = 0; pass < PASSES; ++pass) {
+        // The pass reads the input, or its copy with the lengths mended so far.
+        const int source = m_copy >= 0 ? OpenAgain(m_copy, 0) : OpenAgain(fd, base);
+        if (source < 0)
+            return true;  // no second look at the input: nothing is weighed
+        CFileStream walk, look;
+        const bool open = OpenStream(walk, source) && OpenStream(look, source);
+        close(source);
+        if (!open)
+            return true;
+        const LONGLONG size = walk.GetLength();
+        CWeighingPass weighing(look, size, m_mends, budget, scanned);
+        CChunkReader().Load(walk, weighing);
+        if (!weighing.HasMend()) {
+            m_roots = std::move(weighing.GetRoots());
+            break;
+        }
+        LengthMend mend = weighing.GetMend();
+        if (!Patch(fd, base, size, mend))
+            return false;
+        m_mends.insert(std::upper_bound(m_mends.begin(), m_mends.end(), mend,
+                                        [](const LengthMend& a, const LengthMend& b) { return a.offset < b.offset; }),
+                       mend);
+    }
+    if (m_copy >= 0) {
+        const int source = OpenAgain(m_copy, 0);
+        const bool open = source >= 0 && OpenStream(m_mended, source);
+        if (source >= 0)
+            close(source);
+        if (!open) {
+            m_error = std::string("cannot read the mended copy: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the mend into the copy of the input, made first where there is none yet.
+bool CLengthWeighing::Patch(int from, LONGLONG base, LONGLONG size, const LengthMend& mend)
+{
+    if (m_copy < 0) {
+        const std::string folder = temp_files::SpoolFolder();
+        m_copy = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+        if (m_copy < 0)
+            m_copy = temp_files::CreateHidden(folder);
+        if (m_copy < 0) {
+            m_error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+        static char block[1 << 16];
+        for (LONGLONG done = 0; done < size;) {
+            const ssize_t got = pread(from, block, static_cast<size_t>(std::min<LONGLONG>(sizeof block, size - done)),
+                                      static_cast<off_t>(base + done));
+            if (got <= 0 || pwrite(m_copy, block, static_cast<size_t>(got), static_cast<off_t>(done)) != got) {
+                m_error = std::string("cannot copy the input to mend it: ") + std::strerror(got < 0 ? errno : EIO);
+                return false;
+            }
+            done += got;
+        }
+    }
+    BYTE field[4];
+    const uint32_t length = static_cast<uint32_t>(mend.to);
+    for (int i = 0; i < 4; ++i)
+        field[i] = static_cast<BYTE>(length >> (8 * i));
+    if (pwrite(m_copy, field, 4, static_cast<off_t>(mend.offset + 2)) != 4) {
+        m_error = std::string("cannot mend the copy of the input: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
