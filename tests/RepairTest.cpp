@@ -389,6 +389,35 @@ INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
                Scene(Object(Vertices(3)) + Chunk(0xAFFF, Chunk(0xA000, Name("Red"))))}
 ));
 
+// One wrong length weighed against its neighbours: a parent too short for a sound child and
+// what soundly follows it is extended, a chunk running past its parent is shrunk to its sound
+// children; where no sound chain vouches for another length, the chunk goes as before.
+const Bytes kRootBody = Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Object(kMesh));
+const Bytes kObjectBody = Name("Box") + Chunk(0x4100, kMesh);
+
+INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
+    RepairCase{"RootTooShortForItsChild", ChunkWithLength(0x4D4D, 30, kRootBody),
+               "#0 [4d4d] MAIN3DS: length 30 is too small for its 2 sound children: set to 134\n", kSound},
+    RepairCase{"RootEndingBetweenItsChildren", ChunkWithLength(0x4D4D, 16, kRootBody),
+               "#0 [4d4d] MAIN3DS: length 16 is too small for its 2 sound children: set to 134\n", kSound},
+    RepairCase{"MeshTooShortForItsFaceList", Scene(Chunk(0x4000, Name("Box") + ChunkWithLength(0x4100, 70, kMesh))),
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": length 70 is too small for its 2 sound children: set to 102\n", kSound},
+    RepairCase{"ObjectRunningPastItsParent", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody) + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 65535 is too big for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    RepairCase{"ObjectOfLengthZero", Scene(ChunkWithLength(0x4000, 0, kObjectBody) + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 0 is too small for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    // The object's length too long, inside its parent: it takes the material after it, which
+    // cannot be an object's, until the walk meets the fault its end makes.
+    RepairCase{"ObjectTakingItsNeighbour", Scene(ChunkWithLength(0x4000, 112 + 20, kObjectBody) + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 132 is too big for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
+    RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 152 to 6\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 168 to 22\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Scene("")}
+));
+
 // What the copy holds against its input, as the summary says it.
 struct HoldingsCase {
     const char* name;
