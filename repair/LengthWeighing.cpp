@@ -293,7 +293,7 @@ private:
         if (!MayHold(parent.id, chunk.id)) {
             Misplaced(depth, chunk.id, chunk.offset);
             if (!m_found)
-                ScanForRoot(chunk.offset, End(parent));
+                ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, End(parent));
             return;
         }
         const LONGLONG parentEnd = End(parent);
@@ -324,7 +324,7 @@ private:
                 }
             }
         }
-        ScanForRoot(chunk.offset, parentEnd);
+        ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, parentEnd);
     }
 
     bool OwnChildrenSound(const DiagnosticFacts::Chunk& chunk)
@@ -357,12 +357,13 @@ private:
         }
     }
 
-    // A 3DS root inside the bytes that a fault drops (a download restarted and appended): its
-    // length fits in the file, and its first child is one a root holds.
+    // A 3DS root inside the broken body of the chunk that holds a fault (a download restarted
+    // and appended: the whole model begins inside the first one's last chunks): its length fits
+    // in the file, and its first child is one a root holds. The first one found in the body.
     void ScanForRoot(LONGLONG from, LONGLONG to)
     {
         BYTE block[1 << 12];
-        for (LONGLONG at = from + 1; at + 2 * HEADER_SIZE <= to && m_scanned < SCAN_BUDGET;) {
+        for (LONGLONG at = from; at + 2 * HEADER_SIZE <= to && m_scanned < SCAN_BUDGET;) {
             const size_t n = static_cast<size_t>(std::min<LONGLONG>(sizeof block, to - at));
             if (!m_look.Seek(at - m_look.Tell()) || m_look.Read(block, n) != n)
                 return;
@@ -377,7 +378,8 @@ private:
                     ReadHeader(root + HEADER_SIZE, childId, childLength) && childId != MAIN3DS &&
                     MayHold(MAIN3DS, childId) && FindChunkName(childId) && childLength >= HEADER_SIZE &&
                     childLength <= length - HEADER_SIZE) {
-                    m_roots.push_back(FoundRoot{root, length});
+                    if (std::none_of(m_roots.begin(), m_roots.end(), [&](const FoundRoot& found) { return found.offset == root; }))
+                        m_roots.push_back(FoundRoot{root, length});
                     return;
                 }
             }
@@ -448,6 +450,11 @@ bool CLengthWeighing::Weigh(int fd, LONGLONG base)
         CChunkReader().Load(walk, weighing);
         if (!weighing.HasMend()) {
             m_roots = std::move(weighing.GetRoots());
+            const auto byOffset = [](const FoundRoot& a, const FoundRoot& b) { return a.offset < b.offset; };
+            std::sort(m_roots.begin(), m_roots.end(), byOffset);
+            m_roots.erase(std::unique(m_roots.begin(), m_roots.end(),
+                                      [](const FoundRoot& a, const FoundRoot& b) { return a.offset == b.offset; }),
+                          m_roots.end());
             break;
         }
         LengthMend mend = weighing.GetMend();

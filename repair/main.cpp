@@ -227,8 +227,18 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     sink.SetMends(&weighed.GetMends());
     if (input.IsWhole())
         summary.size = walk.GetLength();
+    if (options.root > 1) {
+        // What comes before the root repaired is not in the copy: a change, said first.
+        RepairNote note;
+        note.offset = 0;
+        note.reason = "the " + std::to_string(rootOffset) + (rootOffset == 1 ? " byte" : " bytes") + " before root " +
+                      std::to_string(options.root) + " (--root " + std::to_string(options.root) + ")";
+        note.action = "dropped";
+        report.Add(note);
+    }
     CChunkReader().Load(walk, sink);
-    summary.changes = sink.GetChanges();
+    const bool rooted = options.root > 1 && sink.GetOutcome() == CRepairSink::SOUND;
+    summary.changes = sink.GetChanges() + (options.root > 1 ? 1 : 0);
     summary.warnings = sink.GetWarnings();
     if (options.root == 1 && sink.GetOutcome() == CRepairSink::REPAIRED) {
         // Another model joined to the first (cat), or a restarted download's whole model inside
@@ -262,6 +272,8 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         summary.status = EXIT_CHANGED;
         break;
     case CRepairSink::SOUND:
+        if (rooted)
+            summary.status = EXIT_CHANGED;
         break;
     }
     summary.copySize = writer.Tell();
@@ -270,7 +282,7 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     summary.copyHolds = sink.GetCopyHoldings();
     // A sound FILE needs no copy: one is written only where -o asks for it (or to standard
     // output, where a pipeline waits for it).
-    const bool copied = writes && (sink.GetOutcome() == CRepairSink::REPAIRED || options.outGiven || options.out == "-");
+    const bool copied = writes && (summary.status == EXIT_CHANGED || options.outGiven || options.out == "-");
     std::string closing;
     if (summary.status == EXIT_CHANGED)
         closing = InName(options.file) + ": " + std::to_string(summary.changes) + " change" +
