@@ -2,8 +2,8 @@
 // FILE, and a regular file on standard input, are read where they lie (standard input from
 // where its offset stands, as cat reads it). Any other standard input (a pipe, a device) is
 // spooled into a temporary file, but only as far as a repair needs: its first 6 bytes when they are not a 3DS root's header; else the
-// root's bytes and the header after them, the rest counted and not kept (the copy drops it),
-// up to the stream's size limit.
+// root's bytes and what follows them up to the stream's size limit (a root whose length is too
+// small for its children is weighed against them), the rest counted and not kept.
 #pragma once
 
 #include "platform/core/FileStream.h"
