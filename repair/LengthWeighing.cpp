@@ -71,6 +71,11 @@ bool MayHold(int parent, WORD child)
 }
 
 std::string Children(int count) { return std::to_string(count) + (count == 1 ? " sound child" : " sound children"); }
+std::string Elements(WORD id, LONG count)
+{
+    const ChunkPayloadKind* kind = FindPayloadKind(id);
+    return std::to_string(count) + " " + (kind && kind->one ? (count == 1 ? kind->one : kind->many) : "elements");
+}
 
 // A new description of the file fd is open on, read from base on; -1 where there is none.
 int OpenAgain(int fd, LONGLONG base)
@@ -154,6 +159,8 @@ public:
             Trailing();
         else if (facts.cause == CAUSE_STRUCTURE && facts.offset == facts.chunk.offset && depth > 0)
             Structure(static_cast<size_t>(depth), facts.chunk);
+        else if (facts.cause == CAUSE_STRUCTURE && facts.offset != DiagnosticFacts::NO_OFFSET && depth > 0)
+            Array(static_cast<size_t>(depth), facts);
     }
 
     bool HasMend() const { return m_found; }
@@ -240,19 +247,19 @@ private:
 
     // A length to set, where the chunk's children, from rest on, are a sound chain that ends
     // exactly where the new length does: what the repair then keeps of it is what it held.
-    void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest)
+    void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest, LONG elements = 0)
     {
         if (m_found || m_candidate || to < HEADER_SIZE || to == from || offset + to > m_size || rest < 0 ||
             rest > offset + to)
             return;
         const Chain chain = ChainOf(id, rest, offset + to);
         const int children = chain.count;
-        if (chain.end != offset + to || children == 0)
+        if (chain.end != offset + to || (children == 0 && elements == 0))
             return;
         for (const LengthMend& done : m_done)
             if (done.offset == offset)
                 return;
-        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children};
+        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children, elements};
         if (m_tentative) {
             m_candidate = true;
             return;
@@ -325,6 +332,36 @@ private:
             }
         }
         ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, parentEnd);
+    }
+
+    // An array whose elements do not fit in its chunk: where they and what follows them are a
+    // sound chain up to the end of the chunk's parent, the chunk's length is the wrong one (a
+    // face list's, with its own sub-chunks after its faces).
+    void Array(size_t depth, const DiagnosticFacts& facts)
+    {
+        const DiagnosticFacts::Chunk& chunk = facts.chunk;
+        const ChunkPayloadKind* kind = FindPayloadKind(chunk.id);
+        if (m_found || !kind || kind->payload != PAYLOAD_ARRAY || depth > m_levels.size() || depth < 1)
+            return;
+        // The array's chunk is open (a face list) or was a leaf at this depth.
+        size_t parentAt = depth - 1;
+        if (m_levels[parentAt].offset == chunk.offset && m_levels[parentAt].id == chunk.id) {
+            if (parentAt == 0)
+                return;
+            --parentAt;
+        }
+        const Level& parent = m_levels[parentAt];
+        const LONGLONG parentEnd = End(parent);
+        BYTE bytes[2];
+        if (!m_look.Seek(facts.offset - m_look.Tell()) || m_look.Read(bytes, 2) != 2)
+            return;
+        const LONG count = ReadWord(bytes);
+        const LONGLONG arrayEnd = facts.offset + 2 + LONGLONG{count} * kind->size;
+        if (count == 0 || arrayEnd > parentEnd)
+            return;
+        const LONGLONG end = IsContainerChunk(chunk.id) ? ChainOf(chunk.id, arrayEnd, parentEnd).end : arrayEnd;
+        if (Tiles(parent.id, end, parentEnd))
+            Mend(chunk.offset, chunk.id, chunk.length, end - chunk.offset, IsContainerChunk(chunk.id) ? arrayEnd : end, count);
     }
 
     bool OwnChildrenSound(const DiagnosticFacts::Chunk& chunk)
@@ -419,9 +456,12 @@ bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset)
 std::string MendReason(const LengthMend& mend)
 {
     const std::string length = "length " + std::to_string(static_cast<uint32_t>(mend.from));
+    std::string held = mend.elements > 0 ? Elements(mend.id, mend.elements) : std::string();
+    if (mend.children > 0)
+        held += (held.empty() ? "" : " and ") + Children(mend.children);
     return length + (static_cast<uint32_t>(mend.to) > static_cast<uint32_t>(mend.from) ? " is too small for its "
                                                                                          : " is too big for its ") +
-           Children(mend.children);
+           held;
 }
 
 CLengthWeighing::~CLengthWeighing()

@@ -25,10 +25,11 @@ struct LengthMend {
     LONG from;        // its length as stored
     LONG to;          // as the neighbourhood has it
     int children;     // the sound children that the new length holds
+    LONG elements;    // an array's elements that it holds whole (a vertex list's), 0 for none
 };
 
-// "length 256 is too small for its 2 sound children", the report's reason; its action is
-// "set to 10654".
+// "length 256 is too small for its 2 sound children" ("for its 12 faces and 2 sound children"),
+// the report's reason; its action is "set to 10654".
 std::string MendReason(const LengthMend& mend);
 
 // A 3DS root found where the repair drops bytes: after the root's end, or inside a broken body

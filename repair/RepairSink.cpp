@@ -250,6 +250,8 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         Ignored(depth, chunk);
         return;
     }
+    if (m_mends && m_mendAt < m_mends->size())
+        SayMend(chunk);
     if (depth == 0 || IsContainerChunk(chunk.id)) {
         OpenContainer(chunk, depth);
         return;
@@ -315,8 +317,6 @@ void CRepairSink::SayMend(const ChunkFacts& chunk)
 
 void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
 {
-    if (m_mends)
-        SayMend(chunk);
     if (depth == 0) {
         if (m_size < 0) {
             Fail(UNREADABLE, std::strerror(EIO));
@@ -414,6 +414,7 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     Copy(body, array.offset - body.Start());
     body.Skip(2);
     bool chain = false;
+    bool flagsLost = false;
     if (kept == array.count) {
         m_out.WriteWord(static_cast<WORD>(kept));
         // Faces are checked against the vertices where the repair took some: the faces of a
@@ -424,10 +425,19 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
         // faces kept end where a chain of sound chunks begins that ends with the body, and
         // before the first face whose corners lie past the mesh's vertices.
         const bool whole = !array.fits && end <= m_size;
+        // The file's end cuts the last face after its three corners: the face is there, and keeps
+        // them, its flags word (edge visibility) 0, as readers take a face whose flags are lost.
+        flagsLost = !whole && kept < array.count && room - LONGLONG{kept} * FACE_SIZE >= FACE_SIZE - 2;
         m_faceBytes.resize(static_cast<size_t>(whole ? room : LONGLONG{kept} * FACE_SIZE));
         // No face is whole: an empty vector has no buffer to read into.
         if (!m_faceBytes.empty() && !Read(body, m_faceBytes.data(), m_faceBytes.size()))
             return;
+        if (flagsLost) {
+            m_faceBytes.resize(m_faceBytes.size() + FACE_SIZE);
+            if (!Read(body, m_faceBytes.data() + m_faceBytes.size() - FACE_SIZE, FACE_SIZE - 2))
+                return;
+            ++kept;
+        }
         const LONG vertices = mesh ? mesh->vertices : -1;
         LONG sound = 0;
         for (; sound < kept; ++sound) {
@@ -456,7 +466,10 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
                                         : Number(array.count) + " faces of 8 bytes do not fit in its body";
         Change(chunk.offset, chunk.id, reason,
                CountAndLength(array.count, kept, chunk.size, length) +
-                   ((array.fits && after > 0) || chain ? ", its sub-chunks dropped" : ""));
+                   ((array.fits && after > 0) || chain ? ", its sub-chunks dropped" : "") +
+                   (flagsLost && kept > 0 && m_faceBytes.size() == static_cast<size_t>(kept) * FACE_SIZE
+                        ? ", the last face's flags, cut, set to 0"
+                        : ""));
         list.flags |= REPORTED;
         // The face list stays open, to be closed with its new length; nothing under it is kept.
         Ignore(depth, end);

@@ -410,6 +410,18 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
     // cannot be an object's, until the walk meets the fault its end makes.
     RepairCase{"ObjectTakingItsNeighbour", Scene(ChunkWithLength(0x4000, 112 + 20, kObjectBody) + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 132 is too big for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    // The face array: 2 faces in a face list of length 20 (too short for them), its sub-chunks after
+    // them up to the mesh's end.
+    RepairCase{"FaceListTooShortForItsFaces", Scene(Object(Vertices(3) + ChunkWithLength(0x4120, 20, Faces(2, kGroup + kSmooth).substr(6)))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": length 20 is too small for its 2 faces and 2 sound children: set to 52\n", kSound},
+    // Cut after the last face's three corners: the face is kept, its flags word lost with the cut.
+    RepairCase{"CutAfterAFacesCorners", Cut(kSound, 96),
+               "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped, the last face's flags, cut, set to 0\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 66\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 76\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)))) },
     // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
     RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
