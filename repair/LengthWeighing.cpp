@@ -25,6 +25,8 @@ constexpr int PASSES = 8;
 // broken body: the weighing stays near a walk's own time whatever the damage.
 constexpr long HEADER_BUDGET = 1 << 20;
 constexpr LONGLONG SCAN_BUDGET = LONGLONG{256} << 20;
+// The levels of nesting weighed: deeper ones, which no exporter writes, cost nothing.
+constexpr size_t LEVELS = 4096;
 
 // Whether a container of id parent may hold a chunk of id child, by the kinds exporters nest:
 // false only where the child's kind says where it stands and parent is not that place.
@@ -102,8 +104,8 @@ bool OpenStream(CFileStream& stream, int fd)
 class CWeighingPass final : public CChunkSink {
 public:
     CWeighingPass(CFileStream& look, LONGLONG size, const std::vector<LengthMend>& done, long& budget,
-                  LONGLONG& scanned)
-        : m_look(look), m_size(size), m_done(done), m_budget(budget), m_scanned(scanned)
+                  LONGLONG& scanned, const bool& stopped)
+        : m_look(look), m_size(size), m_done(done), m_budget(budget), m_scanned(scanned), m_stopped(stopped)
     {
     }
 
@@ -113,7 +115,7 @@ public:
     void AddChunk(int depth, std::string_view, const ChunkFacts& chunk) override
     {
         const size_t at = static_cast<size_t>(depth);
-        if (at > m_levels.size())
+        if (at > m_levels.size() || at >= LEVELS)
             return;
         m_levels.resize(at);
         // A structure the walk finds whole is its author's, however odd: a chunk out of its
@@ -249,7 +251,7 @@ private:
     // exactly where the new length does: what the repair then keeps of it is what it held.
     void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest, LONG elements = 0)
     {
-        if (m_found || m_candidate || to < HEADER_SIZE || to == from || offset + to > m_size || rest < 0 ||
+        if (m_found || m_candidate || m_stopped || to < HEADER_SIZE || to == from || offset + to > m_size || rest < 0 ||
             rest > offset + to)
             return;
         const Chain chain = ChainOf(id, rest, offset + to);
@@ -430,6 +432,7 @@ private:
     const std::vector<LengthMend>& m_done;
     long& m_budget;
     LONGLONG& m_scanned;
+    const bool& m_stopped;
     std::vector<Level> m_levels;
     LONG m_rootLength = 0;
     bool m_found = false;
@@ -437,6 +440,63 @@ private:
     bool m_candidate = false;  // m_mend holds a misplaced chunk's mend, waiting for a fault
     LengthMend m_mend{};
     std::vector<FoundRoot> m_roots;
+};
+
+// The walk's lines to the repair's sink and to the weighing alike; either one's refusal stops
+// the walk, as the sink's own would.
+class CTee final : public CChunkSink {
+public:
+    CTee(CWeighingPass& weighing, CChunkSink& sink) : m_weighing(weighing), m_sink(sink) {}
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        m_weighing.AddChunk(depth, label, chunk);
+        m_sink.AddChunk(depth, label, chunk);
+        Check();
+    }
+    void EndChunk(int depth) override
+    {
+        m_weighing.EndChunk(depth);
+        m_sink.EndChunk(depth);
+        Check();
+    }
+    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override
+    {
+        m_sink.AddDetail(depth, text, payload);
+    }
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
+    {
+        m_weighing.AddDiagnostic(depth, text, facts);
+        // A mend found there: the sink's lines of this pass are taken back anyway.
+        if (!m_weighing.IsRefused())
+            m_sink.AddDiagnostic(depth, text, facts);
+        Check();
+    }
+    void End(LONGLONG size) override { m_sink.End(size); }
+    bool WantsBodies() const override { return m_sink.WantsBodies(); }
+    void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override
+    {
+        m_sink.AddBody(depth, chunk, body);
+        Check();
+    }
+    void AddFaultyBody(int depth, const DiagnosticFacts& facts, CBodyReader& body) override
+    {
+        m_sink.AddFaultyBody(depth, facts, body);
+        Check();
+    }
+    bool WantsLabels() const override { return m_sink.WantsLabels(); }
+
+private:
+    void Check()
+    {
+        if (m_sink.IsRefused())
+            Refuse(m_sink.GetRefusal());
+        else if (m_weighing.IsRefused())
+            Refuse(REFUSAL_COPY);
+    }
+
+    CWeighingPass& m_weighing;
+    CChunkSink& m_sink;
 };
 
 } // namespace
@@ -471,54 +531,76 @@ CLengthWeighing::~CLengthWeighing()
         close(m_copy);
 }
 
-bool CLengthWeighing::Weigh(int fd, LONGLONG base)
+CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CChunkSink& sink)
 {
-    long budget = HEADER_BUDGET;
-    LONGLONG scanned = 0;
-    for (int pass = 0; pass < PASSES; ++pass) {
-        // The pass reads the input, or its copy with the lengths mended so far.
-        const int source = m_copy >= 0 ? OpenAgain(m_copy, 0) : OpenAgain(fd, base);
-        if (source < 0)
-            return true;  // no second look at the input: nothing is weighed
-        CFileStream walk, look;
-        const bool open = OpenStream(walk, source) && OpenStream(look, source);
+    if (m_passes == 0)
+        m_budget = HEADER_BUDGET;
+    // The look-ahead reads what the walk reads: the input, or its copy with the lengths mended.
+    const int source = m_copy >= 0 ? OpenAgain(m_copy, 0) : m_fd >= 0 ? OpenAgain(m_fd, m_base) : -1;
+    CFileStream look;
+    const bool canLook = source >= 0 && OpenStream(look, source);
+    if (source >= 0)
         close(source);
-        if (!open)
-            return true;
-        const LONGLONG size = walk.GetLength();
-        CWeighingPass weighing(look, size, m_mends, budget, scanned);
-        CChunkReader().Load(walk, weighing);
-        if (!weighing.HasMend()) {
-            m_roots = std::move(weighing.GetRoots());
-            const auto byOffset = [](const FoundRoot& a, const FoundRoot& b) { return a.offset < b.offset; };
-            std::sort(m_roots.begin(), m_roots.end(), byOffset);
-            m_roots.erase(std::unique(m_roots.begin(), m_roots.end(),
-                                      [](const FoundRoot& a, const FoundRoot& b) { return a.offset == b.offset; }),
-                          m_roots.end());
-            break;
-        }
-        LengthMend mend = weighing.GetMend();
-        if (!Patch(fd, base, size, mend))
-            return false;
-        m_mends.insert(std::upper_bound(m_mends.begin(), m_mends.end(), mend,
-                                        [](const LengthMend& a, const LengthMend& b) { return a.offset < b.offset; }),
-                       mend);
+    if (!canLook) {
+        CChunkReader().Load(stream, sink);
+        return DONE;
     }
-    if (m_copy >= 0) {
-        const int source = OpenAgain(m_copy, 0);
-        const bool open = source >= 0 && OpenStream(m_mended, source);
-        if (source >= 0)
-            close(source);
-        if (!open) {
-            m_error = std::string("cannot read the mended copy: ") + std::strerror(errno);
-            return false;
-        }
+    if (m_passes >= PASSES)
+        m_stopped = true;
+    const LONGLONG size = stream.GetLength();
+    CWeighingPass weighing(look, size, m_mends, m_budget, m_scanned, m_stopped);
+    CTee tee(weighing, sink);
+    CChunkReader().Load(stream, tee);
+    if (!weighing.HasMend()) {
+        m_roots = std::move(weighing.GetRoots());
+        const auto byOffset = [](const FoundRoot& a, const FoundRoot& b) { return a.offset < b.offset; };
+        std::sort(m_roots.begin(), m_roots.end(), byOffset);
+        m_roots.erase(std::unique(m_roots.begin(), m_roots.end(),
+                                  [](const FoundRoot& a, const FoundRoot& b) { return a.offset == b.offset; }),
+                      m_roots.end());
+        return DONE;
     }
-    return true;
+    ++m_passes;
+    const LengthMend mend = weighing.GetMend();
+    if (!Patch(size, mend))
+        return FAILED;
+    m_mends.insert(std::upper_bound(m_mends.begin(), m_mends.end(), mend,
+                                    [](const LengthMend& a, const LengthMend& b) { return a.offset < b.offset; }),
+                   mend);
+    const int copy = OpenAgain(m_copy, 0);
+    const bool open = copy >= 0 && OpenStream(m_mended, copy);
+    if (copy >= 0)
+        close(copy);
+    if (!open) {
+        m_error = std::string("cannot read the mended copy of the input: ") + std::strerror(errno);
+        return FAILED;
+    }
+    return AGAIN;
+}
+
+void CHeldReport::Add(const RepairNote& note)
+{
+    if (m_through) {
+        m_report.Add(note);
+        return;
+    }
+    m_notes.push_back(note);
+    if (m_notes.size() >= HOLD) {
+        m_weighing.StopMending();
+        Release();
+        m_through = true;
+    }
+}
+
+void CHeldReport::Release()
+{
+    for (const RepairNote& note : m_notes)
+        m_report.Add(note);
+    m_notes.clear();
 }
 
 // Writes the mend into the copy of the input, made first where there is none yet.
-bool CLengthWeighing::Patch(int from, LONGLONG base, LONGLONG size, const LengthMend& mend)
+bool CLengthWeighing::Patch(LONGLONG size, const LengthMend& mend)
 {
     if (m_copy < 0) {
         const std::string folder = temp_files::SpoolFolder();
@@ -531,8 +613,8 @@ bool CLengthWeighing::Patch(int from, LONGLONG base, LONGLONG size, const Length
         }
         static char block[1 << 16];
         for (LONGLONG done = 0; done < size;) {
-            const ssize_t got = pread(from, block, static_cast<size_t>(std::min<LONGLONG>(sizeof block, size - done)),
-                                      static_cast<off_t>(base + done));
+            const ssize_t got = pread(m_fd, block, static_cast<size_t>(std::min<LONGLONG>(sizeof block, size - done)),
+                                      static_cast<off_t>(m_base + done));
             if (got <= 0 || pwrite(m_copy, block, static_cast<size_t>(got), static_cast<off_t>(done)) != got) {
                 m_error = std::string("cannot copy the input to mend it: ") + std::strerror(got < 0 ? errno : EIO);
                 return false;

@@ -14,6 +14,8 @@
 #pragma once
 
 #include "platform/core/FileStream.h"
+#include "reader/ChunkSink.h"
+#include "repair/RepairReport.h"
 
 #include <string>
 #include <vector>
@@ -43,32 +45,70 @@ struct FoundRoot {
 // moving fd's own offset. False with errno.
 bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset);
 
+// The repair's walk with the weighing beside it, in one pass: the repair's sink and the weighing
+// take the same lines, and the report's notes are held back while a mend may still come. A pass
+// that finds a length to mend stops there; its mend is written into a temporary copy of the
+// input (the input is never written), and the caller takes back what the pass wrote and walks
+// that copy again, a few passes at most, since one mend can show the next fault. The weighing
+// keeps 28 bytes for each of the first 4,096 levels of nesting and nothing deeper.
 class CLengthWeighing {
 public:
-    CLengthWeighing() = default;
+    // What fd (a regular file) holds from base on is the input, for the look-ahead; without a
+    // descriptor (-1) nothing is weighed.
+    CLengthWeighing(int fd, LONGLONG base) : m_fd(fd), m_base(base) {}
     CLengthWeighing(const CLengthWeighing&) = delete;
     CLengthWeighing& operator=(const CLengthWeighing&) = delete;
     ~CLengthWeighing();
 
-    // Weighs what fd (a regular file) holds from base on. False only where the copy of the input
-    // with its lengths mended cannot be made; GetError says why.
-    bool Weigh(int fd, LONGLONG base);
-    // Whether lengths were mended: the repair then walks GetMendedStream.
+    enum Pass {
+        DONE,    // the walk went through: the sink's copy and report stand
+        AGAIN,   // a length was mended: take back the sink's copy and report, walk GetStream
+        FAILED,  // the mended copy cannot be made: GetError says why
+    };
+    // Walks stream, the input's own or GetStream, with sink beside the weighing.
+    Pass Walk(CFileStream& stream, CChunkSink& sink);
+    // Whether lengths were mended: the next pass walks GetMendedStream.
     bool IsMended() const { return !m_mends.empty(); }
     CFileStream& GetMendedStream() { return m_mended; }
+    // From now on no length is mended (the notes so far had to go out).
+    void StopMending() { m_stopped = true; }
     // The mends, by offset.
     const std::vector<LengthMend>& GetMends() const { return m_mends; }
-    // The other roots found, by offset (the first root, at 0, is not among them); offsets are
-    // the stream's (from base on).
+    // The other roots found by the last pass, by offset (the first root, at 0, is not among
+    // them); offsets are the stream's.
     const std::vector<FoundRoot>& GetRoots() const { return m_roots; }
     const std::string& GetError() const { return m_error; }
 
 private:
-    bool Patch(int from, LONGLONG base, LONGLONG size, const LengthMend& mend);
+    bool Patch(LONGLONG size, const LengthMend& mend);
 
+    int m_fd;
+    LONGLONG m_base;
     std::vector<LengthMend> m_mends;
     std::vector<FoundRoot> m_roots;
+    int m_passes = 0;
+    bool m_stopped = false;
+    long m_budget;
+    LONGLONG m_scanned = 0;
     int m_copy = -1;
     CFileStream m_mended;
     std::string m_error;
+};
+
+// The report's notes, held while the weighing may still mend a length and the pass start again:
+// given on when the pass is done (Release), or dropped when it starts again (Discard). Past a
+// few thousand notes they go on at once, and the weighing mends nothing more.
+class CHeldReport final : public CRepairReport {
+public:
+    CHeldReport(CRepairReport& report, CLengthWeighing& weighing) : m_report(report), m_weighing(weighing) {}
+    void Add(const RepairNote& note) override;
+    void Release();
+    void Discard() { m_notes.clear(); }
+
+private:
+    static constexpr size_t HOLD = 4096;
+    CRepairReport& m_report;
+    CLengthWeighing& m_weighing;
+    std::vector<RepairNote> m_notes;
+    bool m_through = false;
 };

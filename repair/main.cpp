@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,13 @@ private:
     LONGLONG m_shift;
 };
 
+// A report that says nothing: the dry walk that numbers the roots for --root.
+class CNoReport final : public CRepairReport {
+public:
+    void Add(const RepairNote&) override {}
+};
+CNoReport shiftedNowhere;
+
 // Ends a run that failed: the message on standard error and, with --json, the summary that
 // says so. Nothing was written.
 int Failed(CReport& report, RepairSummary summary, const std::string& error)
@@ -189,44 +197,38 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     if (!input.Load())
         return Failed(report, summary, InName(options.file) + ": " + input.GetError());
 
-    // The lengths are weighed against their neighbours first; where some were mended, the walk
-    // reads a copy of FILE with them set.
-    CLengthWeighing weighing;
+    // --root N: the N-th root found by a dry walk of the first, walked from its own header on.
     const int descriptor = input.GetDescriptor();
-    if (descriptor >= 0 && !weighing.Weigh(descriptor, input.GetBase()))
-        return Failed(report, summary, InName(options.file) + ": " + weighing.GetError());
-    // --root N: the N-th root found, weighed and walked from its own header on.
-    const std::vector<FoundRoot>& roots = weighing.GetRoots();
     LONGLONG rootOffset = 0;
-    CLengthWeighing rootWeighing;
     CFileStream rootStream;
+    std::vector<FoundRoot> roots;
     if (options.root > 1) {
         if (!S_ISREG(input.GetStatus().st_mode) || descriptor < 0)
             return Failed(report, summary, InName(options.file) + ": --root needs a file to read again, not a stream");
-        if (static_cast<size_t>(options.root - 1) > roots.size())
+        CLengthWeighing first(descriptor, input.GetBase());
+        for (CLengthWeighing::Pass pass = CLengthWeighing::AGAIN; pass == CLengthWeighing::AGAIN;) {
+            CCopyWriter counter;
+            CHeldReport silent(shiftedNowhere, first);
+            CRepairSink dry(input.GetWalkStream().GetLength(), counter, silent);
+            pass = first.Walk(first.IsMended() ? first.GetMendedStream() : input.GetWalkStream(), dry);
+            if (pass == CLengthWeighing::FAILED)
+                return Failed(report, summary, InName(options.file) + ": " + first.GetError());
+        }
+        if (static_cast<size_t>(options.root - 1) > first.GetRoots().size())
             return Failed(report, summary,
                           InName(options.file) + ": no root " + std::to_string(options.root) + ": the file holds " +
-                              std::to_string(roots.size() + 1) + (roots.empty() ? " root" : " roots"));
-        rootOffset = roots[static_cast<size_t>(options.root - 2)].offset;
-        if (!rootWeighing.Weigh(descriptor, input.GetBase() + rootOffset))
-            return Failed(report, summary, InName(options.file) + ": " + rootWeighing.GetError());
+                              std::to_string(first.GetRoots().size() + 1) +
+                              (first.GetRoots().empty() ? " root" : " roots"));
+        rootOffset = first.GetRoots()[static_cast<size_t>(options.root - 2)].offset;
         if (!OpenInputAt(rootStream, descriptor, input.GetBase() + rootOffset))
             return Failed(report, summary, InName(options.file) + ": " + std::strerror(errno));
     }
-    CLengthWeighing& weighed = options.root > 1 ? rootWeighing : weighing;
-    CFileStream& walk = weighed.IsMended() ? weighed.GetMendedStream()
-                        : options.root > 1 ? rootStream
-                                           : input.GetWalkStream();
     // The report's offsets are FILE's, also for a root walked from its own header.
     CShiftedReport shifted(report, rootOffset);
 
     CCopyWriter writer;
     if (writes)
         writer.Attach(output.GetDescriptor());
-    CRepairSink sink(walk.IsOpen() ? walk.GetLength() : -1, writer, shifted);
-    sink.SetMends(&weighed.GetMends());
-    if (input.IsWhole())
-        summary.size = walk.GetLength();
     if (options.root > 1) {
         // What comes before the root repaired is not in the copy: a change, said first.
         RepairNote note;
@@ -236,7 +238,33 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         note.action = "dropped";
         report.Add(note);
     }
-    CChunkReader().Load(walk, sink);
+    // The lengths are weighed against their neighbours as the walk goes; where one is mended,
+    // the pass starts again on a copy of FILE with it set, what it wrote and said taken back.
+    CLengthWeighing weighing(descriptor, input.GetBase() + rootOffset);
+    CHeldReport held(shifted, weighing);
+    CFileStream& first = options.root > 1 ? rootStream : input.GetWalkStream();
+    std::unique_ptr<CRepairSink> kept;
+    for (;;) {
+        CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : first;
+        const LONGLONG size = walk.IsOpen() ? walk.GetLength() : -1;
+        auto sink = std::make_unique<CRepairSink>(size, writer, held);
+        sink->SetMends(&weighing.GetMends());
+        const CLengthWeighing::Pass pass = weighing.Walk(walk, *sink);
+        if (pass == CLengthWeighing::FAILED)
+            return Failed(report, summary, InName(options.file) + ": " + weighing.GetError());
+        if (pass == CLengthWeighing::DONE) {
+            held.Release();
+            kept = std::move(sink);
+            if (input.IsWhole())
+                summary.size = size;
+            break;
+        }
+        held.Discard();
+        writer.Truncate(0);
+    }
+    if (options.root == 1)
+        roots = weighing.GetRoots();
+    CRepairSink& sink = *kept;
     const bool rooted = options.root > 1 && sink.GetOutcome() == CRepairSink::SOUND;
     summary.changes = sink.GetChanges() + (options.root > 1 ? 1 : 0);
     summary.warnings = sink.GetWarnings();

@@ -4,6 +4,7 @@
 #include "repair/CopyWriter.h"
 #include "repair/RepairReport.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -55,18 +56,32 @@ RepairRun Repair(std::string_view bytes)
     {
         CFileStream input;
         input.Open(file.Path().c_str());
-        // The lengths weighed first, as kivrel-repair weighs them.
-        CLengthWeighing weighing;
+        // The lengths weighed as the walk goes, pass after pass, as kivrel-repair weighs them.
         const int in = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0 || !weighing.Weigh(in, 0))
-            throw std::runtime_error("cannot weigh the input");
-        close(in);
-        CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
+        if (in < 0)
+            throw std::runtime_error("cannot open the input again");
+        CLengthWeighing weighing(in, 0);
+        CHeldReport held(report, weighing);
         CCopyWriter writer;
         writer.Attach(fd);
-        CRepairSink sink(walk.GetLength(), writer, report);
-        sink.SetMends(&weighing.GetMends());
-        CChunkReader().Load(walk, sink);
+        std::unique_ptr<CRepairSink> kept;
+        for (;;) {
+            CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
+            auto pass = std::make_unique<CRepairSink>(walk.GetLength(), writer, held);
+            pass->SetMends(&weighing.GetMends());
+            const CLengthWeighing::Pass done = weighing.Walk(walk, *pass);
+            if (done == CLengthWeighing::FAILED)
+                throw std::runtime_error("cannot weigh the input: " + weighing.GetError());
+            if (done == CLengthWeighing::DONE) {
+                held.Release();
+                kept = std::move(pass);
+                break;
+            }
+            held.Discard();
+            writer.Truncate(0);
+        }
+        close(in);
+        CRepairSink& sink = *kept;
         run.outcome = sink.GetOutcome();
         run.failure = sink.GetFailure();
         run.inputHolds = sink.GetInputHoldings();
