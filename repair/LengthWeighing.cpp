@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,9 +116,9 @@ public:
     void AddChunk(int depth, std::string_view, const ChunkFacts& chunk) override
     {
         const size_t at = static_cast<size_t>(depth);
-        if (at > m_levels.size() || at >= LEVELS)
+        if (at > m_depth || at >= LEVELS)
             return;
-        m_levels.resize(at);
+        m_depth = at;
         // A structure the walk finds whole is its author's, however odd: a chunk out of its
         // place is weighed only once the walk meets a fault (which a wrong length makes
         // further on), so that a sound file, and every copy the repair writes, is left as it is.
@@ -126,16 +127,21 @@ public:
             Misplaced(at, chunk.id, chunk.offset);
             m_tentative = false;
         }
-        m_levels.push_back(Level{static_cast<uint32_t>(chunk.offset), chunk.size, static_cast<uint32_t>(chunk.rest),
-                                 0, 0, 0, chunk.id, 0});
+        Level& level = m_levels[at];
+        level.offset = static_cast<uint32_t>(chunk.offset);
+        level.length = chunk.size;
+        level.rest = static_cast<uint32_t>(chunk.rest);
+        level.lastLength = 0;
+        level.id = chunk.id;
+        m_depth = at + 1;
     }
 
     void EndChunk(int depth) override
     {
         const size_t at = static_cast<size_t>(depth);
-        if (at >= m_levels.size())
+        if (at >= m_depth)
             return;
-        const Level closed = m_levels[at];
+        const Level& closed = m_levels[at];
         if (at == 0)
             m_rootLength = closed.length;
         else {
@@ -145,7 +151,7 @@ public:
             parent.lastRest = closed.rest;
             parent.lastId = closed.id;
         }
-        m_levels.resize(at);
+        m_depth = at;
     }
 
     void AddDiagnostic(int depth, std::string_view, const DiagnosticFacts& facts) override
@@ -295,9 +301,9 @@ private:
     // A chunk that does not fit where it stands.
     void Structure(size_t depth, const DiagnosticFacts::Chunk& chunk)
     {
-        if (m_found || depth > m_levels.size())
+        if (m_found || depth > m_depth)
             return;
-        m_levels.resize(depth);
+        m_depth = depth;
         const Level& parent = m_levels[depth - 1];
         if (!MayHold(parent.id, chunk.id)) {
             Misplaced(depth, chunk.id, chunk.offset);
@@ -343,7 +349,7 @@ private:
     {
         const DiagnosticFacts::Chunk& chunk = facts.chunk;
         const ChunkPayloadKind* kind = FindPayloadKind(chunk.id);
-        if (m_found || !kind || kind->payload != PAYLOAD_ARRAY || depth > m_levels.size() || depth < 1)
+        if (m_found || !kind || kind->payload != PAYLOAD_ARRAY || depth > m_depth || depth < 1)
             return;
         // The array's chunk is open (a face list) or was a leaf at this depth.
         size_t parentAt = depth - 1;
@@ -433,7 +439,9 @@ private:
     long& m_budget;
     LONGLONG& m_scanned;
     const bool& m_stopped;
-    std::vector<Level> m_levels;
+    // The open chunks from the root down, the first LEVELS of them; m_depth are open.
+    std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS);
+    size_t m_depth = 0;
     LONG m_rootLength = 0;
     bool m_found = false;
     bool m_tentative = false;  // weighing a misplaced chunk before any fault
