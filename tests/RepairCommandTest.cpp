@@ -26,7 +26,8 @@ const std::string kDump = KIVREL_DUMP_PATH;
 const Bytes kSound = Chunk(0x4D4D, Chunk(0x0002, I32(3)) +
                                        Chunk(0x3D3D, Chunk(0x4000, Name("Box") + Chunk(0x4100, Chunk(0x4110, U16(1) + Bytes(12, 'v')) +
                                                                                           Chunk(0x4120, U16(1) + Bytes(8, '\0'))))));
-const Bytes kCut = kSound.substr(0, kSound.size() - 3);
+// Cut inside its face's corners: no face is left.
+const Bytes kCut = kSound.substr(0, kSound.size() - 4);
 
 // Runs a shell command line with the repair as $0 and the given words as $1, $2 ...
 RunResult Shell(const std::string& line, std::vector<std::string> words = {})

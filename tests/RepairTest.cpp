@@ -422,6 +422,15 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)))) },
+    // Cut after the low byte of its third corner: in a mesh of at most 256 vertices the high
+    // byte can only be 0, and the face is kept too.
+    RepairCase{"CutAfterACornersLowByte", Cut(kSound, 95),
+               "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped, the last face's third corner, cut after its low byte, completed with 0 (its mesh has 3 vertices) and its flags set to 0\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 66\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 76\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)))) },
     // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
     RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
