@@ -29,48 +29,104 @@ constexpr LONGLONG SCAN_BUDGET = LONGLONG{256} << 20;
 // The levels of nesting weighed: deeper ones, which no exporter writes, cost nothing.
 constexpr size_t LEVELS = 4096;
 
-// Whether a container of id parent may hold a chunk of id child, by the kinds exporters nest:
-// false only where the child's kind says where it stands and parent is not that place.
-bool MayHold(int parent, WORD child)
+// Where a chunk of an id stands, by the kinds exporters nest: ANY where its kind does not say.
+enum Family : uint8_t {
+    ANY, IN_FILE, IN_ROOT, IN_EDIT, IN_OBJECT, IN_MESH, IN_FACES, IN_LIGHT, IN_CAMERA, IN_MAP, IN_MATERIAL,
+    IN_KEYFRAMER, IN_NODE,
+};
+
+constexpr Family FamilyOf(unsigned child)
 {
-    if (child == MAIN3DS || parent == FILE_LEVEL)
-        return child == MAIN3DS && parent == FILE_LEVEL;
     switch (child) {
+    case MAIN3DS:
+        return IN_FILE;
     case 0x0002:
     case EDIT:
     case KEYFRAMER:
-        return parent == MAIN3DS;
+        return IN_ROOT;
     case 0x3D3E:
     case 0x0100:
     case OBJECT:
     case MATERIAL:
-        return parent == EDIT;
+        return IN_EDIT;
     case MESH:
     case LIGHT:
     case CAMERA:
-        return parent == OBJECT;
+        return IN_OBJECT;
     case 0x4130:
     case 0x4150:
-        return parent == FACES;
+        return IN_FACES;
     default:
         break;
     }
     if (child > MESH && child <= 0x41FF)
-        return parent == MESH;
+        return IN_MESH;
     if (child > LIGHT && child <= 0x46FF)
-        return parent == LIGHT;
+        return IN_LIGHT;
     if (child > CAMERA && child <= 0x47FF)
-        return parent == CAMERA;
+        return IN_CAMERA;
     // A map's file name and parameters stand in the map; the rest of a material's in it.
     if (child == 0xA300 || (child >= 0xA351 && child <= 0xA36F))
-        return parent >= 0xA200 && parent < 0xA350;
+        return IN_MAP;
     if (child >= 0xA000 && child < MATERIAL)
-        return parent == MATERIAL;
+        return IN_MATERIAL;
     if (child > KEYFRAMER && child <= 0xB00F)
-        return parent == KEYFRAMER;
+        return IN_KEYFRAMER;
     if (child >= 0xB010 && child <= 0xB0FF)
-        return IsNodeChunk(static_cast<WORD>(parent));
+        return IN_NODE;
+    return ANY;
+}
+
+struct FamilyTable {
+    Family of[1 << 16];
+};
+constexpr FamilyTable MakeFamilies()
+{
+    FamilyTable table{};
+    for (unsigned id = 0; id < (1u << 16); ++id)
+        table.of[id] = FamilyOf(id);
+    return table;
+}
+constexpr FamilyTable g_families = MakeFamilies();
+
+// Whether a container of id parent may hold a chunk of id child: false only where the child's
+// kind says where it stands and parent is not that place.
+bool Accepts(int parent, Family family)
+{
+    switch (family) {
+    case ANY:
+        return parent != FILE_LEVEL;
+    case IN_FILE:
+        return parent == FILE_LEVEL;
+    case IN_ROOT:
+        return parent == MAIN3DS;
+    case IN_EDIT:
+        return parent == EDIT;
+    case IN_OBJECT:
+        return parent == OBJECT;
+    case IN_MESH:
+        return parent == MESH;
+    case IN_FACES:
+        return parent == FACES;
+    case IN_LIGHT:
+        return parent == LIGHT;
+    case IN_CAMERA:
+        return parent == CAMERA;
+    case IN_MAP:
+        return parent >= 0xA200 && parent < 0xA350;
+    case IN_MATERIAL:
+        return parent == MATERIAL;
+    case IN_KEYFRAMER:
+        return parent == KEYFRAMER;
+    case IN_NODE:
+        return parent >= 0 && IsNodeChunk(static_cast<WORD>(parent));
+    }
     return true;
+}
+inline bool MayHold(int parent, WORD child)
+{
+    const Family family = g_families.of[child];
+    return family == ANY ? parent != FILE_LEVEL : Accepts(parent, family);
 }
 
 std::string Children(int count) { return std::to_string(count) + (count == 1 ? " sound child" : " sound children"); }
@@ -127,11 +183,14 @@ public:
             Misplaced(at, chunk.id, chunk.offset);
             m_tentative = false;
         }
+        // A leaf is no one's parent, and no one's previous sibling to weigh: the entry of a
+        // container before it is not adjacent to what follows it.
+        if (at > 0 && !IsContainerChunk(chunk.id))
+            return;
         Level& level = m_levels[at];
         level.offset = static_cast<uint32_t>(chunk.offset);
         level.length = chunk.size;
         level.rest = static_cast<uint32_t>(chunk.rest);
-        level.lastLength = 0;
         level.id = chunk.id;
         m_depth = at + 1;
     }
@@ -141,16 +200,8 @@ public:
         const size_t at = static_cast<size_t>(depth);
         if (at >= m_depth)
             return;
-        const Level& closed = m_levels[at];
         if (at == 0)
-            m_rootLength = closed.length;
-        else {
-            Level& parent = m_levels[at - 1];
-            parent.lastOffset = closed.offset;
-            parent.lastLength = closed.length;
-            parent.lastRest = closed.rest;
-            parent.lastId = closed.id;
-        }
+            m_rootLength = m_levels[0].length;
         m_depth = at;
     }
 
@@ -176,18 +227,15 @@ public:
     std::vector<FoundRoot>& GetRoots() { return m_roots; }
 
 private:
-    // An open chunk, and the last child that closed in it: 28 bytes. Offsets fit in 32 bits, as
+    // An open chunk: 14 bytes. The entry one deeper than the innermost open chunk is its last
+    // child that closed, while its offset lies past the chunk's own. Offsets fit in 32 bits, as
     // in the repair's own stack: every chunk lies in the root's body.
 #pragma pack(push, 1)
     struct Level {
         uint32_t offset;
         LONG length;
         uint32_t rest;
-        uint32_t lastOffset;
-        LONG lastLength;
-        uint32_t lastRest;
         WORD id;
-        WORD lastId;
     };
 #pragma pack(pop)
     struct Chain {
@@ -283,11 +331,13 @@ private:
     {
         const Level& parent = m_levels[depth - 1];
         const LONGLONG parentEnd = End(parent);
-        if (parent.lastLength > 0 && LONGLONG{parent.lastOffset} + parent.lastLength == offset &&
-            IsContainerChunk(parent.lastId) && MayHold(parent.lastId, id)) {
-            const Chain chain = ChainOf(parent.lastId, offset, parentEnd);
+        // The previous sibling, closed: the entry at this depth, written after its parent opened.
+        const Level& last = m_levels[depth];
+        if (depth < LEVELS && last.offset > parent.offset && LONGLONG{last.offset} + last.length == offset &&
+            IsContainerChunk(last.id) && MayHold(last.id, id)) {
+            const Chain chain = ChainOf(last.id, offset, parentEnd);
             if (chain.end > offset && Tiles(parent.id, chain.end, parentEnd)) {
-                Mend(parent.lastOffset, parent.lastId, parent.lastLength, chain.end - parent.lastOffset, parent.lastRest);
+                Mend(last.offset, last.id, last.length, chain.end - last.offset, last.rest);
                 return;
             }
         }
@@ -349,10 +399,10 @@ private:
     {
         const DiagnosticFacts::Chunk& chunk = facts.chunk;
         const ChunkPayloadKind* kind = FindPayloadKind(chunk.id);
-        if (m_found || !kind || kind->payload != PAYLOAD_ARRAY || depth > m_depth || depth < 1)
+        if (m_found || !kind || kind->payload != PAYLOAD_ARRAY || depth > m_depth + 1 || depth < 1)
             return;
-        // The array's chunk is open (a face list) or was a leaf at this depth.
-        size_t parentAt = depth - 1;
+        // The array's chunk is open (a face list) or is a leaf, which the stack does not hold.
+        size_t parentAt = std::min(depth, m_depth) - 1;
         if (m_levels[parentAt].offset == chunk.offset && m_levels[parentAt].id == chunk.id) {
             if (parentAt == 0)
                 return;
@@ -440,7 +490,7 @@ private:
     LONGLONG& m_scanned;
     const bool& m_stopped;
     // The open chunks from the root down, the first LEVELS of them; m_depth are open.
-    std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS);
+    std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS + 1);
     size_t m_depth = 0;
     LONG m_rootLength = 0;
     bool m_found = false;
