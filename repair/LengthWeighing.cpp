@@ -3,6 +3,7 @@
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
 #include "reader/ChunkVocabulary.h"
+#include "repair/RepairSink.h"
 #include "repair/TempFiles.h"
 
 #include <algorithm>
@@ -500,61 +501,40 @@ private:
     std::vector<FoundRoot> m_roots;
 };
 
-// The walk's lines to the repair's sink and to the weighing alike; either one's refusal stops
-// the walk, as the sink's own would.
-class CTee final : public CChunkSink {
+// The repair's sink with the weighing beside it: each line goes to the weighing first, and a
+// mend found stops the walk, as the sink's own refusal would.
+class CWeighedSink final : public CRepairSink {
 public:
-    CTee(CWeighingPass& weighing, CChunkSink& sink) : m_weighing(weighing), m_sink(sink) {}
+    CWeighedSink(LONGLONG size, CCopyWriter& out, CRepairReport& report, std::unique_ptr<CWeighingPass> weighing)
+        : CRepairSink(size, out, report), m_pass(std::move(weighing)), m_weighing(*m_pass)
+    {
+    }
+    CWeighingPass& GetPass() { return m_weighing; }
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
     {
         m_weighing.AddChunk(depth, label, chunk);
-        m_sink.AddChunk(depth, label, chunk);
-        Check();
+        CRepairSink::AddChunk(depth, label, chunk);
     }
     void EndChunk(int depth) override
     {
         m_weighing.EndChunk(depth);
-        m_sink.EndChunk(depth);
-        Check();
-    }
-    void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override
-    {
-        m_sink.AddDetail(depth, text, payload);
+        CRepairSink::EndChunk(depth);
     }
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
     {
         m_weighing.AddDiagnostic(depth, text, facts);
-        // A mend found there: the sink's lines of this pass are taken back anyway.
-        if (!m_weighing.IsRefused())
-            m_sink.AddDiagnostic(depth, text, facts);
-        Check();
+        // A mend found there: this pass's copy and notes are taken back.
+        if (m_weighing.IsRefused()) {
+            Refuse(REFUSAL_COPY);
+            return;
+        }
+        CRepairSink::AddDiagnostic(depth, text, facts);
     }
-    void End(LONGLONG size) override { m_sink.End(size); }
-    bool WantsBodies() const override { return m_sink.WantsBodies(); }
-    void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override
-    {
-        m_sink.AddBody(depth, chunk, body);
-        Check();
-    }
-    void AddFaultyBody(int depth, const DiagnosticFacts& facts, CBodyReader& body) override
-    {
-        m_sink.AddFaultyBody(depth, facts, body);
-        Check();
-    }
-    bool WantsLabels() const override { return m_sink.WantsLabels(); }
 
 private:
-    void Check()
-    {
-        if (m_sink.IsRefused())
-            Refuse(m_sink.GetRefusal());
-        else if (m_weighing.IsRefused())
-            Refuse(REFUSAL_COPY);
-    }
-
+    std::unique_ptr<CWeighingPass> m_pass;
     CWeighingPass& m_weighing;
-    CChunkSink& m_sink;
 };
 
 } // namespace
@@ -589,10 +569,11 @@ CLengthWeighing::~CLengthWeighing()
         close(m_copy);
 }
 
-CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CChunkSink& sink)
+CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& out, CRepairReport& report)
 {
     if (m_passes == 0)
         m_budget = HEADER_BUDGET;
+    const LONGLONG size = stream.IsOpen() ? stream.GetLength() : -1;
     // The look-ahead reads what the walk reads: the input, or its copy with the lengths mended.
     const int source = m_copy >= 0 ? OpenAgain(m_copy, 0) : m_fd >= 0 ? OpenAgain(m_fd, m_base) : -1;
     CFileStream look;
@@ -600,15 +581,19 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CChunkSink& sin
     if (source >= 0)
         close(source);
     if (!canLook) {
-        CChunkReader().Load(stream, sink);
+        m_sink = std::make_unique<CRepairSink>(size, out, report);
+        m_sink->SetMends(&m_mends);
+        CChunkReader().Load(stream, *m_sink);
         return DONE;
     }
     if (m_passes >= PASSES)
         m_stopped = true;
-    const LONGLONG size = stream.GetLength();
-    CWeighingPass weighing(look, size, m_mends, m_budget, m_scanned, m_stopped);
-    CTee tee(weighing, sink);
-    CChunkReader().Load(stream, tee);
+    auto weighed = std::make_unique<CWeighedSink>(
+        size, out, report, std::make_unique<CWeighingPass>(look, size, m_mends, m_budget, m_scanned, m_stopped));
+    CWeighingPass& weighing = weighed->GetPass();
+    weighed->SetMends(&m_mends);
+    CChunkReader().Load(stream, *weighed);
+    m_sink = std::move(weighed);
     if (!weighing.HasMend()) {
         m_roots = std::move(weighing.GetRoots());
         const auto byOffset = [](const FoundRoot& a, const FoundRoot& b) { return a.offset < b.offset; };

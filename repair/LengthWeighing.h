@@ -17,8 +17,12 @@
 #include "reader/ChunkSink.h"
 #include "repair/RepairReport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class CCopyWriter;
+class CRepairSink;
 
 // A length field the weighing found wrong, and what it set it to.
 struct LengthMend {
@@ -65,8 +69,10 @@ public:
         AGAIN,   // a length was mended: take back the sink's copy and report, walk GetStream
         FAILED,  // the mended copy cannot be made: GetError says why
     };
-    // Walks stream, the input's own or GetStream, with sink beside the weighing.
-    Pass Walk(CFileStream& stream, CChunkSink& sink);
+    // Walks stream (the input's own, or GetMendedStream) with a new repair sink writing into out
+    // and report, the weighing beside it; GetSink is that sink.
+    Pass Walk(CFileStream& stream, CCopyWriter& out, CRepairReport& report);
+    CRepairSink& GetSink() { return *m_sink; }
     // Whether lengths were mended: the next pass walks GetMendedStream.
     bool IsMended() const { return !m_mends.empty(); }
     CFileStream& GetMendedStream() { return m_mended; }
@@ -92,6 +98,7 @@ private:
     LONGLONG m_scanned = 0;
     int m_copy = -1;
     CFileStream m_mended;
+    std::unique_ptr<CRepairSink> m_sink;
     std::string m_error;
 };
 

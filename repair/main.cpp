@@ -206,11 +206,9 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         if (!S_ISREG(input.GetStatus().st_mode) || descriptor < 0)
             return Failed(report, summary, InName(options.file) + ": --root needs a file to read again, not a stream");
         CLengthWeighing first(descriptor, input.GetBase());
+        CCopyWriter counter;
         for (CLengthWeighing::Pass pass = CLengthWeighing::AGAIN; pass == CLengthWeighing::AGAIN;) {
-            CCopyWriter counter;
-            CHeldReport silent(shiftedNowhere, first);
-            CRepairSink dry(input.GetWalkStream().GetLength(), counter, silent);
-            pass = first.Walk(first.IsMended() ? first.GetMendedStream() : input.GetWalkStream(), dry);
+            pass = first.Walk(first.IsMended() ? first.GetMendedStream() : input.GetWalkStream(), counter, shiftedNowhere);
             if (pass == CLengthWeighing::FAILED)
                 return Failed(report, summary, InName(options.file) + ": " + first.GetError());
         }
@@ -243,18 +241,14 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     CLengthWeighing weighing(descriptor, input.GetBase() + rootOffset);
     CHeldReport held(shifted, weighing);
     CFileStream& first = options.root > 1 ? rootStream : input.GetWalkStream();
-    std::unique_ptr<CRepairSink> kept;
     for (;;) {
         CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : first;
         const LONGLONG size = walk.IsOpen() ? walk.GetLength() : -1;
-        auto sink = std::make_unique<CRepairSink>(size, writer, held);
-        sink->SetMends(&weighing.GetMends());
-        const CLengthWeighing::Pass pass = weighing.Walk(walk, *sink);
+        const CLengthWeighing::Pass pass = weighing.Walk(walk, writer, held);
         if (pass == CLengthWeighing::FAILED)
             return Failed(report, summary, InName(options.file) + ": " + weighing.GetError());
         if (pass == CLengthWeighing::DONE) {
             held.Release();
-            kept = std::move(sink);
             if (input.IsWhole())
                 summary.size = size;
             break;
@@ -264,7 +258,7 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     }
     if (options.root == 1)
         roots = weighing.GetRoots();
-    CRepairSink& sink = *kept;
+    CRepairSink& sink = weighing.GetSink();
     const bool rooted = options.root > 1 && sink.GetOutcome() == CRepairSink::SOUND;
     summary.changes = sink.GetChanges() + (options.root > 1 ? 1 : 0);
     summary.warnings = sink.GetWarnings();

@@ -64,24 +64,20 @@ RepairRun Repair(std::string_view bytes)
         CHeldReport held(report, weighing);
         CCopyWriter writer;
         writer.Attach(fd);
-        std::unique_ptr<CRepairSink> kept;
         for (;;) {
             CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
-            auto pass = std::make_unique<CRepairSink>(walk.GetLength(), writer, held);
-            pass->SetMends(&weighing.GetMends());
-            const CLengthWeighing::Pass done = weighing.Walk(walk, *pass);
+            const CLengthWeighing::Pass done = weighing.Walk(walk, writer, held);
             if (done == CLengthWeighing::FAILED)
                 throw std::runtime_error("cannot weigh the input: " + weighing.GetError());
             if (done == CLengthWeighing::DONE) {
                 held.Release();
-                kept = std::move(pass);
                 break;
             }
             held.Discard();
             writer.Truncate(0);
         }
         close(in);
-        CRepairSink& sink = *kept;
+        CRepairSink& sink = weighing.GetSink();
         run.outcome = sink.GetOutcome();
         run.failure = sink.GetFailure();
         run.inputHolds = sink.GetInputHoldings();
