@@ -280,6 +280,24 @@ TEST_F(RepairCommand, NamesAndHoldings)
               std::string::npos) << text.err;
 }
 
+// A root whose length is too small for its children: mended from a pipe as from a file, the
+// spool keeping what follows the root for the weighing.
+TEST_F(RepairCommand, RootTooShortIsMendedFromAPipe)
+{
+    Bytes shortRoot = kSound;
+    shortRoot.replace(2, 4, I32(16));
+    WriteFile(Path("short.3ds"), shortRoot);
+    const RunResult piped = Shell("cat \"$1\" | \"$0\" - > \"$2\"", {Path("short.3ds"), Path("piped.3ds")});
+    EXPECT_EQ(piped.status, 1) << piped.err;
+    EXPECT_EQ(piped.err.rfind("#0 [4d4d] MAIN3DS: length 16 is too small for its 2 sound children: set to " +
+                                  std::to_string(kSound.size()) + "\n", 0),
+              0u) << piped.err;
+    EXPECT_EQ(ReadFile(Path("piped.3ds")), kSound);
+    const RunResult named = RunProgram({kRepair, "-o", Path("named.3ds"), Path("short.3ds")});
+    EXPECT_EQ(named.status, 1) << named.err;
+    EXPECT_EQ(ReadFile(Path("named.3ds")), kSound);
+}
+
 // A download restarted and appended: the whole model begins inside the first one's broken body,
 // is warned of by its number, and --root N repairs the N-th root found instead; what comes
 // before it is a change.
