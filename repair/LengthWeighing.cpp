@@ -533,6 +533,7 @@ public:
     }
 
 private:
+    // Kept as long as the sink, whose lines it takes; it reads nothing once the walk is over.
     std::unique_ptr<CWeighingPass> m_pass;
     CWeighingPass& m_weighing;
 };

@@ -6,11 +6,11 @@
 // kind its container may hold, is evidence no single wrong field makes by chance.
 //
 // The walk itself stays as it is (kivrel-dump shows the fault where the structure breaks); the
-// weighing is the repair's. It takes the walk's lines in a pass of its own that reads no bodies,
-// and at a fault looks ahead in the input through a second stream, a bounded chain of headers.
-// A length it mends is written into a temporary copy of the input (the input is never written),
-// which the repair then walks; the pass runs again on that copy, a few times at most, since one
-// mend can show the next fault. Memory: 24 bytes per open level and the mends found.
+// weighing is the repair's. It takes the walk's lines beside the repair's sink, and at a fault
+// looks ahead in the input through a second stream, a bounded chain of headers. A length it
+// mends is written into a temporary copy of the input (the input is never written), which the
+// repair then walks again. A chunk out of its place is weighed only once the walk meets a fault,
+// so that a file the walk finds whole, and every copy the repair writes, is left as it is.
 #pragma once
 
 #include "platform/core/FileStream.h"
@@ -54,7 +54,7 @@ bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset);
 // that finds a length to mend stops there; its mend is written into a temporary copy of the
 // input (the input is never written), and the caller takes back what the pass wrote and walks
 // that copy again, a few passes at most, since one mend can show the next fault. The weighing
-// keeps 28 bytes for each of the first 4,096 levels of nesting and nothing deeper.
+// keeps 14 bytes for each of the first 4,096 levels of nesting and nothing deeper.
 class CLengthWeighing {
 public:
     // What fd (a regular file) holds from base on is the input, for the look-ahead; without a
