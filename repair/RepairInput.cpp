@@ -96,10 +96,18 @@ bool CRepairInput::Open(const std::string& file, bool closed)
     return adopted;
 }
 
+CRepairInput::~CRepairInput()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
 bool CRepairInput::Adopt(int fd)
 {
     if (!m_walk.OpenDescriptor(fd))
         return Fail("", errno);
+    m_base = lseek(fd, 0, SEEK_CUR);
+    m_fd = m_base < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
     return true;
 }
 
@@ -155,8 +163,8 @@ bool CRepairInput::Spool()
             ended = part < std::min<LONGLONG>(left, sizeof g_block);
             left -= part;
         }
-        // After a whole root: the header of what follows, kept, for a second root's length;
-        // the rest counted, and the spool made that long without holding it (a hole).
+        // After a whole root: what follows, kept up to the stream's size limit, for a second
+        // root and for the weighing, which may find the root's length too small for it.
         LONGLONG size = lseek(spool, 0, SEEK_CUR);
         m_whole = true;
         if (!ended) {
@@ -172,6 +180,8 @@ bool CRepairInput::Spool()
                 const ssize_t part = ReadUpTo(g_block, sizeof g_block);
                 if (part < 0)
                     return readFails(errno);
+                if (const int error = WriteAll(spool, g_block, static_cast<size_t>(part)))
+                    return spoolFails(error);
                 counted += part;
                 end = part < static_cast<ssize_t>(sizeof g_block);
             }

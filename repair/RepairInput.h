@@ -2,8 +2,8 @@
 // FILE, and a regular file on standard input, are read where they lie (standard input from
 // where its offset stands, as cat reads it). Any other standard input (a pipe, a device) is
 // spooled into a temporary file, but only as far as a repair needs: its first 6 bytes when they are not a 3DS root's header; else the
-// root's bytes and the header after them, the rest counted and not kept (the copy drops it),
-// up to the stream's size limit.
+// root's bytes and what follows them up to the stream's size limit (a root whose length is too
+// small for its children is weighed against them), the rest counted and not kept.
 #pragma once
 
 #include "platform/core/FileStream.h"
@@ -14,6 +14,10 @@
 
 class CRepairInput {
 public:
+    CRepairInput() = default;
+    CRepairInput(const CRepairInput&) = delete;
+    CRepairInput& operator=(const CRepairInput&) = delete;
+    ~CRepairInput();
     // Opens FILE, "-" for standard input (closed: whether it was closed at the start). False,
     // with GetError, the reason alone.
     bool Open(const std::string& file, bool closed);
@@ -26,6 +30,10 @@ public:
     // GetError.
     bool Load();
     CFileStream& GetWalkStream() { return m_walk; }
+    // A descriptor of what the walk's stream reads, and the offset its 0 stands at, for a
+    // second look (the weighing's); -1 where there is none.
+    int GetDescriptor() const { return m_fd; }
+    LONGLONG GetBase() const { return m_base; }
     // Whether the size the streams have is the input's: false where the spool stopped before
     // standard input ended.
     bool IsWhole() const { return m_whole; }
@@ -40,5 +48,7 @@ private:
     bool m_spool = false;
     bool m_whole = true;
     CFileStream m_walk;
+    int m_fd = -1;
+    LONGLONG m_base = 0;
     std::string m_error;
 };

@@ -250,6 +250,8 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         Ignored(depth, chunk);
         return;
     }
+    if (m_mends && m_mendAt < m_mends->size())
+        SayMend(chunk);
     if (depth == 0 || IsContainerChunk(chunk.id)) {
         OpenContainer(chunk, depth);
         return;
@@ -300,6 +302,17 @@ void CRepairSink::Ignored(int depth, const ChunkFacts& chunk)
     held.offset = chunk.offset;
     held.named = false;
     held.size = 0;
+}
+
+// A length the weighing mended, said where its chunk opens.
+void CRepairSink::SayMend(const ChunkFacts& chunk)
+{
+    while (m_mendAt < m_mends->size() && (*m_mends)[m_mendAt].offset < chunk.offset)
+        ++m_mendAt;
+    if (m_mendAt < m_mends->size() && (*m_mends)[m_mendAt].offset == chunk.offset) {
+        const LengthMend& mend = (*m_mends)[m_mendAt++];
+        Change(chunk.offset, chunk.id, MendReason(mend), "set to " + Length(mend.to));
+    }
 }
 
 void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
@@ -401,6 +414,7 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     Copy(body, array.offset - body.Start());
     body.Skip(2);
     bool chain = false;
+    bool flagsLost = false, cornerByte = false;
     if (kept == array.count) {
         m_out.WriteWord(static_cast<WORD>(kept));
         // Faces are checked against the vertices where the repair took some: the faces of a
@@ -411,10 +425,25 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
         // faces kept end where a chain of sound chunks begins that ends with the body, and
         // before the first face whose corners lie past the mesh's vertices.
         const bool whole = !array.fits && end <= m_size;
+        // The file's end cuts the last face after its three corners: the face is there, and keeps
+        // them, its flags word (edge visibility) 0, as readers take a face whose flags are lost.
+        // Cut after the low byte of its third corner, in a mesh of at most 256 vertices, the
+        // face is there too: the corner's high byte can only be 0.
+        const LONGLONG partial = room - LONGLONG{kept} * FACE_SIZE;
+        const LONG meshVertices = mesh ? mesh->vertices : -1;
+        flagsLost = !whole && kept < array.count &&
+                    (partial >= FACE_SIZE - 2 || (partial == FACE_SIZE - 3 && meshVertices > 0 && meshVertices <= 256));
+        cornerByte = flagsLost && partial == FACE_SIZE - 3;
         m_faceBytes.resize(static_cast<size_t>(whole ? room : LONGLONG{kept} * FACE_SIZE));
         // No face is whole: an empty vector has no buffer to read into.
         if (!m_faceBytes.empty() && !Read(body, m_faceBytes.data(), m_faceBytes.size()))
             return;
+        if (flagsLost) {
+            m_faceBytes.resize(m_faceBytes.size() + FACE_SIZE);
+            if (!Read(body, m_faceBytes.data() + m_faceBytes.size() - FACE_SIZE, static_cast<size_t>(FACE_SIZE - (cornerByte ? 3 : 2))))
+                return;
+            ++kept;
+        }
         const LONG vertices = mesh ? mesh->vertices : -1;
         LONG sound = 0;
         for (; sound < kept; ++sound) {
@@ -436,14 +465,20 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     if (mesh)
         mesh->faces += kept;
     m_copyHolds.faces += kept;
-    if (kept < array.count) {
+    if (kept < array.count || flagsLost) {
         const LONGLONG length = first + LONGLONG{kept} * FACE_SIZE - chunk.offset;
         const LONGLONG after = end - (first + LONGLONG{array.count} * FACE_SIZE);
         std::string reason = array.fits ? "cut by the file's end"
                                         : Number(array.count) + " faces of 8 bytes do not fit in its body";
-        Change(chunk.offset, chunk.id, reason,
-               CountAndLength(array.count, kept, chunk.size, length) +
-                   ((array.fits && after > 0) || chain ? ", its sub-chunks dropped" : ""));
+        std::string action = CountAndLength(array.count, kept, chunk.size, length);
+        const auto add = [&action](const std::string& part) { action += (action.empty() ? "" : ", ") + part; };
+        if ((array.fits && after > 0) || chain)
+            add("its sub-chunks dropped");
+        if (flagsLost && kept > 0 && m_faceBytes.size() == static_cast<size_t>(kept) * FACE_SIZE)
+            add(cornerByte ? "the last face's third corner, cut after its low byte, completed with 0 (its mesh has " +
+                                 Number(mesh ? mesh->vertices : 0) + " vertices) and its flags set to 0"
+                           : std::string("the last face's flags, cut, set to 0"));
+        Change(chunk.offset, chunk.id, reason, action);
         list.flags |= REPORTED;
         // The face list stays open, to be closed with its new length; nothing under it is kept.
         Ignore(depth, end);

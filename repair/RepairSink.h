@@ -10,6 +10,7 @@
 
 #include "reader/ChunkSink.h"
 #include "repair/CopyWriter.h"
+#include "repair/LengthWeighing.h"
 #include "repair/RepairReport.h"
 
 #include <cstdint>
@@ -39,6 +40,10 @@ public:
     bool WantsBodies() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
     void AddFaultyBody(int depth, const DiagnosticFacts& facts, CBodyReader& body) override;
+
+    // The lengths the weighing mended in the stream the walk reads, by offset: each is said as
+    // a change where its chunk opens.
+    void SetMends(const std::vector<LengthMend>* mends) { m_mends = mends; }
 
     Outcome GetOutcome() const;
     // Why the outcome is NO_ROOT or UNREADABLE.
@@ -131,6 +136,7 @@ private:
     void CopyNamed(Owner& owner, CBodyReader& body);
     void Push(const ChunkFacts& chunk);
     void Ignore(int depth, LONGLONG end);
+    void SayMend(const ChunkFacts& chunk);
 
     // The root or a container opens, or closes: out of the way of a leaf's few instructions.
     [[gnu::noinline]] void OpenContainer(const ChunkFacts& chunk, int depth);
@@ -192,6 +198,8 @@ private:
     LONGLONG m_heldMore = 0;
     LONGLONG m_secondRoot = 0;
     LONG m_secondRootLength = 0;
+    const std::vector<LengthMend>* m_mends = nullptr;
+    size_t m_mendAt = 0;
     RepairHoldings m_inputHolds;
     RepairHoldings m_copyHolds;
     int m_changes = 0;

@@ -5,6 +5,7 @@
 #include "reader/ChunkReader.h"
 #include "reader/ChunkVocabulary.h"
 #include "repair/CopyWriter.h"
+#include "repair/LengthWeighing.h"
 #include "repair/OutputFile.h"
 #include "repair/RepairInput.h"
 #include "repair/RepairReport.h"
@@ -20,9 +21,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +39,7 @@ struct Options {
     bool json = false;
     bool force = false;
     bool outGiven = false;
+    int root = 1;
     std::string out;
     std::string file;
 };
@@ -117,6 +122,33 @@ private:
     int m_error = 0;
 };
 
+// The notes of a root walked from its own header: their offsets counted from FILE's start.
+class CShiftedReport final : public CRepairReport {
+public:
+    CShiftedReport(CRepairReport& report, LONGLONG shift) : m_report(report), m_shift(shift) {}
+    void Add(const RepairNote& note) override
+    {
+        if (m_shift == 0 || note.offset == RepairNote::NO_OFFSET) {
+            m_report.Add(note);
+            return;
+        }
+        RepairNote shifted = note;
+        shifted.offset += m_shift;
+        m_report.Add(shifted);
+    }
+
+private:
+    CRepairReport& m_report;
+    LONGLONG m_shift;
+};
+
+// A report that says nothing: the dry walk that numbers the roots for --root.
+class CNoReport final : public CRepairReport {
+public:
+    void Add(const RepairNote&) override {}
+};
+CNoReport shiftedNowhere;
+
 // Ends a run that failed: the message on standard error and, with --json, the summary that
 // says so. Nothing was written.
 int Failed(CReport& report, RepairSummary summary, const std::string& error)
@@ -165,32 +197,90 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     if (!input.Load())
         return Failed(report, summary, InName(options.file) + ": " + input.GetError());
 
+    // --root N: the N-th root found by a dry walk of the first, walked from its own header on.
+    const int descriptor = input.GetDescriptor();
+    LONGLONG rootOffset = 0;
+    CFileStream rootStream;
+    std::vector<FoundRoot> roots;
+    if (options.root > 1) {
+        if (!S_ISREG(input.GetStatus().st_mode) || descriptor < 0)
+            return Failed(report, summary, InName(options.file) + ": --root needs a file to read again, not a stream");
+        CLengthWeighing first(descriptor, input.GetBase());
+        CCopyWriter counter;
+        for (CLengthWeighing::Pass pass = CLengthWeighing::AGAIN; pass == CLengthWeighing::AGAIN;) {
+            pass = first.Walk(first.IsMended() ? first.GetMendedStream() : input.GetWalkStream(), counter, shiftedNowhere);
+            if (pass == CLengthWeighing::FAILED)
+                return Failed(report, summary, InName(options.file) + ": " + first.GetError());
+        }
+        if (static_cast<size_t>(options.root - 1) > first.GetRoots().size())
+            return Failed(report, summary,
+                          InName(options.file) + ": no root " + std::to_string(options.root) + ": the file holds " +
+                              std::to_string(first.GetRoots().size() + 1) +
+                              (first.GetRoots().empty() ? " root" : " roots"));
+        rootOffset = first.GetRoots()[static_cast<size_t>(options.root - 2)].offset;
+        if (!OpenInputAt(rootStream, descriptor, input.GetBase() + rootOffset))
+            return Failed(report, summary, InName(options.file) + ": " + std::strerror(errno));
+    }
+    // The report's offsets are FILE's, also for a root walked from its own header.
+    CShiftedReport shifted(report, rootOffset);
+
     CCopyWriter writer;
     if (writes)
         writer.Attach(output.GetDescriptor());
-    CFileStream& walk = input.GetWalkStream();
-    CRepairSink sink(walk.IsOpen() ? walk.GetLength() : -1, writer, report);
-    if (input.IsWhole())
-        summary.size = walk.GetLength();
-    CChunkReader().Load(input.GetWalkStream(), sink);
-    summary.changes = sink.GetChanges();
-    summary.warnings = sink.GetWarnings();
-    if (sink.GetSecondRootLength() > 0 && sink.GetOutcome() == CRepairSink::REPAIRED) {
-        // A second model joined to the first is most of what a user wants back: said as a
-        // warning, with what it holds.
-        const LONGLONG objects = CountRootObjects(options.file, sink.GetSecondRoot());
+    if (options.root > 1) {
+        // What comes before the root repaired is not in the copy: a change, said first.
         RepairNote note;
-        note.kind = RepairNote::WARNING;
-        note.offset = sink.GetSecondRoot();
-        note.id = MAIN3DS;
-        note.name = GetChunkName(MAIN3DS);
-        note.reason = "root 2 of the file, " + std::to_string(static_cast<uint32_t>(sink.GetSecondRootLength())) +
-                      " bytes" +
-                      (objects >= 0 ? " with " + std::to_string(objects) + (objects == 1 ? " object" : " objects")
-                                    : std::string()) +
-                      ", is not in the copy";
+        note.offset = 0;
+        note.reason = "the " + std::to_string(rootOffset) + (rootOffset == 1 ? " byte" : " bytes") + " before root " +
+                      std::to_string(options.root) + " (--root " + std::to_string(options.root) + ")";
+        note.action = "dropped";
         report.Add(note);
-        ++summary.warnings;
+    }
+    // The lengths are weighed against their neighbours as the walk goes; where one is mended,
+    // the pass starts again on a copy of FILE with it set, what it wrote and said taken back.
+    CLengthWeighing weighing(descriptor, input.GetBase() + rootOffset);
+    CHeldReport held(shifted, weighing);
+    CFileStream& first = options.root > 1 ? rootStream : input.GetWalkStream();
+    for (;;) {
+        CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : first;
+        const LONGLONG size = walk.IsOpen() ? walk.GetLength() : -1;
+        const CLengthWeighing::Pass pass = weighing.Walk(walk, writer, held);
+        if (pass == CLengthWeighing::FAILED)
+            return Failed(report, summary, InName(options.file) + ": " + weighing.GetError());
+        if (pass == CLengthWeighing::DONE) {
+            held.Release();
+            if (input.IsWhole())
+                summary.size = size;
+            break;
+        }
+        held.Discard();
+        writer.Truncate(0);
+    }
+    if (options.root == 1)
+        roots = weighing.GetRoots();
+    CRepairSink& sink = weighing.GetSink();
+    const bool rooted = options.root > 1 && sink.GetOutcome() == CRepairSink::SOUND;
+    summary.changes = sink.GetChanges() + (options.root > 1 ? 1 : 0);
+    summary.warnings = sink.GetWarnings();
+    if (options.root == 1 && sink.GetOutcome() == CRepairSink::REPAIRED) {
+        // Another model joined to the first (cat), or a restarted download's whole model inside
+        // the broken one, is most of what a user wants back: each root found is said as a
+        // warning, with its number for --root and what it holds.
+        for (size_t i = 0; i < roots.size(); ++i) {
+            const LONGLONG objects = CountRootObjects(options.file, input.GetBase() + roots[i].offset);
+            RepairNote note;
+            note.kind = RepairNote::WARNING;
+            note.offset = roots[i].offset;
+            note.id = MAIN3DS;
+            note.name = GetChunkName(MAIN3DS);
+            note.reason = "root " + std::to_string(i + 2) + " of the file, " +
+                          std::to_string(static_cast<uint32_t>(roots[i].length)) + " bytes" +
+                          (objects >= 0 ? " with " + std::to_string(objects) + (objects == 1 ? " object" : " objects")
+                                        : std::string()) +
+                          ", is not in the copy";
+            report.Add(note);
+            ++summary.warnings;
+        }
     }
 
     // A copy that cannot be written is OUT's fault, whatever the walk made of it.
@@ -204,6 +294,8 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         summary.status = EXIT_CHANGED;
         break;
     case CRepairSink::SOUND:
+        if (rooted)
+            summary.status = EXIT_CHANGED;
         break;
     }
     summary.copySize = writer.Tell();
@@ -212,7 +304,7 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     summary.copyHolds = sink.GetCopyHoldings();
     // A sound FILE needs no copy: one is written only where -o asks for it (or to standard
     // output, where a pipeline waits for it).
-    const bool copied = writes && (sink.GetOutcome() == CRepairSink::REPAIRED || options.outGiven || options.out == "-");
+    const bool copied = writes && (summary.status == EXIT_CHANGED || options.outGiven || options.out == "-");
     std::string closing;
     if (summary.status == EXIT_CHANGED)
         closing = InName(options.file) + ": " + std::to_string(summary.changes) + " change" +
@@ -284,6 +376,9 @@ int main(int argc, char** argv)
     app.add_flag("-n,--dry-run", options.dryRun, "Read and report, and write nothing");
     app.add_flag("--json", options.json, "The report as JSON Lines on the standard output");
     app.add_flag("-f,--force", options.force, "Replace OUT when it exists");
+    app.add_option("--root", options.root, "Repair the N-th 3DS root found in FILE (the report numbers them)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1 << 30));
     CLI::Option* outOption =
         app.add_option("-o", options.out, "Where the copy goes; - for the standard output")->type_name("OUT");
     CLI::Option* fileOption = app.add_option("FILE", options.file, "The 3DS file to repair; - reads standard input")->type_name("");

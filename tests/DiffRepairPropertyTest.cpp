@@ -141,6 +141,9 @@ const Row g_rows[] = {
      R"(^count \d+ lowered to \d+(, length \d+ to \d+)?, its sub-chunks dropped$)", true, CHANGED_AT,
      CHANGED_AT | DIAGNOSTIC_IN | FILE_END | REMOVED_IN},
     {"a length mended", R"(^length \d+ to \d+$)", true, CHANGED_AT | INSIDE | FILE_END, CHANGED_AT | FILE_END},
+    {"a last face kept past a cut in its flags or its third corner's high byte",
+     R"(^(count \d+ lowered to \d+, )?(length \d+ to \d+, )?(its sub-chunks dropped, )?the last face's (flags, cut, set to 0|third corner, cut after its low byte, completed with 0 \(its mesh has \d+ vertices\) and its flags set to 0)$)",
+     true, CHANGED_AT, CHANGED_AT | DIAGNOSTIC_IN | FILE_END | REMOVED_IN},
     {"a name ended with a 0", R"(^ended with a 0 at #[0-9A-F]+, its last byte given up(; the \d+ bytes? after it in its parent dropped)?$)",
      true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
 };

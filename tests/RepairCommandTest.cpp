@@ -26,7 +26,8 @@ const std::string kDump = KIVREL_DUMP_PATH;
 const Bytes kSound = Chunk(0x4D4D, Chunk(0x0002, I32(3)) +
                                        Chunk(0x3D3D, Chunk(0x4000, Name("Box") + Chunk(0x4100, Chunk(0x4110, U16(1) + Bytes(12, 'v')) +
                                                                                           Chunk(0x4120, U16(1) + Bytes(8, '\0'))))));
-const Bytes kCut = kSound.substr(0, kSound.size() - 3);
+// Cut inside its face's corners: no face is left.
+const Bytes kCut = kSound.substr(0, kSound.size() - 4);
 
 // Runs a shell command line with the repair as $0 and the given words as $1, $2 ...
 RunResult Shell(const std::string& line, std::vector<std::string> words = {})
@@ -277,6 +278,60 @@ TEST_F(RepairCommand, NamesAndHoldings)
     const RunResult text = RunProgram({kRepair, "-n", Path("named.3ds")});
     EXPECT_NE(text.err.find("[4100] OBJ_TRIMESH in object \"B\"o\\x01x\": warning: no faces left in mesh \"B\"o\\x01x\"\n"),
               std::string::npos) << text.err;
+}
+
+// A root whose length is too small for its children: mended from a pipe as from a file, the
+// spool keeping what follows the root for the weighing.
+TEST_F(RepairCommand, RootTooShortIsMendedFromAPipe)
+{
+    Bytes shortRoot = kSound;
+    shortRoot.replace(2, 4, I32(16));
+    WriteFile(Path("short.3ds"), shortRoot);
+    const RunResult piped = Shell("cat \"$1\" | \"$0\" - > \"$2\"", {Path("short.3ds"), Path("piped.3ds")});
+    EXPECT_EQ(piped.status, 1) << piped.err;
+    EXPECT_EQ(piped.err.rfind("#0 [4d4d] MAIN3DS: length 16 is too small for its 2 sound children: set to " +
+                                  std::to_string(kSound.size()) + "\n", 0),
+              0u) << piped.err;
+    EXPECT_EQ(ReadFile(Path("piped.3ds")), kSound);
+    const RunResult named = RunProgram({kRepair, "-o", Path("named.3ds"), Path("short.3ds")});
+    EXPECT_EQ(named.status, 1) << named.err;
+    EXPECT_EQ(ReadFile(Path("named.3ds")), kSound);
+}
+
+// A download restarted and appended: the whole model begins inside the first one's broken body,
+// is warned of by its number, and --root N repairs the N-th root found instead; what comes
+// before it is a change.
+TEST_F(RepairCommand, RootsFoundAndRepairedByNumber)
+{
+    WriteFile(Path("restarted.3ds"), kSound.substr(0, 30) + kSound);
+    const RunResult found = RunProgram({kRepair, "-n", Path("restarted.3ds")});
+    EXPECT_EQ(found.status, 1);
+    EXPECT_NE(found.err.find("#1E [4d4d] MAIN3DS: warning: root 2 of the file, " + std::to_string(kSound.size()) +
+                             " bytes with 1 object, is not in the copy\n"),
+              std::string::npos) << found.err;
+    const RunResult second = RunProgram({kRepair, "--root", "2", "-o", Path("second.3ds"), Path("restarted.3ds")});
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_EQ(ReadFile(Path("second.3ds")), kSound);
+    EXPECT_NE(second.err.find("#0: the 30 bytes before root 2 (--root 2): dropped\n"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("1 change, 0 warnings;"), std::string::npos) << second.err;
+
+    // Three models joined: the report's offsets are FILE's, also for the third root's walk.
+    WriteFile(Path("three.3ds"), kSound + kSound + kSound);
+    const RunResult third = RunProgram({kRepair, "--root", "3", "-o", Path("third.3ds"), Path("three.3ds")});
+    EXPECT_EQ(third.status, 1) << third.err;
+    EXPECT_EQ(ReadFile(Path("third.3ds")), kSound);
+    const RunResult none = RunProgram({kRepair, "--root", "4", "-n", Path("three.3ds")});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("three.3ds: no root 4: the file holds 3 roots\n"), std::string::npos) << none.err;
+    const RunResult second3 = RunProgram({kRepair, "--root", "2", "-n", Path("three.3ds")});
+    const std::string after = "#" + [] { char hex[16]; std::snprintf(hex, sizeof hex, "%zX", 2 * kSound.size()); return std::string(hex); }();
+    EXPECT_NE(second3.err.find(after + ": " + std::to_string(kSound.size()) + " bytes after the root's end"), std::string::npos)
+        << second3.err;
+    // A stream cannot be read again from another root.
+    const RunResult piped = Shell("cat \"$1\" | \"$0\" --root 2 -n -", {Path("three.3ds")});
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_NE(piped.err.find("--root needs a file to read again"), std::string::npos) << piped.err;
+    EXPECT_EQ(RunProgram({kRepair, "--root", "0", "-n", Path("three.3ds")}).status, 2);
 }
 
 // Two models joined with cat: the second root is warned of with its offset, its size and, where

@@ -389,6 +389,56 @@ INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
                Scene(Object(Vertices(3)) + Chunk(0xAFFF, Chunk(0xA000, Name("Red"))))}
 ));
 
+// One wrong length weighed against its neighbours: a parent too short for a sound child and
+// what soundly follows it is extended, a chunk running past its parent is shrunk to its sound
+// children; where no sound chain vouches for another length, the chunk goes as before.
+const Bytes kRootBody = Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Object(kMesh));
+const Bytes kObjectBody = Name("Box") + Chunk(0x4100, kMesh);
+
+INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
+    RepairCase{"RootTooShortForItsChild", ChunkWithLength(0x4D4D, 30, kRootBody),
+               "#0 [4d4d] MAIN3DS: length 30 is too small for its 2 sound children: set to 134\n", kSound},
+    RepairCase{"RootEndingBetweenItsChildren", ChunkWithLength(0x4D4D, 16, kRootBody),
+               "#0 [4d4d] MAIN3DS: length 16 is too small for its 2 sound children: set to 134\n", kSound},
+    RepairCase{"MeshTooShortForItsFaceList", Scene(Chunk(0x4000, Name("Box") + ChunkWithLength(0x4100, 70, kMesh))),
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": length 70 is too small for its 2 sound children: set to 102\n", kSound},
+    RepairCase{"ObjectRunningPastItsParent", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody) + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 65535 is too big for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    RepairCase{"ObjectOfLengthZero", Scene(ChunkWithLength(0x4000, 0, kObjectBody) + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 0 is too small for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    // The object's length too long, inside its parent: it takes the material after it, which
+    // cannot be an object's, until the walk meets the fault its end makes.
+    RepairCase{"ObjectTakingItsNeighbour", Scene(ChunkWithLength(0x4000, 112 + 20, kObjectBody) + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 132 is too big for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    // The face array: 2 faces in a face list of length 20 (too short for them), its sub-chunks after
+    // them up to the mesh's end.
+    RepairCase{"FaceListTooShortForItsFaces", Scene(Object(Vertices(3) + ChunkWithLength(0x4120, 20, Faces(2, kGroup + kSmooth).substr(6)))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": length 20 is too small for its 2 faces and 2 sound children: set to 52\n", kSound},
+    // Cut after the last face's three corners: the face is kept, its flags word lost with the cut.
+    RepairCase{"CutAfterAFacesCorners", Cut(kSound, 96),
+               "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped, the last face's flags, cut, set to 0\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 66\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 76\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)))) },
+    // Cut after the low byte of its third corner: in a mesh of at most 256 vertices the high
+    // byte can only be 0, and the face is kept too.
+    RepairCase{"CutAfterACornersLowByte", Cut(kSound, 95),
+               "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped, the last face's third corner, cut after its low byte, completed with 0 (its mesh has 3 vertices) and its flags set to 0\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 66\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 76\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)))) },
+    // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
+    RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
+               "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 152 to 6\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 168 to 22\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n", Scene("")}
+));
+
 // What the copy holds against its input, as the summary says it.
 struct HoldingsCase {
     const char* name;
@@ -405,8 +455,9 @@ const HoldingsCase kHoldings[] = {
     HoldingsCase{"FacesLost", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
                  "the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 46 of 98 bytes; "
                  "no face of the input's 2 is left"},
-    HoldingsCase{"ObjectTooLong", Scene(ChunkWithLength(0x4000, 400, Name("Box") + Chunk(0x4100, kMesh)) + kMaterial),
-                 "the copy holds 0 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 0 of 0 nodes, 22 of 165 bytes"},
+    // Stray bytes after its mesh: no sound chain vouches for another length, and it goes.
+    HoldingsCase{"ObjectTooLong", Scene(ChunkWithLength(0x4000, 400, Name("Box") + Chunk(0x4100, kMesh) + "xxx") + kMaterial),
+                 "the copy holds 0 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 0 of 0 nodes, 22 of 168 bytes"},
     HoldingsCase{"NodeWithoutItsHeader", Chunk(0x4D4D, Chunk(0xB000, kNode + Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
                  "the copy holds 0 of 0 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 1 of 2 nodes, 52 of 88 bytes"},
     HoldingsCase{"CutInTheFaces", Cut(Scene(Object(Vertices(3) + Faces(4))), 109),

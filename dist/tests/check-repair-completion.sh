@@ -53,6 +53,9 @@ expect "FILE for nothing" "$(printf '%s\n' -dash.3ds UPPER.3DS cut.3ds "it's.3ds
 expect "FILE after an option" "cut.3ds" "$(complete_words -n c)"
 expect "OUT after -o, any file" "notes.txt" "$(complete_words -o n)"
 expect "OUT after -o, a .3ds too" "cut.3ds" "$(complete_words -o c)"
+expect "a root's number after --root, nothing" "" "$(complete_words --root c)"
+expect "FILE after --root N" "cut.3ds" "$(complete_words --root 2 c)"
+expect "options for --r" "--root" "$(complete_words --r)"
 expect "FILE after -- and -o" "-dash.3ds" "$(complete_words -o out.3ds -- -)"
 # A name with a space or a quote is one word, after -o as for FILE.
 expect "OUT after -o, a name with a space" "two words.3ds" "$(complete_words -o tw)"

@@ -4,8 +4,10 @@
 #include "repair/CopyWriter.h"
 #include "repair/RepairReport.h"
 
+#include <memory>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -54,10 +56,28 @@ RepairRun Repair(std::string_view bytes)
     {
         CFileStream input;
         input.Open(file.Path().c_str());
+        // The lengths weighed as the walk goes, pass after pass, as kivrel-repair weighs them.
+        const int in = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            throw std::runtime_error("cannot open the input again");
+        CLengthWeighing weighing(in, 0);
+        CHeldReport held(report, weighing);
         CCopyWriter writer;
         writer.Attach(fd);
-        CRepairSink sink(input.GetLength(), writer, report);
-        CChunkReader().Load(input, sink);
+        for (;;) {
+            CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
+            const CLengthWeighing::Pass done = weighing.Walk(walk, writer, held);
+            if (done == CLengthWeighing::FAILED)
+                throw std::runtime_error("cannot weigh the input: " + weighing.GetError());
+            if (done == CLengthWeighing::DONE) {
+                held.Release();
+                break;
+            }
+            held.Discard();
+            writer.Truncate(0);
+        }
+        close(in);
+        CRepairSink& sink = weighing.GetSink();
         run.outcome = sink.GetOutcome();
         run.failure = sink.GetFailure();
         run.inputHolds = sink.GetInputHoldings();

@@ -8,7 +8,9 @@
 #   bytes    CHANGES one-byte and CHANGES one-word changes at seeded places (100 each by default);
 #   cuts     the model cut at 100 lengths spread over its size.
 # Each damaged file is repaired with REPAIR, and the input and the copy are each read by assimp's
-# `assimp info` and by lib3ds's `3dsdump -t` (within 20 seconds). A reader loads a file when it
+# `assimp info` and by lib3ds's `3dsdump -t` (within READ_TIMEOUT seconds, 5 by default: both read
+# these small models in milliseconds, and lib3ds loops for ever on a chunk of length 0). A copy
+# that is its input byte for byte is read as the input was. A reader loads a file when it
 # exits with status 0; its faces are those whose three corners exist and differ (lib3ds: each
 # face's indices against its mesh's vertex count, so that the zeros lib3ds reads past a cut or
 # the garbage past a wrong count are not faces; assimp checks them itself and refuses otherwise).
@@ -85,9 +87,9 @@ EOF
 read_with() {
   local reader=$1 file=$2 status=0 out
   if [ "$reader" = assimp ]; then
-    out=$(timeout 20 assimp info "$file" 2>&1) || status=$?
+    out=$(timeout "$READ_TIMEOUT" assimp info "$file" 2>&1) || status=$?
   else
-    out=$(timeout 20 3dsdump -t "$file" 2>&1) || status=$?
+    out=$(timeout "$READ_TIMEOUT" 3dsdump -t "$file" 2>&1) || status=$?
   fi
   local kind=ok
   if [ "$status" = 124 ]; then kind=hang
@@ -121,14 +123,17 @@ judge_one() {
   for reader in assimp lib3ds; do
     local input output
     input=$(read_with "$reader" "$file")
-    if [ -e "$copy" ]; then output=$(read_with "$reader" "$copy"); else output="none 0"; fi
+    if [ ! -e "$copy" ]; then output="none 0"
+    elif cmp -s "$file" "$copy"; then output=$input
+    else output=$(read_with "$reader" "$copy"); fi
     line+=" $input $output"
   done
   rm -f "$copy"
   echo "$line"
 }
 export -f judge_one read_with
-export repair work
+READ_TIMEOUT=${READ_TIMEOUT:-5}
+export repair work READ_TIMEOUT
 
 find "$work/in" -name '*.3ds' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'judge_one "$0"' >"$work/results"
 [ -z "${RESULTS:-}" ] || cp "$work/results" "$RESULTS"

@@ -1,0 +1,678 @@
+#include "repair/LengthWeighing.h"
+
+#include "reader/ChunkBytes.h"
+#include "reader/ChunkReader.h"
+#include "reader/ChunkVocabulary.h"
+#include "repair/RepairSink.h"
+#include "repair/TempFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr WORD EDIT = 0x3D3D, KEYFRAMER = 0xB000, OBJECT = 0x4000, MESH = 0x4100, FACES = 0x4120, LIGHT = 0x4600,
+               CAMERA = 0x4700, MATERIAL = 0xAFFF;
+// The level above the roots: what holds a file's roots.
+constexpr int FILE_LEVEL = -1;
+// A mend can show the next fault: the passes over the input, at most.
+constexpr int PASSES = 8;
+// The headers a run's look-ahead reads, at most, and the bytes it scans for a root inside a
+// broken body: the weighing stays near a walk's own time whatever the damage.
+constexpr long HEADER_BUDGET = 1 << 20;
+constexpr LONGLONG SCAN_BUDGET = LONGLONG{256} << 20;
+// The levels of nesting weighed: deeper ones, which no exporter writes, cost nothing.
+constexpr size_t LEVELS = 4096;
+
+// Where a chunk of an id stands, by the kinds exporters nest: ANY where its kind does not say.
+enum Family : uint8_t {
+    ANY, IN_FILE, IN_ROOT, IN_EDIT, IN_OBJECT, IN_MESH, IN_FACES, IN_LIGHT, IN_CAMERA, IN_MAP, IN_MATERIAL,
+    IN_KEYFRAMER, IN_NODE,
+};
+
+constexpr Family FamilyOf(unsigned child)
+{
+    switch (child) {
+    case MAIN3DS:
+        return IN_FILE;
+    case 0x0002:
+    case EDIT:
+    case KEYFRAMER:
+        return IN_ROOT;
+    case 0x3D3E:
+    case 0x0100:
+    case OBJECT:
+    case MATERIAL:
+        return IN_EDIT;
+    case MESH:
+    case LIGHT:
+    case CAMERA:
+        return IN_OBJECT;
+    case 0x4130:
+    case 0x4150:
+        return IN_FACES;
+    default:
+        break;
+    }
+    if (child > MESH && child <= 0x41FF)
+        return IN_MESH;
+    if (child > LIGHT && child <= 0x46FF)
+        return IN_LIGHT;
+    if (child > CAMERA && child <= 0x47FF)
+        return IN_CAMERA;
+    // A map's file name and parameters stand in the map; the rest of a material's in it.
+    if (child == 0xA300 || (child >= 0xA351 && child <= 0xA36F))
+        return IN_MAP;
+    if (child >= 0xA000 && child < MATERIAL)
+        return IN_MATERIAL;
+    if (child > KEYFRAMER && child <= 0xB00F)
+        return IN_KEYFRAMER;
+    if (child >= 0xB010 && child <= 0xB0FF)
+        return IN_NODE;
+    return ANY;
+}
+
+struct FamilyTable {
+    Family of[1 << 16];
+};
+constexpr FamilyTable MakeFamilies()
+{
+    FamilyTable table{};
+    for (unsigned id = 0; id < (1u << 16); ++id)
+        table.of[id] = FamilyOf(id);
+    return table;
+}
+constexpr FamilyTable g_families = MakeFamilies();
+
+// Whether a container of id parent may hold a chunk of id child: false only where the child's
+// kind says where it stands and parent is not that place.
+bool Accepts(int parent, Family family)
+{
+    switch (family) {
+    case ANY:
+        return parent != FILE_LEVEL;
+    case IN_FILE:
+        return parent == FILE_LEVEL;
+    case IN_ROOT:
+        return parent == MAIN3DS;
+    case IN_EDIT:
+        return parent == EDIT;
+    case IN_OBJECT:
+        return parent == OBJECT;
+    case IN_MESH:
+        return parent == MESH;
+    case IN_FACES:
+        return parent == FACES;
+    case IN_LIGHT:
+        return parent == LIGHT;
+    case IN_CAMERA:
+        return parent == CAMERA;
+    case IN_MAP:
+        return parent >= 0xA200 && parent < 0xA350;
+    case IN_MATERIAL:
+        return parent == MATERIAL;
+    case IN_KEYFRAMER:
+        return parent == KEYFRAMER;
+    case IN_NODE:
+        return parent >= 0 && IsNodeChunk(static_cast<WORD>(parent));
+    }
+    return true;
+}
+inline bool MayHold(int parent, WORD child)
+{
+    const Family family = g_families.of[child];
+    return family == ANY ? parent != FILE_LEVEL : Accepts(parent, family);
+}
+
+std::string Children(int count) { return std::to_string(count) + (count == 1 ? " sound child" : " sound children"); }
+std::string Elements(WORD id, LONG count)
+{
+    const ChunkPayloadKind* kind = FindPayloadKind(id);
+    return std::to_string(count) + " " + (kind && kind->one ? (count == 1 ? kind->one : kind->many) : "elements");
+}
+
+// A new description of the file fd is open on, read from base on; -1 where there is none.
+int OpenAgain(int fd, LONGLONG base)
+{
+    const int again = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (again < 0)
+        return -1;
+    if (lseek(again, static_cast<off_t>(base), SEEK_SET) != base) {
+        close(again);
+        return -1;
+    }
+    return again;
+}
+
+// A stream over fd from its description's offset on.
+bool OpenStream(CFileStream& stream, int fd)
+{
+    stream.Close();
+    return stream.OpenDescriptor(fd);
+}
+
+// The pass: the walk's lines without bodies, a stack of the open chunks, and at a fault the
+// look-ahead. It stops at the first mend.
+class CWeighingPass final : public CChunkSink {
+public:
+    CWeighingPass(CFileStream& look, LONGLONG size, const std::vector<LengthMend>& done, long& budget,
+                  LONGLONG& scanned, const bool& stopped)
+        : m_look(look), m_size(size), m_done(done), m_budget(budget), m_scanned(scanned), m_stopped(stopped)
+    {
+    }
+
+    bool WantsLabels() const override { return false; }
+    void AddDetail(int, std::string_view, const PayloadFacts&) override {}
+
+    void AddChunk(int depth, std::string_view, const ChunkFacts& chunk) override
+    {
+        const size_t at = static_cast<size_t>(depth);
+        if (at > m_depth || at >= LEVELS)
+            return;
+        m_depth = at;
+        // A structure the walk finds whole is its author's, however odd: a chunk out of its
+        // place is weighed only once the walk meets a fault (which a wrong length makes
+        // further on), so that a sound file, and every copy the repair writes, is left as it is.
+        if (at > 0 && !m_candidate && !MayHold(m_levels[at - 1].id, chunk.id)) {
+            m_tentative = true;
+            Misplaced(at, chunk.id, chunk.offset);
+            m_tentative = false;
+        }
+        // A leaf is no one's parent, and no one's previous sibling to weigh: the entry of a
+        // container before it is not adjacent to what follows it.
+        if (at > 0 && !IsContainerChunk(chunk.id))
+            return;
+        Level& level = m_levels[at];
+        level.offset = static_cast<uint32_t>(chunk.offset);
+        level.length = chunk.size;
+        level.rest = static_cast<uint32_t>(chunk.rest);
+        level.id = chunk.id;
+        m_depth = at + 1;
+    }
+
+    void EndChunk(int depth) override
+    {
+        const size_t at = static_cast<size_t>(depth);
+        if (at >= m_depth)
+            return;
+        if (at == 0)
+            m_rootLength = m_levels[0].length;
+        m_depth = at;
+    }
+
+    void AddDiagnostic(int depth, std::string_view, const DiagnosticFacts& facts) override
+    {
+        const bool fault = facts.cause == CAUSE_TRAILING || facts.cause == CAUSE_STRUCTURE || facts.cause == CAUSE_FILE_END;
+        if (fault && m_candidate && !m_found) {
+            // The first chunk out of its place, before the fault: its mend comes first.
+            m_found = true;
+            Refuse(REFUSAL_COPY);
+            return;
+        }
+        if (facts.cause == CAUSE_TRAILING)
+            Trailing();
+        else if (facts.cause == CAUSE_STRUCTURE && facts.offset == facts.chunk.offset && depth > 0)
+            Structure(static_cast<size_t>(depth), facts.chunk);
+        else if (facts.cause == CAUSE_STRUCTURE && facts.offset != DiagnosticFacts::NO_OFFSET && depth > 0)
+            Array(static_cast<size_t>(depth), facts);
+    }
+
+    bool HasMend() const { return m_found; }
+    const LengthMend& GetMend() const { return m_mend; }
+    std::vector<FoundRoot>& GetRoots() { return m_roots; }
+
+private:
+    // An open chunk: 14 bytes. The entry one deeper than the innermost open chunk is its last
+    // child that closed, while its offset lies past the chunk's own. Offsets fit in 32 bits, as
+    // in the repair's own stack: every chunk lies in the root's body.
+#pragma pack(push, 1)
+    struct Level {
+        uint32_t offset;
+        LONG length;
+        uint32_t rest;
+        WORD id;
+    };
+#pragma pack(pop)
+    struct Chain {
+        LONGLONG end;
+        int count;
+    };
+
+    // Where a level's body ends as the walk takes it, and as far as the file holds it.
+    LONGLONG End(const Level& level) const
+    {
+        return std::min<LONGLONG>(LONGLONG{level.offset} + std::max(level.length, HEADER_SIZE), m_size);
+    }
+
+    bool ReadHeader(LONGLONG at, WORD& id, LONG& length)
+    {
+        BYTE header[HEADER_SIZE];
+        if (at + HEADER_SIZE > m_size || !m_look.Seek(at - m_look.Tell()) || m_look.Read(header, HEADER_SIZE) != HEADER_SIZE)
+            return false;
+        id = ReadWord(header);
+        length = ReadLong(header + 2);
+        return true;
+    }
+
+    // From from on, the chunks a container of id parent may hold, each whole before limit:
+    // where they stop, and how many they are.
+    Chain ChainOf(int parent, LONGLONG from, LONGLONG limit)
+    {
+        Chain chain{from, 0};
+        WORD id;
+        LONG length;
+        while (m_budget > 0 && ReadHeader(chain.end, id, length)) {
+            --m_budget;
+            if (length < HEADER_SIZE || length > limit - chain.end || !MayHold(parent, id))
+                break;
+            chain.end += length;
+            ++chain.count;
+        }
+        return chain;
+    }
+    bool Tiles(int parent, LONGLONG from, LONGLONG limit) { return ChainOf(parent, from, limit).end == limit; }
+
+    // Where a container's first child begins, after its name or leading payload; -1 where that
+    // cannot be read.
+    LONGLONG RestOf(WORD id, LONGLONG offset, LONGLONG limit)
+    {
+        const LONGLONG body = offset + HEADER_SIZE;
+        if (IsNamedChunk(id)) {
+            BYTE bytes[256];
+            const LONGLONG n = std::min<LONGLONG>(sizeof bytes, limit - body);
+            if (n <= 0 || !m_look.Seek(body - m_look.Tell()) || m_look.Read(bytes, static_cast<size_t>(n)) != static_cast<size_t>(n))
+                return -1;
+            const void* zero = std::memchr(bytes, 0, static_cast<size_t>(n));
+            return zero ? body + (static_cast<const BYTE*>(zero) - bytes) + 1 : -1;
+        }
+        if (id == FACES) {
+            BYTE count[2];
+            if (body + 2 > limit || !m_look.Seek(body - m_look.Tell()) || m_look.Read(count, 2) != 2)
+                return -1;
+            return body + 2 + LONGLONG{ReadWord(count)} * 8;
+        }
+        if (id == LIGHT)
+            return body + 12;
+        return body;
+    }
+
+    // A length to set, where the chunk's children, from rest on, are a sound chain that ends
+    // exactly where the new length does: what the repair then keeps of it is what it held.
+    void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest, LONG elements = 0)
+    {
+        if (m_found || m_candidate || m_stopped || to < HEADER_SIZE || to == from || offset + to > m_size || rest < 0 ||
+            rest > offset + to)
+            return;
+        const Chain chain = ChainOf(id, rest, offset + to);
+        const int children = chain.count;
+        if (chain.end != offset + to || (children == 0 && elements == 0))
+            return;
+        for (const LengthMend& done : m_done)
+            if (done.offset == offset)
+                return;
+        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children, elements};
+        if (m_tentative) {
+            m_candidate = true;
+            return;
+        }
+        m_found = true;
+        Refuse(REFUSAL_COPY);
+    }
+
+    // A chunk of a kind its container does not hold: its previous sibling is too short for it
+    // (its length ends before its last children), or its container too long (it runs on into
+    // what follows it).
+    void Misplaced(size_t depth, WORD id, LONGLONG offset)
+    {
+        const Level& parent = m_levels[depth - 1];
+        const LONGLONG parentEnd = End(parent);
+        // The previous sibling, closed: the entry at this depth, written after its parent opened.
+        const Level& last = m_levels[depth];
+        if (depth < LEVELS && last.offset > parent.offset && LONGLONG{last.offset} + last.length == offset &&
+            IsContainerChunk(last.id) && MayHold(last.id, id)) {
+            const Chain chain = ChainOf(last.id, offset, parentEnd);
+            if (chain.end > offset && Tiles(parent.id, chain.end, parentEnd)) {
+                Mend(last.offset, last.id, last.length, chain.end - last.offset, last.rest);
+                return;
+            }
+        }
+        if (depth < 2 || offset < LONGLONG{parent.rest})
+            return;
+        const Level& grand = m_levels[depth - 2];
+        if (Tiles(grand.id, offset, End(grand)))
+            Mend(parent.offset, parent.id, parent.length, offset - parent.offset, parent.rest);
+    }
+
+    // A chunk that does not fit where it stands.
+    void Structure(size_t depth, const DiagnosticFacts::Chunk& chunk)
+    {
+        if (m_found || depth > m_depth)
+            return;
+        m_depth = depth;
+        const Level& parent = m_levels[depth - 1];
+        if (!MayHold(parent.id, chunk.id)) {
+            Misplaced(depth, chunk.id, chunk.offset);
+            if (!m_found)
+                ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, End(parent));
+            return;
+        }
+        const LONGLONG parentEnd = End(parent);
+        const LONGLONG end = chunk.offset + LONGLONG{chunk.length};
+        const bool past = end > LONGLONG{parent.offset} + std::max(parent.length, HEADER_SIZE);
+        // Its own length is wrong: its children end inside its parent, and its parent's chain
+        // goes on soundly from there.
+        if (IsContainerChunk(chunk.id) && (past || chunk.length < HEADER_SIZE)) {
+            const LONGLONG rest = RestOf(chunk.id, chunk.offset, parentEnd);
+            if (rest >= 0 && rest <= parentEnd) {
+                const Chain children = ChainOf(chunk.id, rest, parentEnd);
+                if (children.count > 0 && Tiles(parent.id, children.end, parentEnd)) {
+                    Mend(chunk.offset, chunk.id, chunk.length, children.end - chunk.offset, rest);
+                    return;
+                }
+            }
+        }
+        // Its parent's length is wrong: the chunk is whole, and it and what follows it are a
+        // sound chain up to where its parent's parent ends (the file's, for the root).
+        if (past && chunk.length >= HEADER_SIZE && end <= m_size && OwnChildrenSound(chunk)) {
+            const int grandId = depth == 1 ? FILE_LEVEL : m_levels[depth - 2].id;
+            const LONGLONG grandEnd = depth == 1 ? m_size : End(m_levels[depth - 2]);
+            if (end <= grandEnd) {
+                const Chain chain = ChainOf(parent.id, end, grandEnd);
+                if (Tiles(grandId, chain.end, grandEnd)) {
+                    Mend(parent.offset, parent.id, parent.length, chain.end - parent.offset, parent.rest);
+                    return;
+                }
+            }
+        }
+        ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, parentEnd);
+    }
+
+    // An array whose elements do not fit in its chunk: where they and what follows them are a
+    // sound chain up to the end of the chunk's parent, the chunk's length is the wrong one (a
+    // face list's, with its own sub-chunks after its faces).
+    void Array(size_t depth, const DiagnosticFacts& facts)
+    {
+        const DiagnosticFacts::Chunk& chunk = facts.chunk;
+        const ChunkPayloadKind* kind = FindPayloadKind(chunk.id);
+        if (m_found || !kind || kind->payload != PAYLOAD_ARRAY || depth > m_depth + 1 || depth < 1)
+            return;
+        // The array's chunk is open (a face list) or is a leaf, which the stack does not hold.
+        size_t parentAt = std::min(depth, m_depth) - 1;
+        if (m_levels[parentAt].offset == chunk.offset && m_levels[parentAt].id == chunk.id) {
+            if (parentAt == 0)
+                return;
+            --parentAt;
+        }
+        const Level& parent = m_levels[parentAt];
+        const LONGLONG parentEnd = End(parent);
+        BYTE bytes[2];
+        if (!m_look.Seek(facts.offset - m_look.Tell()) || m_look.Read(bytes, 2) != 2)
+            return;
+        const LONG count = ReadWord(bytes);
+        const LONGLONG arrayEnd = facts.offset + 2 + LONGLONG{count} * kind->size;
+        if (count == 0 || arrayEnd > parentEnd)
+            return;
+        const LONGLONG end = IsContainerChunk(chunk.id) ? ChainOf(chunk.id, arrayEnd, parentEnd).end : arrayEnd;
+        if (Tiles(parent.id, end, parentEnd))
+            Mend(chunk.offset, chunk.id, chunk.length, end - chunk.offset, IsContainerChunk(chunk.id) ? arrayEnd : end, count);
+    }
+
+    bool OwnChildrenSound(const DiagnosticFacts::Chunk& chunk)
+    {
+        if (!IsContainerChunk(chunk.id))
+            return true;
+        const LONGLONG end = chunk.offset + LONGLONG{chunk.length};
+        const LONGLONG rest = RestOf(chunk.id, chunk.offset, end);
+        return rest >= 0 && rest <= end && Tiles(chunk.id, rest, end);
+    }
+
+    // The bytes after the root: more of the root's children (its length too small), or other
+    // roots.
+    void Trailing()
+    {
+        const LONGLONG rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, LONGLONG{m_rootLength} - HEADER_SIZE);
+        const Chain chain = ChainOf(MAIN3DS, rootEnd, m_size);
+        if (chain.count > 0 && Tiles(FILE_LEVEL, chain.end, m_size)) {
+            Mend(0, MAIN3DS, m_rootLength, chain.end, HEADER_SIZE);
+            if (m_found)
+                return;
+        }
+        WORD id;
+        LONG length;
+        for (LONGLONG at = rootEnd; m_budget > 0 && ReadHeader(at, id, length) && id == MAIN3DS &&
+                                    length >= HEADER_SIZE && length <= m_size - at;
+             at += length) {
+            --m_budget;
+            m_roots.push_back(FoundRoot{at, length});
+        }
+    }
+
+    // A 3DS root inside the broken body of the chunk that holds a fault (a download restarted
+    // and appended: the whole model begins inside the first one's last chunks): its length fits
+    // in the file, and its first child is one a root holds. The first one found in the body.
+    void ScanForRoot(LONGLONG from, LONGLONG to)
+    {
+        BYTE block[1 << 12];
+        for (LONGLONG at = from; at + 2 * HEADER_SIZE <= to && m_scanned < SCAN_BUDGET;) {
+            const size_t n = static_cast<size_t>(std::min<LONGLONG>(sizeof block, to - at));
+            if (!m_look.Seek(at - m_look.Tell()) || m_look.Read(block, n) != n)
+                return;
+            m_scanned += static_cast<LONGLONG>(n);
+            for (size_t i = 0; i + 1 < n; ++i) {
+                if (block[i] != 0x4D || block[i + 1] != 0x4D)
+                    continue;
+                const LONGLONG root = at + static_cast<LONGLONG>(i);
+                WORD id, childId;
+                LONG length, childLength;
+                if (ReadHeader(root, id, length) && length >= 2 * HEADER_SIZE && length <= m_size - root &&
+                    ReadHeader(root + HEADER_SIZE, childId, childLength) && childId != MAIN3DS &&
+                    MayHold(MAIN3DS, childId) && FindChunkName(childId) && childLength >= HEADER_SIZE &&
+                    childLength <= length - HEADER_SIZE) {
+                    if (std::none_of(m_roots.begin(), m_roots.end(), [&](const FoundRoot& found) { return found.offset == root; }))
+                        m_roots.push_back(FoundRoot{root, length});
+                    return;
+                }
+            }
+            // A pair split across two blocks is seen from the next one.
+            at += static_cast<LONGLONG>(n > 1 ? n - 1 : n);
+        }
+    }
+
+    CFileStream& m_look;
+    LONGLONG m_size;
+    const std::vector<LengthMend>& m_done;
+    long& m_budget;
+    LONGLONG& m_scanned;
+    const bool& m_stopped;
+    // The open chunks from the root down, the first LEVELS of them; m_depth are open.
+    std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS + 1);
+    size_t m_depth = 0;
+    LONG m_rootLength = 0;
+    bool m_found = false;
+    bool m_tentative = false;  // weighing a misplaced chunk before any fault
+    bool m_candidate = false;  // m_mend holds a misplaced chunk's mend, waiting for a fault
+    LengthMend m_mend{};
+    std::vector<FoundRoot> m_roots;
+};
+
+// The repair's sink with the weighing beside it: each line goes to the weighing first, and a
+// mend found stops the walk, as the sink's own refusal would.
+class CWeighedSink final : public CRepairSink {
+public:
+    CWeighedSink(LONGLONG size, CCopyWriter& out, CRepairReport& report, std::unique_ptr<CWeighingPass> weighing)
+        : CRepairSink(size, out, report), m_pass(std::move(weighing)), m_weighing(*m_pass)
+    {
+    }
+    CWeighingPass& GetPass() { return m_weighing; }
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        m_weighing.AddChunk(depth, label, chunk);
+        CRepairSink::AddChunk(depth, label, chunk);
+    }
+    void EndChunk(int depth) override
+    {
+        m_weighing.EndChunk(depth);
+        CRepairSink::EndChunk(depth);
+    }
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
+    {
+        m_weighing.AddDiagnostic(depth, text, facts);
+        // A mend found there: this pass's copy and notes are taken back.
+        if (m_weighing.IsRefused()) {
+            Refuse(REFUSAL_COPY);
+            return;
+        }
+        CRepairSink::AddDiagnostic(depth, text, facts);
+    }
+
+private:
+    // Kept as long as the sink, whose lines it takes; it reads nothing once the walk is over.
+    std::unique_ptr<CWeighingPass> m_pass;
+    CWeighingPass& m_weighing;
+};
+
+} // namespace
+
+bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset)
+{
+    const int again = OpenAgain(fd, offset);
+    if (again < 0)
+        return false;
+    const bool open = OpenStream(stream, again);
+    const int error = errno;
+    close(again);
+    errno = error;
+    return open;
+}
+
+std::string MendReason(const LengthMend& mend)
+{
+    const std::string length = "length " + std::to_string(static_cast<uint32_t>(mend.from));
+    std::string held = mend.elements > 0 ? Elements(mend.id, mend.elements) : std::string();
+    if (mend.children > 0)
+        held += (held.empty() ? "" : " and ") + Children(mend.children);
+    return length + (static_cast<uint32_t>(mend.to) > static_cast<uint32_t>(mend.from) ? " is too small for its "
+                                                                                         : " is too big for its ") +
+           held;
+}
+
+CLengthWeighing::~CLengthWeighing()
+{
+    m_mended.Close();
+    if (m_copy >= 0)
+        close(m_copy);
+}
+
+CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& out, CRepairReport& report)
+{
+    if (m_passes == 0)
+        m_budget = HEADER_BUDGET;
+    const LONGLONG size = stream.IsOpen() ? stream.GetLength() : -1;
+    // The look-ahead reads what the walk reads: the input, or its copy with the lengths mended.
+    const int source = m_copy >= 0 ? OpenAgain(m_copy, 0) : m_fd >= 0 ? OpenAgain(m_fd, m_base) : -1;
+    CFileStream look;
+    const bool canLook = source >= 0 && OpenStream(look, source);
+    if (source >= 0)
+        close(source);
+    if (!canLook) {
+        m_sink = std::make_unique<CRepairSink>(size, out, report);
+        m_sink->SetMends(&m_mends);
+        CChunkReader().Load(stream, *m_sink);
+        return DONE;
+    }
+    if (m_passes >= PASSES)
+        m_stopped = true;
+    auto weighed = std::make_unique<CWeighedSink>(
+        size, out, report, std::make_unique<CWeighingPass>(look, size, m_mends, m_budget, m_scanned, m_stopped));
+    CWeighingPass& weighing = weighed->GetPass();
+    weighed->SetMends(&m_mends);
+    CChunkReader().Load(stream, *weighed);
+    m_sink = std::move(weighed);
+    if (!weighing.HasMend()) {
+        m_roots = std::move(weighing.GetRoots());
+        const auto byOffset = [](const FoundRoot& a, const FoundRoot& b) { return a.offset < b.offset; };
+        std::sort(m_roots.begin(), m_roots.end(), byOffset);
+        m_roots.erase(std::unique(m_roots.begin(), m_roots.end(),
+                                  [](const FoundRoot& a, const FoundRoot& b) { return a.offset == b.offset; }),
+                      m_roots.end());
+        return DONE;
+    }
+    ++m_passes;
+    const LengthMend mend = weighing.GetMend();
+    if (!Patch(size, mend))
+        return FAILED;
+    m_mends.insert(std::upper_bound(m_mends.begin(), m_mends.end(), mend,
+                                    [](const LengthMend& a, const LengthMend& b) { return a.offset < b.offset; }),
+                   mend);
+    const int copy = OpenAgain(m_copy, 0);
+    const bool open = copy >= 0 && OpenStream(m_mended, copy);
+    if (copy >= 0)
+        close(copy);
+    if (!open) {
+        m_error = std::string("cannot read the mended copy of the input: ") + std::strerror(errno);
+        return FAILED;
+    }
+    return AGAIN;
+}
+
+void CHeldReport::Add(const RepairNote& note)
+{
+    if (m_through) {
+        m_report.Add(note);
+        return;
+    }
+    m_notes.push_back(note);
+    if (m_notes.size() >= HOLD) {
+        m_weighing.StopMending();
+        Release();
+        m_through = true;
+    }
+}
+
+void CHeldReport::Release()
+{
+    for (const RepairNote& note : m_notes)
+        m_report.Add(note);
+    m_notes.clear();
+}
+
+// Writes the mend into the copy of the input, made first where there is none yet.
+bool CLengthWeighing::Patch(LONGLONG size, const LengthMend& mend)
+{
+    if (m_copy < 0) {
+        const std::string folder = temp_files::SpoolFolder();
+        m_copy = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+        if (m_copy < 0)
+            m_copy = temp_files::CreateHidden(folder);
+        if (m_copy < 0) {
+            m_error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+        static char block[1 << 16];
+        for (LONGLONG done = 0; done < size;) {
+            const ssize_t got = pread(m_fd, block, static_cast<size_t>(std::min<LONGLONG>(sizeof block, size - done)),
+                                      static_cast<off_t>(m_base + done));
+            if (got <= 0 || pwrite(m_copy, block, static_cast<size_t>(got), static_cast<off_t>(done)) != got) {
+                m_error = std::string("cannot copy the input to mend it: ") + std::strerror(got < 0 ? errno : EIO);
+                return false;
+            }
+            done += got;
+        }
+    }
+    BYTE field[4];
+    const uint32_t length = static_cast<uint32_t>(mend.to);
+    for (int i = 0; i < 4; ++i)
+        field[i] = static_cast<BYTE>(length >> (8 * i));
+    if (pwrite(m_copy, field, 4, static_cast<off_t>(mend.offset + 2)) != 4) {
+        m_error = std::string("cannot mend the copy of the input: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
