@@ -83,9 +83,10 @@ for model in sorted(glob.glob(models_dir + '/*.3[dD][sS]')):
             write(f'cut{n}', data[:max(1, len(data) * n // 100)])
 EOF
 
-# A reader on FILE: "STATUS FACES", STATUS one of ok, refused, crash, hang.
+# A reader on FILE: "STATUS FACES", STATUS one of ok, refused, crash, hang. WHOLE, where given, is
+# how many faces of the last mesh's face list have their corners in FILE (a file cut inside it).
 read_with() {
-  local reader=$1 file=$2 status=0 out
+  local reader=$1 file=$2 whole=${3:--1} status=0 out
   if [ "$reader" = assimp ]; then
     out=$(timeout "$READ_TIMEOUT" assimp info "$file" 2>&1) || status=$?
   else
@@ -102,12 +103,18 @@ read_with() {
       faces=$(awk '/^Faces:/ { print $2; exit }' <<<"$out")
     else
       # A mesh's line gives its vertex count; its face lines follow its "facelist:" line.
-      faces=$(awk '/ vertices=[0-9]+ faces=/ { split($0, a, "vertices="); split(a[2], b, " "); v = b[1] + 0; inlist = 0; next }
-                   /^  facelist:/ { inlist = 1; next }
+      # Past a cut, lib3ds goes on reading the faces the list counts, out of whatever its last
+      # read left: a face whose corners lie past the file's end is made up, and is not counted,
+      # however its corners come out (a corner cut after its low byte may read as a vertex).
+      faces=$(awk -v whole="$whole" '
+                   / vertices=[0-9]+ faces=/ { split($0, a, "vertices="); split(a[2], b, " "); v = b[1] + 0; inlist = 0
+                                               n += last; last = 0; lastWhole = 0; next }
+                   /^  facelist:/ { inlist = 1; at = 0; next }
                    inlist && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ {
-                     if ($1 < v && $2 < v && $3 < v && $1 != $2 && $2 != $3 && $1 != $3) n++; next }
+                     if ($1 < v && $2 < v && $3 < v && $1 != $2 && $2 != $3 && $1 != $3) { last++; if (at < whole) lastWhole++ }
+                     at++; next }
                    { inlist = 0 }
-                   END { print n + 0 }' <<<"$out")
+                   END { print n + (whole < 0 ? last : lastWhole) }' <<<"$out")
     fi
   fi
   echo "$kind ${faces:-0}"
@@ -120,9 +127,17 @@ judge_one() {
   copy="$work/out/$name.copy.3ds"
   "$repair" -o "$copy" "$file" 2>/dev/null || status=$?
   local line="$name $status"
+  # A file cut inside a face list: how many of its faces have their three corners in the file,
+  # from the bytes of the list that kivrel-dump says are there (a face is 8 bytes after the
+  # list's 6-byte header and 2-byte count, its corners the first 6).
+  local whole=-1 there
+  if [[ $name == *.cut* ]]; then
+    there=$("$dump" "$file" 2>/dev/null | sed -n 's/.*inside \[4120\] TRI_FACELIST at #[0-9A-F]*: \([0-9][0-9]*\) of its [0-9]* bytes are there.*/\1/p' | tail -1)
+    if [ -n "$there" ]; then whole=$(( there < 14 ? 0 : (there - 14) / 8 + 1 )); fi
+  fi
   for reader in assimp lib3ds; do
     local input output
-    input=$(read_with "$reader" "$file")
+    input=$(read_with "$reader" "$file" "$whole")
     if [ ! -e "$copy" ]; then output="none 0"
     elif cmp -s "$file" "$copy"; then output=$input
     else output=$(read_with "$reader" "$copy"); fi
@@ -133,7 +148,7 @@ judge_one() {
 }
 export -f judge_one read_with
 READ_TIMEOUT=${READ_TIMEOUT:-5}
-export repair work READ_TIMEOUT
+export repair dump work READ_TIMEOUT
 
 find "$work/in" -name '*.3ds' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'judge_one "$0"' >"$work/results"
 [ -z "${RESULTS:-}" ] || cp "$work/results" "$RESULTS"
