@@ -82,9 +82,10 @@ void CRepairSink::Fail(Outcome outcome, std::string why)
     Refuse(REFUSAL_COPY);
 }
 
-void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::string action)
+void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::string action, LPCTSTR check)
 {
     RepairNote note;
+    note.check = check;
     note.offset = offset;
     note.id = id;
     note.name = id == RepairNote::NO_ID ? nullptr : GetChunkName(static_cast<WORD>(id));
@@ -315,6 +316,8 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
         m_open.Clear();
         m_meshes.clear();
+        m_mapList = SIZE_MAX;
+        m_faceMap.clear();
         m_object.index = m_material.index = SIZE_MAX;
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
@@ -401,11 +404,11 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     Copy(body, array.offset - body.Start());
     body.Skip(2);
     bool chain = false;
+    LONG listed = array.count;  // the faces of the list as the copy takes it, before a mend
     if (kept == array.count) {
+        const LONGLONG countAt = m_out.Tell();
         m_out.WriteWord(static_cast<WORD>(kept));
-        // Faces are checked against the vertices where the repair took some: the faces of a
-        // mesh it did not touch are as their author made them.
-        CopyFaces(body, kept, mesh && mesh->verticesLowered ? mesh->vertices : -1, chunk.offset);
+        kept = CopyFaces(body, kept, mesh ? mesh->vertices : -1, chunk.offset, countAt);
     } else {
         // The count is lowered. What follows the true faces is the face list's sub-chunks: the
         // faces kept end where a chain of sound chunks begins that ends with the body, and
@@ -427,7 +430,7 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
                 break;
         }
         chain = chain || (sound == kept && whole && SoundChain(static_cast<size_t>(kept) * FACE_SIZE));
-        kept = sound;
+        kept = listed = sound;
         m_out.WriteWord(static_cast<WORD>(kept));
         if (kept > 0)
             m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
@@ -436,7 +439,7 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     if (mesh)
         mesh->faces += kept;
     m_copyHolds.faces += kept;
-    if (kept < array.count) {
+    if (listed < array.count) {
         const LONGLONG length = first + LONGLONG{kept} * FACE_SIZE - chunk.offset;
         const LONGLONG after = end - (first + LONGLONG{array.count} * FACE_SIZE);
         std::string reason = array.fits ? "cut by the file's end"
@@ -516,7 +519,9 @@ void CRepairSink::AddCountedArray(const ChunkFacts& chunk, CBodyReader& body)
     }
     if (kept == array.count && end <= m_size) {
         m_out.WriteHeader(chunk.id, chunk.size);
-        Copy(body, chunk.size - HEADER_SIZE);
+        Copy(body, array.offset + 2 - body.Start());
+        CopyFloats(chunk, body, kept, array.elementSize);
+        Copy(body, body.Left());
         return;
     }
     const LONGLONG length = first + LONGLONG{kept} * array.elementSize - chunk.offset;
@@ -524,7 +529,7 @@ void CRepairSink::AddCountedArray(const ChunkFacts& chunk, CBodyReader& body)
     Copy(body, array.offset - body.Start());
     body.Skip(2);
     m_out.WriteWord(static_cast<WORD>(kept));
-    Copy(body, LONGLONG{kept} * array.elementSize);
+    CopyFloats(chunk, body, kept, array.elementSize);
     std::string reason = !array.fits ? Number(array.count) + " elements of " + Number(array.elementSize) +
                                            " bytes do not fit in its body"
                                      : "cut by the file's end";
@@ -550,42 +555,27 @@ void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
     const LONG count = ReadWord(bytes);
     const LONG kept = static_cast<LONG>(std::min<LONGLONG>(count, (left - 2) / 2));
     if (kept == count && left == 2 + 2 * LONGLONG{count}) {
+        const LONGLONG countAt = m_out.Tell();
         m_out.Write(bytes, 2);
-        Copy(body, body.Left());
+        const LONG entries = CopyGroupEntries(chunk, body, count, countAt);
+        if (entries != count)
+            m_out.Patch(at + 2, AsLength(chunk.rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
         return;
     }
     const std::string reason = "count " + Number(count) + " does not match its length " + Length(chunk.size);
     if (kept == 0 && count > 0) {
         m_out.Truncate(at);
-        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped");
+        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped", "group-count");
         return;
     }
     const LONGLONG length = chunk.rest + 2 + 2 * LONGLONG{kept} - chunk.offset;
     m_out.Patch(at + 2, AsLength(length));
+    const LONGLONG countAt = m_out.Tell();
     m_out.WriteWord(static_cast<WORD>(kept));
-    Copy(body, 2 * LONGLONG{kept});
-    Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length));
-}
-
-// A smoothing list: 4 bytes for each face of its face list.
-void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
-{
-    const LONG faces = m_meshes.back().faces;
-    const LONGLONG size = chunk.size - HEADER_SIZE;
-    const LONGLONG kept = std::min<LONGLONG>(faces, size / 4);
-    if (kept * 4 == size) {
-        m_out.WriteHeader(chunk.id, chunk.size);
-        Copy(body, size);
-        return;
-    }
-    const std::string reason = Bytes(size) + " for the " + Number(faces) + " faces of its face list";
-    if (kept == 0) {
-        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped");
-        return;
-    }
-    m_out.WriteHeader(chunk.id, AsLength(HEADER_SIZE + 4 * kept));
-    Copy(body, 4 * kept);
-    Change(chunk.offset, chunk.id, reason, LengthChange(chunk.size, HEADER_SIZE + 4 * kept));
+    Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length), "group-count");
+    const LONG entries = CopyGroupEntries(chunk, body, kept, countAt);
+    if (entries != kept)
+        m_out.Patch(at + 2, AsLength(chunk.rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
 }
 
 void CRepairSink::EndChunk(int depth)
@@ -608,6 +598,10 @@ void CRepairSink::EndContainer(int depth)
         m_next = BodyEnd(m_open.Size() - 1);
         if (m_open.Back().id == MESH || m_open.Back().id == FACES)
             m_meshes.pop_back();
+        if (m_mapList == m_open.Size() - 1) {
+            m_mapList = SIZE_MAX;
+            m_faceMap.clear();
+        }
         m_open.Pop();
         if (m_object.index >= m_open.Size())
             m_object.index = SIZE_MAX;
@@ -862,33 +856,4 @@ bool CRepairSink::Read(CBodyReader& body, void* bytes, size_t count)
         return true;
     BodyFailed(body);
     return false;
-}
-
-// Copies count faces, and warns of those whose corners lie past the mesh's vertices.
-void CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset)
-{
-    LONG past = 0, firstFace = -1, firstVertex = 0;
-    constexpr size_t PER_BLOCK = sizeof m_block / FACE_SIZE;
-    for (LONG face = 0; face < count && m_failed == SOUND;) {
-        const size_t n = std::min<size_t>(PER_BLOCK, static_cast<size_t>(count - face));
-        if (!Read(body, m_block, n * FACE_SIZE))
-            return;
-        m_out.Write(m_block, n * FACE_SIZE);
-        if (vertices >= 0)
-            for (size_t i = 0; i < n; ++i) {
-                const unsigned char* corners = m_block + i * FACE_SIZE;
-                const LONG highest = std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)});
-                if (highest >= vertices) {
-                    if (past++ == 0) {
-                        firstFace = face + static_cast<LONG>(i);
-                        firstVertex = highest;
-                    }
-                }
-            }
-        face += static_cast<LONG>(n);
-    }
-    if (past > 0)
-        Warning(listOffset, FACES,
-                Number(past) + " of its faces refer to vertices past the " + Number(vertices) +
-                    " of its mesh (face " + Number(firstFace) + ": vertex " + Number(firstVertex) + ")");
 }

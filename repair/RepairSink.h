@@ -142,13 +142,14 @@ private:
     void DropShort(Open& parent, const ChunkFacts& chunk);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
     void AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body);
+    // A smoothing list: one word for each face its face list keeps (repair/MeshMends.cpp).
     void AddSmoothing(const ChunkFacts& chunk, CBodyReader& body);
     void OutOfBound(Open& parent, LONGLONG parentEnd, const DiagnosticFacts& facts);
     bool EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFacts::Chunk& chunk, CBodyReader& body);
     void CutAtEnd(LONGLONG parentEnd, const DiagnosticFacts& facts);
     void Close(size_t index);
 
-    void Change(LONGLONG offset, int id, std::string reason, std::string action);
+    void Change(LONGLONG offset, int id, std::string reason, std::string action, LPCTSTR check = nullptr);
     void Warning(LONGLONG offset, int id, std::string reason);
     void Fail(Outcome outcome, std::string why);
 
@@ -156,7 +157,16 @@ private:
     void Copy(CBodyReader& body, LONGLONG count);
     bool Read(CBodyReader& body, void* bytes, size_t count);
     void BodyFailed(CBodyReader& body);
-    void CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset);
+    // The mends of what the checks find in a mesh (repair/MeshMends.cpp). CopyFaces copies
+    // count faces and drops those whose corners lie past the mesh's vertices (where vertices is
+    // 0 or more), setting the count written at countAt: the faces kept.
+    LONG CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset, LONGLONG countAt);
+    // A material group's count face numbers, past its count's 2 bytes at countAt: those its face
+    // list does not hold, or whose faces were dropped, go, the rest renumbered. The entries kept.
+    LONG CopyGroupEntries(const ChunkFacts& chunk, CBodyReader& body, LONG count, LONGLONG countAt);
+    // count elements of a vertex list or mapping coordinates, a float that is not finite set to 0.
+    void CopyFloats(const ChunkFacts& chunk, CBodyReader& body, LONG count, int elementSize);
+    bool InMeshFaceList() const;
 
     CCopyWriter& m_out;
     CRepairReport& m_report;
@@ -164,6 +174,13 @@ private:
     COpenStack m_open;
     std::vector<Mesh> m_meshes;  // the open meshes and face lists, innermost last
     std::vector<unsigned char> m_faceBytes;  // a face array whose count is lowered
+    // The open face list that dropped faces (its entry in m_open, SIZE_MAX for none), how many it
+    // listed, and each listed face's number in the copy (NO_FACE where it was dropped), for its
+    // material groups and smoothing list: 2 bytes a face, held while that list is open.
+    static constexpr WORD NO_FACE = 0xFFFF;
+    size_t m_mapList = SIZE_MAX;
+    LONG m_mapListed = 0;
+    std::vector<WORD> m_faceMap;
     // Lines deeper than this depth are not copied: they lie in a container the repair dropped (or
     // in a face list whose sub-chunks it dropped), which ends at m_ignoredEnd.
     static constexpr int NONE = 1 << 30;

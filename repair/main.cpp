@@ -1,6 +1,7 @@
 // kivrel-repair: walks FILE with the same reader as kivrel-dump and the window and writes a
 // sound copy of it, reporting every change.
 #include "platform/core/AnsiText.h"
+#include "repair/CopyCheck.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
 #include "reader/ChunkVocabulary.h"
@@ -192,6 +193,10 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         report.Add(note);
         ++summary.warnings;
     }
+
+    // What the repair does not mend, as the checks find it in the copy.
+    if (writes && writer.GetError() == 0 && sink.GetOutcome() == CRepairSink::REPAIRED)
+        summary.warnings += ReportCopyFindings(output.GetDescriptor(), FolderOf(options.file), report);
 
     // A copy that cannot be written is OUT's fault, whatever the walk made of it.
     if (writer.GetError() != 0)

@@ -217,11 +217,11 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
     RepairCase{"MaterialGroupCountTooLarge",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(5) + U16(0) + U16(1))))),
-               "#6A [4130] TRI_MATERIAL in object \"Box\": count 5 does not match its length 14: count 5 lowered to 2\n",
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 5 does not match its length 14: count 5 lowered to 2 [group-count]\n",
                Scene(Object(Vertices(3) + Faces(2, kGroup)))},
     RepairCase{"MaterialGroupWithBytesLeftOver",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(1) + U16(0) + U16(1) + "z")))),
-               "#6A [4130] TRI_MATERIAL in object \"Box\": count 1 does not match its length 15: length 15 to 12\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 1 does not match its length 15: length 15 to 12 [group-count]\n"
                "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 39 to 36\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 89 to 86\n"
                "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 99 to 96\n"
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                Scene(Object(Vertices(3) + Faces(2)))},
     RepairCase{"MaterialGroupWithNoWholeEntry",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(2) + "z") + kSmooth))),
-               "#6A [4130] TRI_MATERIAL in object \"Box\": count 2 does not match its length 11: no whole entry: dropped\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 2 does not match its length 11: no whole entry: dropped [group-count]\n"
                "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 49 to 38\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 99 to 88\n"
                "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 109 to 98\n"
@@ -254,21 +254,22 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 131 to 120\n",
                Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
     RepairCase{"SmoothingTooLong", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + I32(1) + I32(1))))),
-               "#6A [4150] TRI_SMOOTH in object \"Box\": 12 bytes for the 2 faces of its face list: length 18 to 14\n"
+               "#6A [4150] TRI_SMOOTH in object \"Box\": 12 bytes for the 2 faces of its face list: length 18 to 14 [smoothing-count]\n"
                "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 42 to 38\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 92 to 88\n"
                "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 102 to 98\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
                Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
+    // A smoothing list short of its faces: padded with 0 (no group), a part word given up.
     RepairCase{"SmoothingWithAPartEntry", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + "zz")))),
-               "#6A [4150] TRI_SMOOTH in object \"Box\": 6 bytes for the 2 faces of its face list: length 12 to 10\n"
-               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 36 to 34\n"
-               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 86 to 84\n"
-               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 96 to 94\n"
-               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 102 to 100\n"
-               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 118 to 116\n",
-               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1)))))},
+               "#6A [4150] TRI_SMOOTH in object \"Box\": 6 bytes for the 2 faces of its face list: padded with 0 (no group) for 1 face, length 12 to 14 [smoothing-count]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 36 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 86 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 96 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 102 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 118 to 120\n",
+               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + I32(0)))))},
     RepairCase{"UnterminatedName",
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, "Red") + Chunk(0xA010, Chunk(0x0011, Bytes("\xFF\0\0", 3)))) + kMaterial)),
                "#12 [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #1A, its last byte given up; the 15 bytes after it in its parent dropped\n"
@@ -279,8 +280,15 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Bytes("Re", 2) + Bytes(1, '\0'))) + kMaterial))},
     RepairCase{"FaceIndexPastTheVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(24, 'v')) + Faces(2))),
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 2\n"
-               "#46 [4120] TRI_FACELIST in object \"Box\": warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n",
-               Scene(Object(Vertices(2) + Faces(2)))}
+               "#46 [4120] TRI_FACELIST in object \"Box\": face 0 names vertex 2, past the 2 vertices of its mesh (and 1 more face): those faces dropped, count 2 lowered to 0 [face-vertex]\n"
+               "#46 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 24 to 8\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 62 to 46\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 72 to 56\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 78 to 62\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 94 to 78\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(2) + Faces(0)))}
 ));
 
 // What the walk finds sound but readers cannot take: faces read out of other chunks' bytes, a

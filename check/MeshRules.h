@@ -1,0 +1,22 @@
+// The limits that the mesh checks judge by, shared with the repair, which mends what breaks
+// them: a face's corners against its mesh's vertices, a material group's face numbers against
+// its face list, a smoothing list's words against its faces, a float against being finite.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// A face whose highest corner is not among its mesh's vertices (vertices known, 0 or more).
+inline bool FacePastVertices(int64_t a, int64_t b, int64_t c, int64_t vertices)
+{
+    return std::max(a, std::max(b, c)) >= vertices;
+}
+
+// A material group's face number that its face list of faces does not hold.
+inline bool GroupFacePast(int64_t face, int64_t faces) { return face >= faces; }
+
+// The bytes of a smoothing list that holds one word for each of faces.
+inline int64_t SmoothingBytes(int64_t faces) { return 4 * faces; }
+
+inline bool FloatFinite(float value) { return std::isfinite(value); }
