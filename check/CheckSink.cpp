@@ -1,5 +1,6 @@
 #include "check/CheckSink.h"
 
+#include "check/CheckRules.h"
 #include "check/CheckText.h"
 #include "check/PayloadWatch.h"
 #include "reader/ChunkVocabulary.h"
@@ -23,26 +24,6 @@ constexpr WORD MAT_BLOCK = 0xAFFF;
 constexpr WORD MAT_NAME = 0xA000;
 
 constexpr size_t LONG_NAME = 63;
-
-bool IsColourBlock(WORD id)
-{
-    return id == 0xA010 || id == 0xA020 || id == 0xA030;
-}
-
-bool IsPercentBlock(WORD id)
-{
-    return id == 0xA040 || id == 0xA041 || id == 0xA050 || id == 0xA052 || id == 0xA053 || id == 0xA084;
-}
-
-bool IsColourValue(WORD id)
-{
-    return id == 0x0010 || id == 0x0011 || id == 0x0012 || id == 0x0013;
-}
-
-bool IsPercentValue(WORD id)
-{
-    return id == 0x0030 || id == 0x0031;
-}
 
 bool IsNode(WORD id)
 {
@@ -82,7 +63,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     const int inner = depth + 1;
     if (m_value.depth >= 0 && depth == m_value.depth) {
-        if (m_value.colour ? IsColourValue(chunk.id) : IsPercentValue(chunk.id))
+        if (BlockValue(m_value.id, chunk.id))
             m_value.hasValue = true;
     }
     switch (chunk.id) {

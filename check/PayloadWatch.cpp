@@ -1,7 +1,7 @@
 #include "check/PayloadWatch.h"
 
 #include "check/CheckText.h"
-#include "check/MeshRules.h"
+#include "check/CheckRules.h"
 #include "text/Escape.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // The repair's mends of what the checks find wrong inside a mesh, judged by the checks' own limits
-// (check/MeshRules.h) and said with the check's id: faces that name a vertex past their mesh go,
+// (check/CheckRules.h) and said with the check's id: faces that name a vertex past their mesh go,
 // and their face list's material groups and smoothing list are renumbered to match; a group's
 // face number past its face list goes; a smoothing list gets one word per face, padded with 0
 // (no group) or cut; a float of a vertex or a mapping coordinate that is not finite becomes 0.
@@ -7,7 +7,7 @@
 #include "repair/RepairSink.h"
 
 #include "check/Checks.h"
-#include "check/MeshRules.h"
+#include "check/CheckRules.h"
 #include "reader/BodyReader.h"
 #include "reader/ChunkBytes.h"
 #include "text/Escape.h"
@@ -171,7 +171,8 @@ LONG CRepairSink::CopyGroupEntries(const ChunkFacts& chunk, CBodyReader& body, L
     if (gone + renumbered > 0)
         Change(chunk.offset, chunk.id,
                "its face list dropped " + Plural(m_mapListed - m_meshes.back().faces, "face", "faces"),
-               (gone > 0 ? Plural(gone, "entry", "entries") + " naming them dropped" +
+               (gone > 0 ? "the " + Plural(gone, "entry", "entries") +
+                               (m_mapListed - m_meshes.back().faces == 1 ? " naming it" : " naming them") + " dropped" +
                                (renumbered > 0 ? ", the rest renumbered" : "")
                          : std::string("its face numbers renumbered")) +
                    sizes,

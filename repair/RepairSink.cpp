@@ -1,5 +1,7 @@
 #include "repair/RepairSink.h"
 
+#include "check/CheckRules.h"
+#include "check/Checks.h"
 #include "reader/BodyReader.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkVocabulary.h"
@@ -318,6 +320,7 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_meshes.clear();
         m_mapList = SIZE_MAX;
         m_faceMap.clear();
+        m_valueBlock = SIZE_MAX;
         m_object.index = m_material.index = SIZE_MAX;
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
@@ -344,6 +347,8 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
     }
     Push(chunk);
     m_out.WriteHeader(chunk.id, chunk.size);
+    if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id))
+        m_valueBlock = m_open.Size() - 1;
 }
 
 void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
@@ -498,6 +503,8 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         m_out.WriteHeader(chunk.id, chunk.size);
         CopyNamed(m_material, body);
     } else {
+        if (m_valueBlock == m_open.Size() - 1 && BlockValue(parent.id, chunk.id))
+            parent.flags |= HAS_VALUE;
         m_out.WriteHeader(chunk.id, chunk.size);
         Copy(body, chunk.size - HEADER_SIZE);
     }
@@ -598,6 +605,8 @@ void CRepairSink::EndContainer(int depth)
         m_next = BodyEnd(m_open.Size() - 1);
         if (m_open.Back().id == MESH || m_open.Back().id == FACES)
             m_meshes.pop_back();
+        if (m_valueBlock == m_open.Size() - 1)
+            m_valueBlock = SIZE_MAX;
         if (m_mapList == m_open.Size() - 1) {
             m_mapList = SIZE_MAX;
             m_faceMap.clear();
@@ -634,6 +643,15 @@ void CRepairSink::Close(size_t index)
         // first sub-chunk as the value, and fail where there is none.
         m_out.Truncate(entry.outOffset);
         Change(entry.offset, entry.id, "no value left in it", "dropped");
+        return;
+    }
+    if ((IsColourBlock(entry.id) || IsPercentBlock(entry.id)) && !(entry.flags & HAS_VALUE)) {
+        // A block that holds no value before any block inside it: readers take what is there, or
+        // what follows, as its value.
+        m_out.Truncate(entry.outOffset);
+        Change(entry.offset, entry.id,
+               std::string("it holds no ") + (IsColourBlock(entry.id) ? "colour" : "percentage") + " chunk", "dropped",
+               g_checks[CHECK_EMPTY_VALUE].id);
         return;
     }
     if (changed) {

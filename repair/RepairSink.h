@@ -72,6 +72,7 @@ private:
         REPORTED = 1,     // its length's change is reported already
         NODE_HEADER = 2,  // a keyframer node: its header (OBJ_PARAM) is in the copy
         LOST_PART = 4,    // the repair dropped a part of its body
+        HAS_VALUE = 8,    // a colour or percentage block: its value is in the copy
     };
     // What an open mesh or face list knows of its faces.
     struct Mesh {
@@ -181,6 +182,9 @@ private:
     size_t m_mapList = SIZE_MAX;
     LONG m_mapListed = 0;
     std::vector<WORD> m_faceMap;
+    // The colour or percentage block whose value the checks look for (its entry in m_open): the
+    // innermost one opened last, SIZE_MAX while none is open or one inside it has closed.
+    size_t m_valueBlock = SIZE_MAX;
     // Lines deeper than this depth are not copied: they lie in a container the repair dropped (or
     // in a face list whose sub-chunks it dropped), which ends at m_ignoredEnd.
     static constexpr int NONE = 1 << 30;

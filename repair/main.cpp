@@ -1,10 +1,10 @@
 // kivrel-repair: walks FILE with the same reader as kivrel-dump and the window and writes a
 // sound copy of it, reporting every change.
 #include "platform/core/AnsiText.h"
-#include "repair/CopyCheck.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
 #include "reader/ChunkVocabulary.h"
+#include "repair/CopyCheck.h"
 #include "repair/CopyWriter.h"
 #include "repair/OutputFile.h"
 #include "repair/RepairInput.h"

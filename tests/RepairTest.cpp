@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <string>
 
 using namespace fixture;
@@ -395,6 +397,70 @@ INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 116 to 98\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Object(Vertices(3)) + Chunk(0xAFFF, Chunk(0xA000, Name("Red"))))}
+));
+
+// What the checks find wrong in a mesh and the repair mends, each line with the check's id: the
+// faces that name no vertex of their mesh go and their face list's groups and smoothing follow,
+// a group's face past its list goes, a smoothing list gets a word per face, a float that is not
+// finite becomes 0.
+Bytes Face(uint16_t a, uint16_t b, uint16_t c) { return U16(a) + U16(b) + U16(c) + U16(7); }
+Bytes Group(std::initializer_list<uint16_t> faces)
+{
+    Bytes entries;
+    for (uint16_t face : faces)
+        entries += U16(face);
+    return Chunk(0x4130, Name("M") + U16(static_cast<uint16_t>(faces.size())) + entries);
+}
+const Bytes kThreeFaces = Face(0, 1, 2) + Face(0, 1, 5) + Face(2, 1, 0);
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Mends, Repair, testing::Values(
+    RepairCase{"FacePastTheVerticesRenumbersItsList",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(3) + kThreeFaces + Group({0, 1, 2}) + Chunk(0x4150, I32(1) + I32(2) + I32(4))))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": face 1 names vertex 5, past the 3 vertices of its mesh: dropped, count 3 lowered to 2 [face-vertex]\n"
+               "#72 [4130] TRI_MATERIAL in object \"Box\": its face list dropped 1 face: the 1 entry naming it dropped, the rest renumbered: count 3 lowered to 2, length 16 to 14 [face-vertex]\n"
+               "#82 [4150] TRI_SMOOTH in object \"Box\": its face list dropped 1 face: the words of the dropped faces dropped, length 18 to 14 [face-vertex]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 66 to 52\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 116 to 102\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 126 to 112\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 132 to 118\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 148 to 134\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + Face(0, 1, 2) + Face(2, 1, 0) + Group({0, 1}) + Chunk(0x4150, I32(1) + I32(4)))))},
+    RepairCase{"GroupFacePastItsList", Scene(Object(Vertices(3) + Faces(2, Group({1, 7, 0, 9})))),
+               "#6A [4130] TRI_MATERIAL in object \"Box\": entry 1 names face 7, past the 2 faces of its face list (and 1 more entry): those entries dropped from the group: count 4 lowered to 2, length 18 to 14 [group-face]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 42 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 92 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 102 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
+               Scene(Object(Vertices(3) + Faces(2, Group({1, 0}))))},
+    RepairCase{"EveryFacePastTheVertices", Scene(Object(Vertices(2) + Faces(2, Group({0, 1}) + kSmooth))),
+               "#46 [4120] TRI_FACELIST in object \"Box\": face 0 names vertex 2, past the 2 vertices of its mesh (and 1 more face): those faces dropped, count 2 lowered to 0 [face-vertex]\n"
+               "#5E [4130] TRI_MATERIAL in object \"Box\": its face list dropped 2 faces: the 2 entries naming them dropped: count 2 lowered to 0, length 14 to 10 [face-vertex]\n"
+               "#6C [4150] TRI_SMOOTH in object \"Box\": its face list dropped 2 faces: no face left for it: dropped [face-vertex]\n"
+               "#46 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 52 to 18\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 90 to 56\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 100 to 66\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 106 to 72\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 122 to 88\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(2) + Faces(0, Group({})))) },
+    RepairCase{"SmoothingShortOfItsFaces", Scene(Object(Vertices(3) + Chunk(0x4120, U16(3) + kThreeFaces + Chunk(0x4150, I32(6))))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": face 1 names vertex 5, past the 3 vertices of its mesh: dropped, count 3 lowered to 2 [face-vertex]\n"
+               "#72 [4150] TRI_SMOOTH in object \"Box\": 4 bytes for the 3 faces of its face list: padded with 0 (no group) for 1 face, length 10 to 14 [smoothing-count]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 42 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 92 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 102 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + Face(0, 1, 2) + Face(2, 1, 0) + Chunk(0x4150, I32(6) + I32(0)))))},
+    RepairCase{"NonFiniteFloats",
+               Scene(Object(Chunk(0x4110, U16(3) + Floats({1, kNan, kInf}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, -kInf, 1})) + Faces(1))),
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": vertex 0 has y = NaN (and 1 more float): set to 0 [non-finite]\n"
+               "#52 [4140] TRI_MAPPINGCOORS in object \"Box\": mapping coordinate 1 has u = -Infinity: set to 0 [non-finite]\n",
+               Scene(Object(Chunk(0x4110, U16(3) + Floats({1, 0, 0}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, 0, 1})) + Faces(1)))}
 ));
 
 // What the copy holds against its input, as the summary says it.
