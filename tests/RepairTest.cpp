@@ -1,5 +1,6 @@
 // The repair's cases, one named row each: a small damaged file, the report lines, and the bytes
 // of the copy, which the reader must then find whole.
+#include "repair/CopyCheck.h"
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/RepairRun.h"
 #include "tests/support/TreeText.h"
@@ -9,6 +10,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 using namespace fixture;
@@ -460,8 +464,40 @@ INSTANTIATE_TEST_SUITE_P(Mends, Repair, testing::Values(
                Scene(Object(Chunk(0x4110, U16(3) + Floats({1, kNan, kInf}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, -kInf, 1})) + Faces(1))),
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": vertex 0 has y = NaN (and 1 more float): set to 0 [non-finite]\n"
                "#52 [4140] TRI_MAPPINGCOORS in object \"Box\": mapping coordinate 1 has u = -Infinity: set to 0 [non-finite]\n",
-               Scene(Object(Chunk(0x4110, U16(3) + Floats({1, 0, 0}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, 0, 1})) + Faces(1)))}
+               Scene(Object(Chunk(0x4110, U16(3) + Floats({1, 0, 0}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, 0, 1})) + Faces(1)))},
+    // Readers take a block's first chunk as its value: here another block, which goes with it.
+    RepairCase{"ColourBlockWithNoValue", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA020, kAmbient)))),
+               "#1C [a020] COLOR_DIFFUSE in material \"Red\": it holds no colour chunk: dropped [empty-value]\n"
+               "#C [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 37 to 16\n"
+               "#6 [3d3d] EDIT3DS: what it holds was repaired: length 43 to 22\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 49 to 28\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("Red")))))}
 ));
+
+// What the repair leaves, the checks find in its copy: each finding a warning with its place in
+// the copy and its check's id, in text and JSON.
+TEST(Repair, FindingsOnTheCopyAreWarnings)
+{
+    class CLines : public CRepairReport {
+    public:
+        void Add(const RepairNote& note) override { m_text += FormatNote(note) + "\n"; m_json += FormatNoteJson(note) + "\n"; }
+        std::string m_text, m_json;
+    } lines;
+    const Bytes copy = Scene(Object(Vertices(3) + Faces(2, kGroup)));
+    const MemoryFile file(copy);
+    const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReportCopyFindings(fd, ".", lines), 1);
+    close(fd);
+    EXPECT_EQ(lines.m_text, "the copy's #70: warning: material group of mesh \"Box\" names material \"M\", which no "
+                            "material block defines [material-missing]\n");
+    EXPECT_EQ(lines.m_json.rfind("{\"format_version\": 1, \"kind\": \"warning\", \"copy_offset\": 112, "
+                                 "\"check\": \"material-missing\", \"reason\": ", 0), 0u) << lines.m_json;
+    EXPECT_EQ(FolderOf("models/box.3ds"), "models");
+    EXPECT_EQ(FolderOf("box.3ds"), ".");
+    EXPECT_EQ(FolderOf("-"), ".");
+}
 
 // What the copy holds against its input, as the summary says it.
 struct HoldingsCase {
