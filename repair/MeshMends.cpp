@@ -3,7 +3,8 @@
 // and their face list's material groups and smoothing list are renumbered to match; a group's
 // face number past its face list goes; a smoothing list gets one word per face, padded with 0
 // (no group) or cut; a float of a vertex or a mapping coordinate that is not finite becomes 0.
-// Nothing is invented: what goes is what names nothing, and a 0 stands for no value.
+// A mesh whose faces come with no vertex list (or one of none) after them goes whole. Nothing is
+// invented: what goes is what names nothing, and a 0 stands for no value.
 #include "repair/RepairSink.h"
 
 #include "check/Checks.h"
@@ -280,4 +281,16 @@ void CRepairSink::CopyFloats(const ChunkFacts& chunk, CBodyReader& body, LONG co
            std::string(layout ? layout->element : "element") + " " + Number(firstElement) + " has " + field + " = " +
                FloatText(firstValue) + More(bad, "float", "floats"),
            "set to 0", Id(CHECK_NON_FINITE));
+}
+
+void CRepairSink::DropFacesWithoutVertices(const Open& mesh)
+{
+    const Mesh& kept = m_meshes.back();
+    m_out.Truncate(mesh.outOffset);
+    m_copyHolds.meshes -= 1;
+    m_copyHolds.faces -= kept.faces;
+    Change(mesh.offset, mesh.id,
+           "its " + Plural(kept.faces, "face has", "faces have") +
+               (kept.vertices < 0 ? " no vertex list" : " a vertex list of none"),
+           "dropped", Id(CHECK_FACES_WITHOUT_VERTICES));
 }

@@ -638,6 +638,10 @@ void CRepairSink::Close(size_t index)
         Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
         return;
     }
+    if (entry.id == MESH && m_meshes.back().faces > 0 && m_meshes.back().vertices <= 0) {
+        DropFacesWithoutVertices(entry);
+        return;
+    }
     if (IsValueBlockChunk(entry.id) && length == HEADER_SIZE && entry.length != HEADER_SIZE) {
         // A colour or percentage block that the repair left with no value: readers take its
         // first sub-chunk as the value, and fail where there is none.

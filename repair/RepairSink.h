@@ -168,6 +168,8 @@ private:
     // count elements of a vertex list or mapping coordinates, a float that is not finite set to 0.
     void CopyFloats(const ChunkFacts& chunk, CBodyReader& body, LONG count, int elementSize);
     bool InMeshFaceList() const;
+    // A mesh whose faces have no vertex to name, closing: it goes whole, the last of the copy.
+    void DropFacesWithoutVertices(const Open& mesh);
 
     CCopyWriter& m_out;
     CRepairReport& m_report;

@@ -465,6 +465,14 @@ INSTANTIATE_TEST_SUITE_P(Mends, Repair, testing::Values(
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": vertex 0 has y = NaN (and 1 more float): set to 0 [non-finite]\n"
                "#52 [4140] TRI_MAPPINGCOORS in object \"Box\": mapping coordinate 1 has u = -Infinity: set to 0 [non-finite]\n",
                Scene(Object(Chunk(0x4110, U16(3) + Floats({1, 0, 0}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, 0, 1})) + Faces(1)))},
+    // Faces that come with no vertex to name: the mesh goes, as it closes.
+    RepairCase{"FacesWithAVertexListOfNone", Scene(Object(Faces(2, kSmooth) + Vertices(0))),
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": its 2 faces have a vertex list of none: dropped [faces-without-vertices]\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 62 to 10\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 68 to 16\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 84 to 32\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0x4000, Name("Box")))},
     // Readers take a block's first chunk as its value: here another block, which goes with it.
     RepairCase{"ColourBlockWithNoValue", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA020, kAmbient)))),
                "#1C [a020] COLOR_DIFFUSE in material \"Red\": it holds no colour chunk: dropped [empty-value]\n"

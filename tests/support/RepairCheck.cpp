@@ -113,6 +113,8 @@ public:
         const WORD parent = m_path[at - 1];
         if (parent == 0x4100 && chunk.id == 0x4110)
             m_verticesSeen[at - 1] = true;
+        if (parent == 0x4100 && chunk.id == 0x4120)
+            m_straight.insert(chunk.offset);
         if (parent == 0x4100 && chunk.id == 0x4120 && !m_verticesSeen[at - 1])
             m_early[at - 1] = true;
         if (parent == 0x4100 && chunk.id == 0x4120 && m_verticesSeen[at - 1] && !m_early[at - 1]) {
@@ -126,6 +128,7 @@ public:
     void AddDiagnostic(int, std::string_view, const DiagnosticFacts&) override {}
     bool WantsLabels() const override { return false; }
     std::set<LONGLONG> m_judged;
+    std::set<LONGLONG> m_straight;  // every face list straight in a mesh
 
 private:
     std::vector<WORD> m_path;
@@ -159,8 +162,11 @@ std::string CheckCopyFindings(std::string_view copy)
         case CHECK_NODE_MISSING:
         case CHECK_CAMERA_RANGE:
         case CHECK_LONG_NAME:
-        case CHECK_FACES_WITHOUT_VERTICES:
             continue;
+        case CHECK_FACES_WITHOUT_VERTICES:
+            if (!lists.m_straight.count(finding.chunkOffset))
+                continue;
+            break;
         case CHECK_FACE_VERTEX:
         case CHECK_GROUP_FACE:
         case CHECK_SMOOTHING_COUNT:
