@@ -38,3 +38,11 @@ inline bool BlockValue(WORD block, WORD id)
         return id == 0x0010 || id == 0x0011 || id == 0x0012 || id == 0x0013;
     return IsPercentBlock(block) && (id == 0x0030 || id == 0x0031);
 }
+
+// Whether the checks may look at a chunk of this id: every one they judge has an id of 4xxx
+// (objects and meshes), Axxx (materials) or B0xx (the keyframer), so a file with none has no
+// finding. A quick test, looser than the checks' own (CCheckSink::Concerns).
+inline bool MayConcernChecks(WORD id)
+{
+    return (id & 0xF000) == 0x4000 || (id & 0xF000) == 0xA000 || (id & 0xFF00) == 0xB000;
+}

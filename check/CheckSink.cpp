@@ -45,6 +45,13 @@ bool IsLightNode(WORD id)
 
 CCheckSink::CCheckSink(CFindingSink& findings, std::string folder) : m_findings(findings), m_folder(std::move(folder)) {}
 
+bool CCheckSink::Concerns(WORD id)
+{
+    return id == EDIT_OBJECT || id == OBJ_TRIMESH || id == LIGHT || id == CAMERA || id == MAT_BLOCK || id == MAT_NAME ||
+           IsColourBlock(id) || IsPercentBlock(id) || IsNode(id) ||
+           (FindPayloadLayout(id) && CPayloadWatch::Watches(id));
+}
+
 void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
                         Finding::Subject subject, std::string_view name)
 {

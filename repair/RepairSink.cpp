@@ -232,6 +232,7 @@ LONGLONG CRepairSink::BodyEnd(size_t index)
 void CRepairSink::Push(const ChunkFacts& chunk)
 {
     m_open.Push(Open{static_cast<uint32_t>(chunk.offset), static_cast<uint32_t>(m_out.Tell()), chunk.size, chunk.id, 0});
+    m_checked |= MayConcernChecks(chunk.id);
     Count(m_copyHolds, chunk.id, 1);
     if (chunk.id == MESH || chunk.id == FACES)
         m_meshes.push_back(Mesh{-1, 0, m_changes, false, false});
@@ -479,6 +480,7 @@ bool CRepairSink::SoundChain(size_t from) const
 
 void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body)
 {
+    m_checked |= MayConcernChecks(chunk.id);
     if ((chunk.id == VERTICES || chunk.id == MAPPING) && chunk.payload.kind == PayloadFacts::ARRAY) {
         AddCountedArray(chunk, body);
         return;

@@ -52,6 +52,9 @@ public:
     // Another 3DS root that begins after the one copied, whose length fits in the bytes after
     // it: its offset and length; a length of 0 where there is none.
     LONGLONG GetSecondRoot() const { return m_secondRoot; }
+    // Whether the copy holds a chunk the checks may look at (check/CheckRules.h): without one,
+    // running them on it finds nothing.
+    bool CopyHoldsChecked() const { return m_checked; }
     LONG GetSecondRootLength() const { return m_secondRootLength; }
 
 private:
@@ -187,6 +190,7 @@ private:
     // The colour or percentage block whose value the checks look for (its entry in m_open): the
     // innermost one opened last, SIZE_MAX while none is open or one inside it has closed.
     size_t m_valueBlock = SIZE_MAX;
+    bool m_checked = false;
     // Lines deeper than this depth are not copied: they lie in a container the repair dropped (or
     // in a face list whose sub-chunks it dropped), which ends at m_ignoredEnd.
     static constexpr int NONE = 1 << 30;

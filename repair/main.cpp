@@ -195,7 +195,7 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     }
 
     // What the repair does not mend, as the checks find it in the copy.
-    if (writes && writer.GetError() == 0 && sink.GetOutcome() == CRepairSink::REPAIRED)
+    if (writes && writer.GetError() == 0 && sink.GetOutcome() == CRepairSink::REPAIRED && sink.CopyHoldsChecked())
         summary.warnings += ReportCopyFindings(output.GetDescriptor(), FolderOf(options.file), report);
 
     // A copy that cannot be written is OUT's fault, whatever the walk made of it.

@@ -1,5 +1,7 @@
 // The repair's cases, one named row each: a small damaged file, the report lines, and the bytes
 // of the copy, which the reader must then find whole.
+#include "check/CheckRules.h"
+#include "check/CheckSink.h"
 #include "repair/CopyCheck.h"
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/RepairRun.h"
@@ -502,6 +504,11 @@ TEST(Repair, FindingsOnTheCopyAreWarnings)
                             "material block defines [material-missing]\n");
     EXPECT_EQ(lines.m_json.rfind("{\"format_version\": 1, \"kind\": \"warning\", \"copy_offset\": 112, "
                                  "\"check\": \"material-missing\", \"reason\": ", 0), 0u) << lines.m_json;
+    // The command runs the checks only on a copy that holds a chunk they may look at: the quick
+    // test must take in every id the checks do.
+    for (unsigned id = 0; id <= 0xFFFF; ++id)
+        if (CCheckSink::Concerns(static_cast<WORD>(id)))
+            EXPECT_TRUE(MayConcernChecks(static_cast<WORD>(id))) << std::hex << id;
     EXPECT_EQ(FolderOf("models/box.3ds"), "models");
     EXPECT_EQ(FolderOf("box.3ds"), ".");
     EXPECT_EQ(FolderOf("-"), ".");
