@@ -18,6 +18,7 @@ public:
         note.copyOffset = finding.offset == Finding::NO_OFFSET ? 0 : finding.offset;
         note.check = finding.check->id;
         note.reason = finding.message;
+        note.utf8 = true;
         m_report.Add(note);
         ++m_count;
     }

@@ -75,14 +75,20 @@ std::string FormatNoteJson(const RepairNote& note)
         out += ", \"check\": ";
         AppendJsonAnsi(out, note.check);
     }
+    const auto text = [&](const std::string& value) {
+        if (note.utf8)
+            AppendJsonUtf8(out, value);
+        else
+            AppendJsonAnsi(out, value);
+    };
     out += ", \"reason\": ";
-    AppendJsonAnsi(out, note.reason);
+    text(note.reason);
     if (note.kind == RepairNote::CHANGE) {
         out += ", \"action\": ";
         AppendJsonAnsi(out, note.action);
     }
     out += ", \"text\": ";
-    AppendJsonAnsi(out, FormatNote(note));
+    text(FormatNote(note));
     out += '}';
     return out;
 }

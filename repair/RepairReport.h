@@ -34,6 +34,9 @@ struct RepairNote {
     LPCTSTR check = nullptr;
     // A finding of the checks on the copy: where it lies in the copy (offset is NO_OFFSET then).
     LONGLONG copyOffset = NO_OFFSET;
+    // The reason is UTF-8 as a terminal shows it (a finding's message), not bytes of the ANSI
+    // code page: so is the note's whole line then.
+    bool utf8 = false;
 };
 
 // What a file holds, as the walk read it, or what its copy holds.

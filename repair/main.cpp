@@ -80,7 +80,10 @@ public:
             Write(stdout, FormatNoteJson(note) + "\n");
         } else {
             std::string line;
-            AppendDisplayText(line, FormatNote(note));
+            if (note.utf8)
+                line = FormatNote(note);
+            else
+                AppendDisplayText(line, FormatNote(note));
             Write(stderr, line + "\n");
         }
     }

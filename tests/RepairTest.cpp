@@ -494,14 +494,16 @@ TEST(Repair, FindingsOnTheCopyAreWarnings)
         void Add(const RepairNote& note) override { m_text += FormatNote(note) + "\n"; m_json += FormatNoteJson(note) + "\n"; }
         std::string m_text, m_json;
     } lines;
-    const Bytes copy = Scene(Object(Vertices(3) + Faces(2, kGroup)));
+    // A name's byte past ASCII (é in the ANSI code page) is converted once, in text and JSON.
+    const Bytes copy = Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M\xE9") + U16(2) + U16(0) + U16(1)))));
     const MemoryFile file(copy);
     const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ReportCopyFindings(fd, ".", lines), 1);
     close(fd);
-    EXPECT_EQ(lines.m_text, "the copy's #70: warning: material group of mesh \"Box\" names material \"M\", which no "
-                            "material block defines [material-missing]\n");
+    EXPECT_EQ(lines.m_text, "the copy's #70: warning: material group of mesh \"Box\" names material \"M\xC3\xA9\", which "
+                            "no material block defines [material-missing]\n");
+    EXPECT_NE(lines.m_json.find("names material \\\"M\xC3\xA9\\\", which"), std::string::npos) << lines.m_json;
     EXPECT_EQ(lines.m_json.rfind("{\"format_version\": 1, \"kind\": \"warning\", \"copy_offset\": 112, "
                                  "\"check\": \"material-missing\", \"reason\": ", 0), 0u) << lines.m_json;
     // The command runs the checks only on a copy that holds a chunk they may look at: the quick
