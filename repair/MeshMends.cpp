@@ -54,8 +54,7 @@ float FloatAt(const unsigned char* bytes)
 bool CRepairSink::InMeshFaceList() const
 {
     const size_t size = m_open.Size();
-    auto& open = const_cast<COpenStack&>(m_open);
-    return size >= 3 && open[size - 1].id == FACES && open[size - 2].id == MESH;
+    return size >= 3 && m_open[size - 1].id == FACES && m_open[size - 2].id == MESH;
 }
 
 LONG CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset, LONGLONG countAt)

@@ -92,6 +92,7 @@ private:
     public:
         size_t Size() const { return m_size; }
         Open& operator[](size_t i) { return m_blocks[i / BLOCK][i % BLOCK]; }
+        const Open& operator[](size_t i) const { return m_blocks[i / BLOCK][i % BLOCK]; }
         Open& Back() { return (*this)[m_size - 1]; }
         void Push(const Open& entry);
         void Pop() { --m_size; }
