@@ -23,6 +23,8 @@ inline bool GroupFacePast(int64_t face, int64_t faces) { return face >= faces; }
 inline int64_t SmoothingBytes(int64_t faces) { return 4 * faces; }
 
 inline bool FloatFinite(float value) { return std::isfinite(value); }
+// The same of a float's bits as the file stores them: its exponent not all ones.
+inline bool FloatBitsFinite(uint32_t bits) { return (bits & 0x7F800000u) != 0x7F800000u; }
 
 inline bool IsColourBlock(WORD id) { return id == 0xA010 || id == 0xA020 || id == 0xA030; }
 
