@@ -3,9 +3,10 @@
 // it closes (EndChunk); a leaf is copied byte for byte from the body the walk hands over, read
 // from the walk's own stream; a diagnostic drops what the walk could not read as sound, from the
 // facts it carries. It keeps 15 bytes per open container it copies (and 16 more for a mesh or a
-// face list), so its memory grows with the nesting alone: the names its report gives (the open
-// object's and material's) are one bounded slot each, read from the bodies it copies anyway, so
-// that the walk need not format a label for every chunk.
+// face list; and while a face list that lost faces to a mend is open, 2 bytes for each face it
+// listed, for its groups and smoothing), so its memory grows with the nesting alone: the names
+// its report gives (the open object's and material's) are one bounded slot each, read from the
+// bodies it copies anyway, so that the walk need not format a label for every chunk.
 #pragma once
 
 #include "reader/ChunkSink.h"
