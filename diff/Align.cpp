@@ -85,7 +85,7 @@ bool Myers(const std::vector<Sibling>& a, uint32_t a0, uint32_t n, const std::ve
 
 } // namespace
 
-Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now)
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const Likeness& likeness)
 {
     Alignment result;
     uint32_t start = 0;
@@ -134,12 +134,46 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
     std::vector<uint32_t> partner(steps, NONE);  // for a delete or an insert, its pair's step
     std::vector<bool> moved(steps, false);
     // By key: the same item elsewhere (or here, changed), the one in the same gap first.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> inserts;
-    for (size_t s = 0; s < steps; ++s)
+    std::unordered_map<uint64_t, std::vector<uint32_t>> inserts, deletes;
+    for (size_t s = 0; s < steps; ++s) {
         if (script[s].kind == Step::INSERT)
             inserts[now[script[s].now].key].push_back(static_cast<uint32_t>(s));
+        else if (script[s].kind == Step::DELETE)
+            deletes[old[script[s].old].key].push_back(static_cast<uint32_t>(s));
+    }
+    auto pair = [&](uint32_t s, uint32_t t) {
+        partner[s] = t;
+        partner[t] = s;
+        moved[t] = gap[t] != gap[s];
+    };
+    // Several of one key on either side: the pairs most alike first, each in its own gap before
+    // one in another, in order where they are as alike.
+    for (const auto& [key, removed] : deletes) {
+        auto found = inserts.find(key);
+        if (!likeness || found == inserts.end() || removed.size() * found->second.size() < 2 ||
+            removed.size() * found->second.size() > MAX_WEIGHED_PAIRS)
+            continue;
+        const std::vector<uint32_t>& added = found->second;
+        std::vector<uint64_t> alike(removed.size() * added.size());
+        for (size_t i = 0; i < removed.size(); ++i)
+            for (size_t j = 0; j < added.size(); ++j)
+                alike[i * added.size() + j] = likeness(script[removed[i]].old, script[added[j]].now);
+        for (size_t left = std::min(removed.size(), added.size()); left > 0; --left) {
+            size_t best = alike.size();
+            auto better = [&](size_t a, size_t b) {
+                const bool sameA = gap[removed[a / added.size()]] == gap[added[a % added.size()]];
+                const bool sameB = gap[removed[b / added.size()]] == gap[added[b % added.size()]];
+                return sameA != sameB ? sameA : alike[a] > alike[b];
+            };
+            for (size_t k = 0; k < alike.size(); ++k)
+                if (partner[removed[k / added.size()]] == NONE && partner[added[k % added.size()]] == NONE &&
+                    (best == alike.size() || better(k, best)))
+                    best = k;
+            pair(removed[best / added.size()], added[best % added.size()]);
+        }
+    }
     for (size_t s = 0; s < steps; ++s) {
-        if (script[s].kind != Step::DELETE)
+        if (script[s].kind != Step::DELETE || partner[s] != NONE)
             continue;
         auto found = inserts.find(old[script[s].old].key);
         if (found == inserts.end())
@@ -151,9 +185,7 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
                 pick = t;
         if (pick == NONE)
             continue;
-        partner[s] = pick;
-        partner[pick] = static_cast<uint32_t>(s);
-        moved[pick] = gap[pick] != gap[s];
+        pair(static_cast<uint32_t>(s), pick);
     }
     // In the same place, a chunk of the same id under another name: renamed.
     for (size_t s = 0; s < steps;) {
@@ -173,14 +205,79 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
         }
         s = e;
     }
+    // A move past identical siblings only looks like one: where the equal pairs between the two
+    // places hold copies of the moved item, each of them pairs with its neighbour instead and the
+    // item stays where it was (of two empty materials, the first emptied by a repair). The pair
+    // compares the same, being with a copy, and goes out in the order of the new list: at the
+    // first of those equal steps, or at the insert where that comes first. Those equal pairs
+    // shifted, the other pairs are weighed again: one that the shifted pairs no longer cross
+    // stays where it was too.
+    std::vector<uint32_t> pairedAt(steps, NONE);  // an equal step: the delete whose pair goes out there
+    std::vector<bool> shifted(steps, false);      // an insert whose pair went to an equal step
+    std::vector<uint32_t> pairOld(steps, NONE);   // an insert: the old item it pairs with instead
+    std::vector<bool> taken(steps, false);        // an equal step shifted already
+    std::vector<uint32_t> equalOld(steps), equalNew(steps);  // an equal step's pair, as shifted
+    for (size_t e = 0; e < steps; ++e) {
+        equalOld[e] = script[e].old;
+        equalNew[e] = script[e].now;
+    }
+    std::vector<size_t> between;
+    for (size_t t = 0; t < steps; ++t) {
+        if (script[t].kind != Step::INSERT || partner[t] == NONE || !moved[t])
+            continue;
+        const size_t d = partner[t];
+        between.clear();
+        bool copies = true;
+        for (size_t e = std::min(d, t) + 1; e < std::max(d, t) && copies; ++e)
+            if (script[e].kind == Step::EQUAL) {
+                copies = !taken[e] && (d < t ? Same(now[script[e].now], now[script[t].now])
+                                             : Same(old[script[e].old], old[script[d].old]));
+                between.push_back(e);
+            }
+        if (!copies || between.empty())
+            continue;
+        moved[t] = false;
+        for (size_t k = 0; k < between.size(); ++k) {
+            taken[between[k]] = true;
+            if (d < t)
+                equalNew[between[k]] = k + 1 < between.size() ? script[between[k + 1]].now : script[t].now;
+            else
+                equalOld[between[k]] = k + 1 < between.size() ? script[between[k + 1]].old : script[d].old;
+        }
+        if (d < t) {
+            pairedAt[between[0]] = static_cast<uint32_t>(d);
+            shifted[t] = true;
+        } else {
+            pairOld[t] = script[between[0]].old;
+        }
+    }
+    if (std::find(taken.begin(), taken.end(), true) != taken.end()) {
+        std::vector<uint32_t> olds, news;
+        for (size_t e = 0; e < steps; ++e)
+            if (script[e].kind == Step::EQUAL) {
+                olds.push_back(equalOld[e]);
+                news.push_back(equalNew[e]);
+            }
+        std::sort(olds.begin(), olds.end());
+        std::sort(news.begin(), news.end());
+        for (size_t t = 0; t < steps; ++t)
+            if (script[t].kind == Step::INSERT && partner[t] != NONE && moved[t]) {
+                const uint32_t o = pairOld[t] != NONE ? pairOld[t] : script[partner[t]].old;
+                moved[t] = std::lower_bound(olds.begin(), olds.end(), o) - olds.begin() !=
+                           std::lower_bound(news.begin(), news.end(), script[t].now) - news.begin();
+            }
+    }
     for (size_t s = 0; s < steps; ++s) {
         const Step& step = script[s];
-        if (step.kind == Step::DELETE && partner[s] == NONE)
+        if (step.kind == Step::EQUAL && pairedAt[s] != NONE)
+            result.ops.push_back({AlignOp::PAIR, script[pairedAt[s]].old, step.now});
+        else if (step.kind == Step::DELETE && partner[s] == NONE)
             result.ops.push_back({AlignOp::REMOVED, step.old, 0});
         else if (step.kind == Step::INSERT && partner[s] == NONE)
             result.ops.push_back({AlignOp::ADDED, 0, step.now});
-        else if (step.kind == Step::INSERT)
-            result.ops.push_back({moved[s] ? AlignOp::MOVED : AlignOp::PAIR, script[partner[s]].old, step.now});
+        else if (step.kind == Step::INSERT && !shifted[s])
+            result.ops.push_back({moved[s] ? AlignOp::MOVED : AlignOp::PAIR,
+                                  pairOld[s] != NONE ? pairOld[s] : script[partner[s]].old, step.now});
     }
     return result;
 }

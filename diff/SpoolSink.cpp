@@ -1,6 +1,7 @@
 #include "diff/SpoolSink.h"
 
 #include "reader/BodyReader.h"
+#include "reader/ChunkVocabulary.h"
 #include "values/PayloadDecoder.h"
 
 #include <cctype>
@@ -151,8 +152,9 @@ void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
     frame.head.valuesLen = static_cast<int64_t>(m_spool.Size() - start);
     if (frame.head.valuesLen)
         frame.children.AddWord(m_values.Digest());
-    // A node is known by the name its header gives.
-    if (chunk.id == NODE_HEADER && m_open.size() >= 2) {
+    // A node is known by the name its header gives; a node header elsewhere (in a material, say)
+    // names nothing, or the container would take another key when the stray header goes.
+    if (chunk.id == NODE_HEADER && m_open.size() >= 2 && IsNodeChunk(m_open[m_open.size() - 2].head.id)) {
         RecordHead& node = m_open[m_open.size() - 2].head;
         if (node.key == 0)
             SetKey(node, m_values.NodeName());

@@ -6,6 +6,7 @@
 #include "diff/ValueCompare.h"
 #include "text/Escape.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +83,66 @@ bool ReadHead(const CSpool& spool, uint64_t at, RecordHead& head)
     return spool.Read(at, &head, sizeof head);
 }
 
+// What a chunk holds, to weigh it against others of its key: its first LIKENESS_CHILDREN
+// children, what it holds of its own (its stored name, detail line and values, their first
+// LIKENESS_BYTES) and its length field.
+constexpr size_t LIKENESS_CHILDREN = 256;
+constexpr uint64_t LIKENESS_BYTES = 4096;
+struct SiblingHolds {
+    std::vector<Sibling> children;
+    std::string own;
+    int64_t size = 0;
+};
+void ReadHolds(CSpoolCursor& cursor, uint64_t at, SiblingHolds& out)
+{
+    out.children.clear();
+    out.own.clear();
+    out.size = 0;
+    RecordHead head;
+    cursor.Seek(at);
+    if (!cursor.Get(head) || head.kind != RECORD_CHUNK)
+        return;
+    out.size = head.size;
+    const uint64_t ownAt = at + sizeof head + head.textLen;
+    out.own.resize(static_cast<size_t>(std::min(head.ChildrenAt(at) - ownAt, LIKENESS_BYTES)));
+    cursor.Seek(ownAt);
+    if (!cursor.Read(out.own.data(), out.own.size()))
+        out.own.clear();
+    for (uint64_t child = head.ChildrenAt(at); child < head.next && out.children.size() < LIKENESS_CHILDREN;) {
+        RecordHead item;
+        cursor.Seek(child);
+        if (!cursor.Get(item) || item.next <= child)
+            return;
+        out.children.push_back({item.key, item.digest, child, item.id, item.kind == RECORD_CHUNK});
+        child = item.next;
+    }
+}
+
+// What two chunks' children have in common: twice the children alike in all they hold, once
+// those alike in key alone.
+uint64_t CommonChildren(std::vector<Sibling>& a, std::vector<Sibling>& b)
+{
+    uint64_t common = 0;
+    for (const bool whole : {true, false}) {
+        auto value = [whole](const Sibling& s) { return whole ? s.digest : s.key; };
+        auto less = [&](const Sibling& x, const Sibling& y) { return value(x) < value(y); };
+        std::sort(a.begin(), a.end(), less);
+        std::sort(b.begin(), b.end(), less);
+        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            if (value(a[i]) < value(b[j]))
+                ++i;
+            else if (value(b[j]) < value(a[i]))
+                ++j;
+            else {
+                common += whole ? 2 : 1;
+                ++i;
+                ++j;
+            }
+        }
+    }
+    return common;
+}
+
 std::string ReadText(const CSpool& spool, uint64_t at, uint64_t length, uint64_t limit = 4096)
 {
     std::string text(static_cast<size_t>(std::min(length, limit)), '\0');
@@ -151,7 +212,16 @@ bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
             !ReadLevel(*oldCursor, oldSpan.first, oldSpan.end, oldList) ||
             !ReadLevel(*newCursor, newSpan.first, newSpan.end, newList))
             return false;
-        Alignment alignment = Align(oldList, newList);
+        // Alike by the children they share, then by what they hold of their own, then by how
+        // close their lengths are.
+        SiblingHolds a, b;
+        Alignment alignment = Align(oldList, newList, [&](uint32_t oldIndex, uint32_t newIndex) {
+            ReadHolds(*oldCursor, oldList[oldIndex].at, a);
+            ReadHolds(*newCursor, newList[newIndex].at, b);
+            const uint64_t apart = static_cast<uint64_t>(a.size > b.size ? a.size - b.size : b.size - a.size);
+            return (CommonChildren(a.children, b.children) << 34) | (uint64_t{a.own == b.own} << 33) |
+                   (UINT32_MAX * uint64_t{2} - apart);
+        });
         if (alignment.byPosition)
             notice(path, oldList.size(), newList.size());
         Level level;

@@ -1,0 +1,359 @@
+// kivrel-diff held against kivrel-repair over the damaged-file generator: the changes the
+// repair's JSON report gives are the changes the diff finds between the input and its copy, and
+// the diff finds nothing that one of them does not explain. Each command checks the other.
+#include "diff/DiffPrinter.h"
+#include "diff/SpoolSink.h"
+#include "diff/TreeDiff.h"
+#include "reader/ChunkBytes.h"
+#include "reader/ChunkReader.h"
+#include "repair/CopyWriter.h"
+#include "repair/RepairReport.h"
+#include "repair/RepairSink.h"
+#include "tests/support/DamagedFiles.h"
+#include "tests/support/RepairRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace fixture;
+using json = nlohmann::json;
+
+namespace {
+
+// ---- The two runs ----
+
+// The repair's notes as the command's --json lines give them.
+class CJsonReport : public CRepairReport {
+public:
+    void Add(const RepairNote& note) override { m_lines.push_back(json::parse(FormatNoteJson(note))); }
+    std::vector<json> m_lines;
+};
+
+struct Repaired {
+    CRepairSink::Outcome outcome;
+    std::vector<json> lines;
+    std::string copy;
+};
+
+Repaired RepairJson(std::string_view bytes)
+{
+    MemoryFile file(bytes);
+    const int fd = memfd_create("kivrel-diff-repair-copy", MFD_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("no memfd");
+    CJsonReport report;
+    Repaired run;
+    {
+        CFileStream input;
+        input.Open(file.Path().c_str());
+        CCopyWriter writer;
+        writer.Attach(fd);
+        CRepairSink sink(input.GetLength(), writer, report);
+        CChunkReader().Load(input, sink);
+        run.outcome = sink.GetOutcome();
+    }
+    run.lines = std::move(report.m_lines);
+    const off_t size = lseek(fd, 0, SEEK_END);
+    run.copy.resize(static_cast<size_t>(size));
+    if (size > 0 && pread(fd, run.copy.data(), run.copy.size(), 0) != size)
+        throw std::runtime_error("cannot read the copy back");
+    close(fd);
+    return run;
+}
+
+SpooledWalk SpoolOf(std::string_view bytes, CSpool& spool)
+{
+    MemoryFile file(bytes);
+    std::string reason;
+    if (!spool.Open(reason))
+        throw std::runtime_error(reason);
+    CSpoolSink sink(spool, true);
+    CChunkReader().Load(file.Path().c_str(), sink);
+    if (!spool.Finish(reason))
+        throw std::runtime_error(reason);
+    return SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
+}
+
+std::vector<Change> DiffOf(std::string_view old, std::string_view now)
+{
+    CSpool a, b;
+    const SpooledWalk oldWalk = SpoolOf(old, a), newWalk = SpoolOf(now, b);
+    std::vector<Change> changes;
+    size_t byPosition = 0;
+    if (!CTreeDiff(oldWalk, newWalk, DiffOptions{})
+             .Run([&](const Change& change) { changes.push_back(change); },
+                  [&](const std::vector<std::string>&, size_t, size_t) { ++byPosition; }))
+        throw std::runtime_error("the diff could not read its spools back");
+    if (byPosition)
+        throw std::runtime_error("a level of a small file was matched by position");
+    return changes;
+}
+
+// ---- What "agree" means ----
+
+// A shape of diff change, as it stands to a repair note at offset O in the input. A note's
+// extent is [O, E]: from O to where the header at O says its chunk ends (at least its 6 bytes;
+// bytes without a header, at most a header's 6), never past the file's end.
+enum Shape : unsigned {
+    REMOVED_CHUNK = 1,   // a chunk of the note's id at O, removed
+    DIAGNOSTIC_AT = 2,   // a diagnostic of the input at O, gone from the copy
+    FILE_END = 4,        // a diagnostic at the input's end, gone, where the extent reaches that end
+    DIAGNOSTIC_IN = 8,   // a diagnostic in the extent, gone (an array's own, at its count)
+    CHANGED_AT = 16,     // a chunk of the note's id at O, changed; a length field only as the note says
+    INSIDE = 32,         // any change at an offset in (O, E], or a note there that the diff shows: what
+                         // a container's new length follows from
+    REMOVED_IN = 64,     // a sub-chunk in (O, E], removed
+    NAME_ADDED = 128,    // a chunk of the note's id added beside a diagnostic at O that is gone: a name
+                         // the walk could not read, ended by the repair
+};
+
+// One kind of repair change: its action, whether it names a chunk (an id) or bytes without a
+// header, the shapes of which the diff must show one at its place, and the shapes it explains.
+// Every change line of the report must match one row; every diff change must be explained by a
+// shape of a row of some note. A note whose place lies inside a chunk the diff reports removed
+// is shown by that removal: the diff reports a removed subtree once, at its top.
+struct Row {
+    const char* name;
+    const char* action;  // a regular expression over the whole action
+    bool chunk;
+    unsigned shows;
+    unsigned explains;
+};
+
+const Row g_rows[] = {
+    {"a chunk dropped", R"(^(no whole entry: )?dropped(, with all that follows it in its parent \(\d+ bytes? in all\)|; the \d+ bytes? after it in its parent dropped)?$)",
+     true, REMOVED_CHUNK | DIAGNOSTIC_AT | FILE_END, REMOVED_CHUNK | DIAGNOSTIC_AT | FILE_END},
+    {"bytes without a header dropped (slack, a cut header, trailing bytes)", R"(^dropped$)", false,
+     DIAGNOSTIC_AT | FILE_END, DIAGNOSTIC_AT | FILE_END},
+    {"a count lowered", R"(^count \d+ lowered to \d+(, length \d+ to \d+)?$)", true, CHANGED_AT,
+     CHANGED_AT | DIAGNOSTIC_IN | FILE_END},
+    {"a count lowered and the sub-chunks after the entries dropped",
+     R"(^count \d+ lowered to \d+(, length \d+ to \d+)?, its sub-chunks dropped$)", true, CHANGED_AT,
+     CHANGED_AT | DIAGNOSTIC_IN | FILE_END | REMOVED_IN},
+    {"a length mended", R"(^length \d+ to \d+$)", true, CHANGED_AT | INSIDE | FILE_END, CHANGED_AT | FILE_END},
+    {"a name ended with a 0", R"(^ended with a 0 at #[0-9A-F]+, its last byte given up(; the \d+ bytes? after it in its parent dropped)?$)",
+     true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
+};
+
+struct Note {
+    std::string text;
+    int64_t offset = -1;
+    int id = -1;
+    const Row* row = nullptr;
+    int64_t end = -1;  // of the extent
+    std::optional<std::pair<uint32_t, uint32_t>> length;  // the length the action changes, from and to
+};
+
+// A report's change line read as a note, or why it is not one the table knows.
+std::string ReadNote(const json& line, std::string_view input, Note& note)
+{
+    note.text = line.value("text", "");
+    if (!line.contains("action") || !line["action"].is_string())
+        return "a change without an action";
+    const std::string action = line["action"];
+    note.offset = line.value("offset", int64_t{-1});
+    note.id = line.value("id", -1);
+    static const std::vector<std::regex> patterns = [] {
+        std::vector<std::regex> all;
+        for (const Row& row : g_rows)
+            all.emplace_back(row.action);
+        return all;
+    }();
+    for (size_t i = 0; i < std::size(g_rows); ++i)
+        if (g_rows[i].chunk == (note.id >= 0) && std::regex_match(action, patterns[i]))
+            note.row = &g_rows[i];
+    if (!note.row)
+        return "a change not in the table: " + line.dump();
+    if (note.offset < 0)
+        return "a change without an offset: " + line.dump();
+    const int64_t size = static_cast<int64_t>(input.size());
+    int64_t length = 6;
+    if (note.id >= 0 && note.offset + 6 <= size)
+        length = std::max<int64_t>(6, static_cast<uint32_t>(
+                                          ReadLong(reinterpret_cast<const BYTE*>(input.data()) + note.offset + 2)));
+    note.end = std::min(size, note.offset + length);
+    std::smatch numbers;
+    static const std::regex lengthChange(R"(length (\d+) to (\d+))");
+    if (std::regex_search(action, numbers, lengthChange))
+        note.length = std::make_pair(static_cast<uint32_t>(std::stoull(numbers[1])),
+                                     static_cast<uint32_t>(std::stoull(numbers[2])));
+    return {};
+}
+
+std::vector<std::string> Parent(const Change& change)
+{
+    return std::vector<std::string>(change.path.begin(), change.path.end() - 1);
+}
+
+// The shapes that a diff change has as it stands to a note.
+unsigned ShapesOf(const Change& change, const Note& note, const std::vector<Change>& all, int64_t size)
+{
+    unsigned shapes = 0;
+    const ItemSide& old = change.old;
+    const bool chunkOfNote = old.chunk && note.id >= 0 && old.id == note.id;
+    if (change.kind == Change::REMOVED) {
+        if (old.chunk && chunkOfNote && old.offset == note.offset)
+            shapes |= REMOVED_CHUNK;
+        if (!old.chunk && old.offset == note.offset)
+            shapes |= DIAGNOSTIC_AT;
+        if (!old.chunk && old.offset == size && note.end == size)
+            shapes |= FILE_END;
+        if (!old.chunk && old.offset >= note.offset && old.offset <= note.end)
+            shapes |= DIAGNOSTIC_IN;
+        if (old.chunk && old.offset > note.offset && old.offset <= note.end)
+            shapes |= REMOVED_IN;
+    }
+    if (change.kind == Change::CHANGED && chunkOfNote && old.offset == note.offset) {
+        bool lengthAsSaid = true;
+        for (const FieldChange& field : change.fields)
+            if (field.field == "length")
+                lengthAsSaid = note.length && static_cast<uint32_t>(std::stoll(field.old.text)) == note.length->first &&
+                               static_cast<uint32_t>(std::stoll(field.now.text)) == note.length->second;
+        if (lengthAsSaid)
+            shapes |= CHANGED_AT;
+    }
+    if (change.kind != Change::ADDED && old.offset > note.offset && old.offset <= note.end)
+        shapes |= INSIDE;
+    if (change.kind == Change::ADDED && change.now.chunk && note.id >= 0 && change.now.id == note.id)
+        for (const Change& gone : all)
+            if (gone.kind == Change::REMOVED && !gone.old.chunk && gone.old.offset == note.offset &&
+                Parent(gone) == Parent(change))
+                shapes |= NAME_ADDED;
+    return shapes;
+}
+
+std::string Describe(const Change& change)
+{
+    std::ostringstream text;
+    const ItemSide& side = change.kind == Change::ADDED ? change.now : change.old;
+    text << (change.kind == Change::ADDED ? "  new #" : "  old #") << std::hex << std::uppercase << side.offset
+         << std::dec << ' ' << ChangeKindName(change.kind) << ' ' << PathText(change.path);
+    for (const FieldChange& field : change.fields)
+        text << " {" << field.field << ": " << field.old.text << " -> " << field.now.text << '}';
+    return text.str();
+}
+
+// Empty when the repair's report and the diff of the input against the copy agree, else where
+// they do not, with both commands' words.
+std::string CrossCheck(std::string_view input, const Repaired& run, const std::vector<Change>& diffChanges)
+{
+    const int64_t size = static_cast<int64_t>(input.size());
+    std::vector<Note> notes;
+    std::string faults;
+    for (const json& line : run.lines) {
+        const std::string kind = line.value("kind", "");
+        if (kind == "warning")
+            continue;
+        if (kind != "change") {
+            faults += "a report line of an unknown kind: " + line.dump() + "\n";
+            continue;
+        }
+        Note note;
+        if (const std::string why = ReadNote(line, input, note); !why.empty())
+            faults += why + "\n";
+        else
+            notes.push_back(note);
+    }
+    if (!faults.empty())
+        return faults;
+
+    // The diff pairs a removed chunk with an added one of the same id in the same place, as one
+    // chunk changed (a rename). Where the repair dropped the old one and none of its notes
+    // changed it, the pair stands for the removal and the addition.
+    std::vector<Change> changes;
+    for (const Change& change : diffChanges) {
+        bool dropped = false, changedAsSaid = false;
+        for (const Note& note : notes) {
+            const unsigned shapes = ShapesOf(change, note, diffChanges, size);
+            changedAsSaid |= (shapes & CHANGED_AT) && (note.row->explains & CHANGED_AT);
+            dropped |= change.kind == Change::CHANGED && (note.row->shows & REMOVED_CHUNK) && note.offset == change.old.offset &&
+                       change.old.chunk && change.old.id == note.id;
+        }
+        if (!dropped || changedAsSaid) {
+            changes.push_back(change);
+            continue;
+        }
+        Change removed = change, added = change;
+        removed.kind = Change::REMOVED;
+        removed.now = ItemSide();
+        removed.fields.clear();
+        added.kind = Change::ADDED;
+        added.old = ItemSide();
+        added.fields.clear();
+        changes.push_back(removed);
+        changes.push_back(added);
+    }
+
+    // Inner notes first: a container's length is shown by what is shown inside it.
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const Note& a, const Note& b) { return a.end - a.offset < b.end - b.offset; });
+    std::vector<bool> explained(changes.size(), false);
+    std::vector<int64_t> shownAt;
+    for (const Note& note : notes) {
+        bool shown = false;
+        if (note.row->shows & INSIDE)
+            for (int64_t at : shownAt)
+                shown |= at > note.offset && at <= note.end;
+        for (size_t i = 0; i < changes.size(); ++i) {
+            const unsigned shapes = ShapesOf(changes[i], note, changes, size);
+            shown |= (shapes & note.row->shows) != 0;
+            if (shapes & note.row->explains)
+                explained[i] = true;
+            // Inside a chunk the diff removed whole.
+            const ItemSide& old = changes[i].old;
+            shown |= changes[i].kind == Change::REMOVED && old.chunk && note.offset > old.offset &&
+                     note.offset < old.offset + static_cast<int64_t>(static_cast<uint32_t>(old.size));
+        }
+        if (shown)
+            shownAt.push_back(note.offset);
+        else
+            faults += "the diff shows no change for the repair's \"" + note.text + "\" (" + note.row->name + ")\n";
+    }
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (!explained[i])
+            faults += "no change of the repair's explains the diff's" + Describe(changes[i]) + "\n";
+    if (faults.empty())
+        return faults;
+    std::string said = faults + "the repair said:\n";
+    for (const json& line : run.lines)
+        said += "  " + line.value("text", "") + "\n";
+    said += "the diff said:\n";
+    for (const Change& change : diffChanges)
+        said += Describe(change) + "\n";
+    return said;
+}
+
+// ---- The property ----
+
+constexpr unsigned FILES = 2000;
+
+TEST(DiffRepairProperty, DiffOfACopyIsWhatTheRepairReported)
+{
+    int repaired = 0, sound = 0, failures = 0;
+    for (unsigned seed = 1; seed <= FILES && failures < 5; ++seed) {
+        const Bytes file = CDamagedFiles(seed).File();
+        const Repaired run = RepairJson(file);
+        if (run.outcome != CRepairSink::REPAIRED && run.outcome != CRepairSink::SOUND)
+            continue;
+        (run.outcome == CRepairSink::SOUND ? sound : repaired) += 1;
+        const std::string fault = CrossCheck(file, run, DiffOf(file, run.copy));
+        if (!fault.empty()) {
+            ++failures;
+            ADD_FAILURE() << "seed " << seed << ":\n" << fault;
+        }
+    }
+    EXPECT_GT(repaired, 1000);
+    EXPECT_GT(sound, 100);
+}
+
+} // namespace
