@@ -42,9 +42,10 @@ inline bool BlockValue(WORD block, WORD id)
 }
 
 // Whether the checks may look at a chunk of this id: every one they judge has an id of 4xxx
-// (objects and meshes), Axxx (materials) or B0xx (the keyframer), so a file with none has no
-// finding. A quick test, looser than the checks' own (CCheckSink::Concerns).
+// (objects and meshes; the root, 4D4D, is none of them), Axxx (materials) or B0xx (the
+// keyframer), so a file with none has no finding. A quick test, looser than the checks' own
+// (CCheckSink::Concerns).
 inline bool MayConcernChecks(WORD id)
 {
-    return (id & 0xF000) == 0x4000 || (id & 0xF000) == 0xA000 || (id & 0xFF00) == 0xB000;
+    return ((id & 0xF000) == 0x4000 && id != 0x4D4D) || (id & 0xF000) == 0xA000 || (id & 0xFF00) == 0xB000;
 }

@@ -254,11 +254,18 @@ void CRepairSink::CopyFloats(const ChunkFacts& chunk, CBodyReader& body, LONG co
         const size_t bytes = n * static_cast<size_t>(elementSize);
         if (!Read(body, m_block, bytes))
             return;
-        // A pass over the bits first: the floats of a sound list are looked at no further.
-        bool finite = true;
-        for (size_t at = 0; at + 4 <= bytes; at += 4)
-            finite &= FloatBitsFinite(static_cast<uint32_t>(ReadLong(m_block + at)));
-        for (size_t i = 0; i < n && !finite; ++i)
+        // A pass over the bits first, branch-free: the floats of a sound list are looked at no
+        // further.
+        uint32_t notFinite = 0;
+        for (size_t at = 0; at + 4 <= bytes; at += 4) {
+            uint32_t bits;
+            std::memcpy(&bits, m_block + at, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            bits = __builtin_bswap32(bits);  // the file's words are little-endian
+#endif
+            notFinite |= static_cast<uint32_t>(!FloatBitsFinite(bits));
+        }
+        for (size_t i = 0; i < n && notFinite; ++i)
             for (int f = 0; f < floats; ++f) {
                 unsigned char* at = m_block + i * static_cast<size_t>(elementSize) + 4 * static_cast<size_t>(f);
                 const float value = FloatAt(at);
