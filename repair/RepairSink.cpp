@@ -640,6 +640,13 @@ void CRepairSink::Close(size_t index)
         Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
         return;
     }
+    if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER)) {
+        // One that never had its header: lib3ds crashes on it as it does on one that lost it.
+        m_out.Truncate(entry.outOffset);
+        Count(m_copyHolds, entry.id, -1);
+        Change(entry.offset, entry.id, "it has no node header (OBJ_PARAM)", "dropped");
+        return;
+    }
     if (entry.id == MESH && m_meshes.back().faces > 0 && m_meshes.back().vertices <= 0) {
         DropFacesWithoutVertices(entry);
         return;

@@ -328,6 +328,14 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 40 to 34\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
+    // A node that never had its header crashes lib3ds as one that lost it does.
+    RepairCase{"NodeWithNoHeader",
+               Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB013, Bytes(12, 'p'))) + Chunk(0xB002, kNodeHeader))),
+               "#C [b002] INFO_BLOCK: it has no node header (OBJ_PARAM): dropped\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 52 to 28\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 58 to 34\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
     RepairCase{"NodeHeaderWithNoFlags", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
                "#12 [b010] OBJ_PARAM: a body of 6 bytes is shorter than the 7 bytes of its payload: dropped\n"
                "#C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"

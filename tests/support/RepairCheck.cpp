@@ -72,7 +72,7 @@ void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::se
 }
 
 // Whether every change of the report mends a material group or a smoothing list, drops a leaf
-// too short for its payload, a value block left empty or a node that lost its part, mends what a
+// too short for its payload, a value block left empty or a node without its header, mends what a
 // check finds (its line ends with the check's id), or sets the length of a container that holds
 // one: what the walk does not judge.
 bool OnlyBodiesMended(const std::string& changes)
@@ -85,7 +85,8 @@ bool OnlyBodiesMended(const std::string& changes)
             line.find(" [4150] ") != std::string::npos || line.find(": what it holds was repaired: ") != std::string::npos ||
             line.find(" bytes of its payload: dropped") != std::string::npos ||
             line.find(": no value left in it: dropped") != std::string::npos ||
-            line.find(": its node header (OBJ_PARAM) was lost: dropped") != std::string::npos)
+            line.find(": its node header (OBJ_PARAM) was lost: dropped") != std::string::npos ||
+            line.find(": it has no node header (OBJ_PARAM): dropped") != std::string::npos)
             continue;
         return false;
     }
