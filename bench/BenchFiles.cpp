@@ -101,7 +101,13 @@ void Object(ChunkBuffer& b, int n, int materials)
     b.Close(mapping);
     size_t faceList = b.Open(0x4120);
     b.U16(faces);
-    for (uint16_t i = 0; i < faces; ++i) { b.U16(i); b.U16(static_cast<uint16_t>(i + 1)); b.U16(static_cast<uint16_t>(i + 50)); b.U16(7); }
+    // Every corner names one of the mesh's vertices: the scene is sound, and its repair a copy.
+    for (uint16_t i = 0; i < faces; ++i) {
+        b.U16(i);
+        b.U16(static_cast<uint16_t>((i + 1) % vertices));
+        b.U16(static_cast<uint16_t>((i + 50) % vertices));
+        b.U16(7);
+    }
     for (int group = 0; group < 2; ++group) {
         size_t g = b.Open(0x4130);
         b.Name("Material" + std::to_string((n + group) % materials));

@@ -1,5 +1,6 @@
 #include "check/CheckSink.h"
 
+#include "check/CheckRules.h"
 #include "check/CheckText.h"
 #include "check/PayloadWatch.h"
 #include "reader/ChunkVocabulary.h"
@@ -24,26 +25,6 @@ constexpr WORD MAT_NAME = 0xA000;
 
 constexpr size_t LONG_NAME = 63;
 
-bool IsColourBlock(WORD id)
-{
-    return id == 0xA010 || id == 0xA020 || id == 0xA030;
-}
-
-bool IsPercentBlock(WORD id)
-{
-    return id == 0xA040 || id == 0xA041 || id == 0xA050 || id == 0xA052 || id == 0xA053 || id == 0xA084;
-}
-
-bool IsColourValue(WORD id)
-{
-    return id == 0x0010 || id == 0x0011 || id == 0x0012 || id == 0x0013;
-}
-
-bool IsPercentValue(WORD id)
-{
-    return id == 0x0030 || id == 0x0031;
-}
-
 bool IsNode(WORD id)
 {
     return id >= 0xB001 && id <= 0xB007;
@@ -64,6 +45,13 @@ bool IsLightNode(WORD id)
 
 CCheckSink::CCheckSink(CFindingSink& findings, std::string folder) : m_findings(findings), m_folder(std::move(folder)) {}
 
+bool CCheckSink::Concerns(WORD id)
+{
+    return id == EDIT_OBJECT || id == OBJ_TRIMESH || id == LIGHT || id == CAMERA || id == MAT_BLOCK || id == MAT_NAME ||
+           IsColourBlock(id) || IsPercentBlock(id) || IsNode(id) ||
+           (FindPayloadLayout(id) && CPayloadWatch::Watches(id));
+}
+
 void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
                         Finding::Subject subject, std::string_view name)
 {
@@ -82,7 +70,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     const int inner = depth + 1;
     if (m_value.depth >= 0 && depth == m_value.depth) {
-        if (m_value.colour ? IsColourValue(chunk.id) : IsPercentValue(chunk.id))
+        if (BlockValue(m_value.id, chunk.id))
             m_value.hasValue = true;
     }
     switch (chunk.id) {

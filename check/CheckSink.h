@@ -28,6 +28,9 @@ public:
     bool WantsBodies() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
 
+    // Whether a chunk of this id is one the checks look at, by its line or its body.
+    static bool Concerns(WORD id);
+
     // Why the file could not be read (opened, or read to its end), or empty.
     const std::string& GetReadError() const { return m_readError; }
     LONGLONG GetFileSize() const { return m_fileSize; }

@@ -1,6 +1,7 @@
 #include "check/PayloadWatch.h"
 
 #include "check/CheckText.h"
+#include "check/CheckRules.h"
 #include "text/Escape.h"
 
 #include <cmath>
@@ -87,7 +88,7 @@ void CPayloadWatch::EndSubChunk() {}
 
 void CPayloadWatch::NonFinite(LPCTSTR field, float value, LONGLONG offset)
 {
-    if (std::isfinite(value))
+    if (FloatFinite(value))
         return;
     if (m_nonFinite.count == 0) {
         m_nonFinite.field = field;
@@ -163,7 +164,7 @@ void CPayloadWatch::Face(uint32_t index, const ValueNumber* numbers, LONGLONG of
     if (mesh.depth < 0) {
         // A face list outside a mesh: its vertices are nowhere.
     } else if (mesh.vertices > 0) {
-        if (highest >= mesh.vertices)
+        if (FacePastVertices(a, b, c, mesh.vertices))
             m_faceVertex.Add(index, highest, offset);
     } else if (mesh.vertices < 0 && highest > mesh.maxIndex) {
         mesh.maxIndex = highest;
@@ -186,7 +187,7 @@ void CPayloadWatch::Element(uint32_t index, const ValueNumber* numbers)
         Face(index, numbers, offset);
         break;
     case GROUP:
-        if (m_checks.m_mesh.faces >= 0 && numbers[0].whole >= m_checks.m_mesh.faces)
+        if (m_checks.m_mesh.faces >= 0 && GroupFacePast(numbers[0].whole, m_checks.m_mesh.faces))
             m_groupFace.Add(index, numbers[0].whole, offset);
         break;
     case VERTICES:
@@ -301,7 +302,7 @@ void CPayloadWatch::ReportFaults()
                           object, checks.m_object);
         }
     }
-    if (id == SMOOTHING && checks.m_mesh.depth >= 0 && checks.m_mesh.faces >= 0 && body != 4 * checks.m_mesh.faces)
+    if (id == SMOOTHING && checks.m_mesh.depth >= 0 && checks.m_mesh.faces >= 0 && body != SmoothingBytes(checks.m_mesh.faces))
         checks.Report(CHECK_SMOOTHING_COUNT, chunk, id, chunk,
                       Format("smoothing list of mesh %s has %lld bytes, not 4 for each of its %lld faces", mesh.c_str(),
                              static_cast<long long>(body), static_cast<long long>(checks.m_mesh.faces)),

@@ -160,9 +160,11 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
                 alike[i * added.size() + j] = likeness(script[removed[i]].old, script[added[j]].now);
         for (size_t left = std::min(removed.size(), added.size()); left > 0; --left) {
             size_t best = alike.size();
+            // clang 14 lets no lambda name a structured binding: a reference to it instead.
+            const std::vector<uint32_t>& gone = removed;
             auto better = [&](size_t a, size_t b) {
-                const bool sameA = gap[removed[a / added.size()]] == gap[added[a % added.size()]];
-                const bool sameB = gap[removed[b / added.size()]] == gap[added[b % added.size()]];
+                const bool sameA = gap[gone[a / added.size()]] == gap[added[a % added.size()]];
+                const bool sameB = gap[gone[b / added.size()]] == gap[added[b % added.size()]];
                 return sameA != sameB ? sameA : alike[a] > alike[b];
             };
             for (size_t k = 0; k < alike.size(); ++k)

@@ -120,6 +120,19 @@ void CCopyWriter::Patch(LONGLONG offset, LONG value)
         m_error = WriteAll(m_fd, bytes, 4, offset);
 }
 
+void CCopyWriter::PatchWord(LONGLONG offset, WORD value)
+{
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    if (offset >= m_bufferStart) {
+        std::memcpy(m_buffer + (offset - m_bufferStart), bytes, 2);
+        return;
+    }
+    if (offset + 2 > m_bufferStart && !Flush())
+        return;
+    if (m_fd >= 0 && m_error == 0)
+        m_error = WriteAll(m_fd, bytes, 2, offset);
+}
+
 void CCopyWriter::Truncate(LONGLONG offset)
 {
     if (offset >= m_bufferStart) {

@@ -55,6 +55,8 @@ public:
     LONGLONG CopyFrom(CBodyReader& body, LONGLONG count);
     // Sets the 4 bytes at offset in the copy, which are already written.
     void Patch(LONGLONG offset, LONG value);
+    // Sets the 2 bytes at offset, a count written before what it counts.
+    void PatchWord(LONGLONG offset, WORD value);
     // Takes back everything written from offset on, so that the next byte goes there.
     void Truncate(LONGLONG offset);
     // Where the next byte goes in the copy.

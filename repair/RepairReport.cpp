@@ -23,6 +23,10 @@ std::string FormatNote(const RepairNote& note)
             line += '"';
         }
         line += ": ";
+    } else if (note.copyOffset != RepairNote::NO_OFFSET) {
+        line += "the copy's ";
+        AppendOffset(line, static_cast<uint64_t>(note.copyOffset));
+        line += ": ";
     }
     if (note.kind == RepairNote::WARNING)
         line += "warning: ";
@@ -30,6 +34,11 @@ std::string FormatNote(const RepairNote& note)
     if (!note.action.empty()) {
         line += ": ";
         line += note.action;
+    }
+    if (note.check) {
+        line += " [";
+        line += note.check;
+        line += ']';
     }
     return line;
 }
@@ -52,6 +61,8 @@ std::string FormatNoteJson(const RepairNote& note)
         out += ", \"id\": " + std::to_string(note.id) + ", \"name\": ";
         AppendJsonAnsi(out, note.name);
     }
+    if (note.copyOffset != RepairNote::NO_OFFSET)
+        out += ", \"copy_offset\": " + std::to_string(note.copyOffset);
     if (note.owner != RepairNote::NO_OWNER) {
         out += note.owner == RepairNote::OBJECT ? ", \"object\": " : ", \"material\": ";
         AppendJsonAnsi(out, note.ownerName);
@@ -60,14 +71,24 @@ std::string FormatNoteJson(const RepairNote& note)
         out += ", \"held\": ";
         AppendJsonAnsi(out, note.held);
     }
+    if (note.check) {
+        out += ", \"check\": ";
+        AppendJsonAnsi(out, note.check);
+    }
+    const auto text = [&](const std::string& value) {
+        if (note.utf8)
+            AppendJsonUtf8(out, value);
+        else
+            AppendJsonAnsi(out, value);
+    };
     out += ", \"reason\": ";
-    AppendJsonAnsi(out, note.reason);
+    text(note.reason);
     if (note.kind == RepairNote::CHANGE) {
         out += ", \"action\": ";
         AppendJsonAnsi(out, note.action);
     }
     out += ", \"text\": ";
-    AppendJsonAnsi(out, FormatNote(note));
+    text(FormatNote(note));
     out += '}';
     return out;
 }

@@ -29,6 +29,14 @@ struct RepairNote {
     std::string ownerName;
     bool own = false;
     std::string held;  // what a dropped container held: TRI_MATERIAL "Brick" and TRI_SMOOTH
+    // The id of the check whose fault the note mends or, for a finding on the copy, reports
+    // ("face-vertex"); nullptr for none.
+    LPCTSTR check = nullptr;
+    // A finding of the checks on the copy: where it lies in the copy (offset is NO_OFFSET then).
+    LONGLONG copyOffset = NO_OFFSET;
+    // The reason is UTF-8 as a terminal shows it (a finding's message), not bytes of the ANSI
+    // code page: so is the note's whole line then.
+    bool utf8 = false;
 };
 
 // What a file holds, as the walk read it, or what its copy holds.
@@ -45,8 +53,9 @@ struct RepairHoldings {
 std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& input, LONGLONG copySize, LONGLONG size);
 
 // "#12F3 [4140] TRI_MAPPINGCOORS: cut by the file's end: count 32 lowered to 18, length 264 to
-// 150"; a warning has "warning: " before its reason and no action. Bytes of the ANSI code page,
-// as the reader's texts are.
+// 150"; a warning has "warning: " before its reason and no action; a note of a check ends with
+// its id, " [face-vertex]", and a finding on the copy begins "the copy's #1A2: ". Bytes of the
+// ANSI code page, as the reader's texts are.
 std::string FormatNote(const RepairNote& note);
 // The note as one JSON object, without a line end.
 std::string FormatNoteJson(const RepairNote& note);

@@ -1,5 +1,7 @@
 #include "repair/RepairSink.h"
 
+#include "check/CheckRules.h"
+#include "check/Checks.h"
 #include "reader/BodyReader.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkVocabulary.h"
@@ -82,9 +84,10 @@ void CRepairSink::Fail(Outcome outcome, std::string why)
     Refuse(REFUSAL_COPY);
 }
 
-void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::string action)
+void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::string action, LPCTSTR check)
 {
     RepairNote note;
+    note.check = check;
     note.offset = offset;
     note.id = id;
     note.name = id == RepairNote::NO_ID ? nullptr : GetChunkName(static_cast<WORD>(id));
@@ -229,6 +232,7 @@ LONGLONG CRepairSink::BodyEnd(size_t index)
 void CRepairSink::Push(const ChunkFacts& chunk)
 {
     m_open.Push(Open{static_cast<uint32_t>(chunk.offset), static_cast<uint32_t>(m_out.Tell()), chunk.size, chunk.id, 0});
+    m_checked |= MayConcernChecks(chunk.id);
     Count(m_copyHolds, chunk.id, 1);
     if (chunk.id == MESH || chunk.id == FACES)
         m_meshes.push_back(Mesh{-1, 0, m_changes, false, false});
@@ -328,6 +332,9 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_rootEnd = HEADER_SIZE + std::max<LONGLONG>(0, body);
         m_open.Clear();
         m_meshes.clear();
+        m_mapList = SIZE_MAX;
+        m_faceMap.clear();
+        m_valueBlock = SIZE_MAX;
         m_object.index = m_material.index = SIZE_MAX;
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
@@ -354,6 +361,8 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
     }
     Push(chunk);
     m_out.WriteHeader(chunk.id, chunk.size);
+    if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id))
+        m_valueBlock = m_open.Size() - 1;
 }
 
 void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
@@ -415,11 +424,11 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     body.Skip(2);
     bool chain = false;
     bool flagsLost = false, cornerByte = false;
+    LONG listed = array.count;  // the faces of the list as the copy takes it, before a mend
     if (kept == array.count) {
+        const LONGLONG countAt = m_out.Tell();
         m_out.WriteWord(static_cast<WORD>(kept));
-        // Faces are checked against the vertices where the repair took some: the faces of a
-        // mesh it did not touch are as their author made them.
-        CopyFaces(body, kept, mesh && mesh->verticesLowered ? mesh->vertices : -1, chunk.offset);
+        kept = CopyFaces(body, kept, mesh ? mesh->vertices : -1, chunk.offset, countAt);
     } else {
         // The count is lowered. What follows the true faces is the face list's sub-chunks: the
         // faces kept end where a chain of sound chunks begins that ends with the body, and
@@ -456,7 +465,7 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
                 break;
         }
         chain = chain || (sound == kept && whole && SoundChain(static_cast<size_t>(kept) * FACE_SIZE));
-        kept = sound;
+        kept = listed = sound;
         m_out.WriteWord(static_cast<WORD>(kept));
         if (kept > 0)
             m_out.Write(m_faceBytes.data(), static_cast<size_t>(kept) * FACE_SIZE);
@@ -465,7 +474,7 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     if (mesh)
         mesh->faces += kept;
     m_copyHolds.faces += kept;
-    if (kept < array.count || flagsLost) {
+    if (listed < array.count || flagsLost) {
         const LONGLONG length = first + LONGLONG{kept} * FACE_SIZE - chunk.offset;
         const LONGLONG after = end - (first + LONGLONG{array.count} * FACE_SIZE);
         std::string reason = array.fits ? "cut by the file's end"
@@ -506,6 +515,7 @@ bool CRepairSink::SoundChain(size_t from) const
 
 void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body)
 {
+    m_checked |= MayConcernChecks(chunk.id);
     if ((chunk.id == VERTICES || chunk.id == MAPPING) && chunk.payload.kind == PayloadFacts::ARRAY) {
         AddCountedArray(chunk, body);
         return;
@@ -530,6 +540,8 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         m_out.WriteHeader(chunk.id, chunk.size);
         CopyNamed(m_material, body);
     } else {
+        if (m_valueBlock == m_open.Size() - 1 && BlockValue(parent.id, chunk.id))
+            parent.flags |= HAS_VALUE;
         m_out.WriteHeader(chunk.id, chunk.size);
         Copy(body, chunk.size - HEADER_SIZE);
     }
@@ -551,7 +563,9 @@ void CRepairSink::AddCountedArray(const ChunkFacts& chunk, CBodyReader& body)
     }
     if (kept == array.count && end <= m_size) {
         m_out.WriteHeader(chunk.id, chunk.size);
-        Copy(body, chunk.size - HEADER_SIZE);
+        Copy(body, array.offset + 2 - body.Start());
+        CopyFloats(chunk, body, kept, array.elementSize);
+        Copy(body, body.Left());
         return;
     }
     const LONGLONG length = first + LONGLONG{kept} * array.elementSize - chunk.offset;
@@ -559,7 +573,7 @@ void CRepairSink::AddCountedArray(const ChunkFacts& chunk, CBodyReader& body)
     Copy(body, array.offset - body.Start());
     body.Skip(2);
     m_out.WriteWord(static_cast<WORD>(kept));
-    Copy(body, LONGLONG{kept} * array.elementSize);
+    CopyFloats(chunk, body, kept, array.elementSize);
     std::string reason = !array.fits ? Number(array.count) + " elements of " + Number(array.elementSize) +
                                            " bytes do not fit in its body"
                                      : "cut by the file's end";
@@ -585,42 +599,27 @@ void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
     const LONG count = ReadWord(bytes);
     const LONG kept = static_cast<LONG>(std::min<LONGLONG>(count, (left - 2) / 2));
     if (kept == count && left == 2 + 2 * LONGLONG{count}) {
+        const LONGLONG countAt = m_out.Tell();
         m_out.Write(bytes, 2);
-        Copy(body, body.Left());
+        const LONG entries = CopyGroupEntries(chunk, body, count, countAt);
+        if (entries != count)
+            m_out.Patch(at + 2, AsLength(chunk.rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
         return;
     }
     const std::string reason = "count " + Number(count) + " does not match its length " + Length(chunk.size);
     if (kept == 0 && count > 0) {
         m_out.Truncate(at);
-        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped");
+        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped", "group-count");
         return;
     }
     const LONGLONG length = chunk.rest + 2 + 2 * LONGLONG{kept} - chunk.offset;
     m_out.Patch(at + 2, AsLength(length));
+    const LONGLONG countAt = m_out.Tell();
     m_out.WriteWord(static_cast<WORD>(kept));
-    Copy(body, 2 * LONGLONG{kept});
-    Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length));
-}
-
-// A smoothing list: 4 bytes for each face of its face list.
-void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
-{
-    const LONG faces = m_meshes.back().faces;
-    const LONGLONG size = chunk.size - HEADER_SIZE;
-    const LONGLONG kept = std::min<LONGLONG>(faces, size / 4);
-    if (kept * 4 == size) {
-        m_out.WriteHeader(chunk.id, chunk.size);
-        Copy(body, size);
-        return;
-    }
-    const std::string reason = Bytes(size) + " for the " + Number(faces) + " faces of its face list";
-    if (kept == 0) {
-        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped");
-        return;
-    }
-    m_out.WriteHeader(chunk.id, AsLength(HEADER_SIZE + 4 * kept));
-    Copy(body, 4 * kept);
-    Change(chunk.offset, chunk.id, reason, LengthChange(chunk.size, HEADER_SIZE + 4 * kept));
+    Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length), "group-count");
+    const LONG entries = CopyGroupEntries(chunk, body, kept, countAt);
+    if (entries != kept)
+        m_out.Patch(at + 2, AsLength(chunk.rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
 }
 
 void CRepairSink::EndChunk(int depth)
@@ -643,6 +642,12 @@ void CRepairSink::EndContainer(int depth)
         m_next = BodyEnd(m_open.Size() - 1);
         if (m_open.Back().id == MESH || m_open.Back().id == FACES)
             m_meshes.pop_back();
+        if (m_valueBlock == m_open.Size() - 1)
+            m_valueBlock = SIZE_MAX;
+        if (m_mapList == m_open.Size() - 1) {
+            m_mapList = SIZE_MAX;
+            m_faceMap.clear();
+        }
         m_open.Pop();
         if (m_object.index >= m_open.Size())
             m_object.index = SIZE_MAX;
@@ -670,11 +675,31 @@ void CRepairSink::Close(size_t index)
         Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
         return;
     }
+    if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER)) {
+        // One that never had its header: lib3ds crashes on it as it does on one that lost it.
+        m_out.Truncate(entry.outOffset);
+        Count(m_copyHolds, entry.id, -1);
+        Change(entry.offset, entry.id, "it has no node header (OBJ_PARAM)", "dropped");
+        return;
+    }
+    if (entry.id == MESH && m_meshes.back().faces > 0 && m_meshes.back().vertices <= 0) {
+        DropFacesWithoutVertices(entry);
+        return;
+    }
     if (IsValueBlockChunk(entry.id) && length == HEADER_SIZE && entry.length != HEADER_SIZE) {
         // A colour or percentage block that the repair left with no value: readers take its
         // first sub-chunk as the value, and fail where there is none.
         m_out.Truncate(entry.outOffset);
         Change(entry.offset, entry.id, "no value left in it", "dropped");
+        return;
+    }
+    if ((IsColourBlock(entry.id) || IsPercentBlock(entry.id)) && !(entry.flags & HAS_VALUE)) {
+        // A block that holds no value before any block inside it: readers take what is there, or
+        // what follows, as its value.
+        m_out.Truncate(entry.outOffset);
+        Change(entry.offset, entry.id,
+               std::string("it holds no ") + (IsColourBlock(entry.id) ? "colour" : "percentage") + " chunk", "dropped",
+               g_checks[CHECK_EMPTY_VALUE].id);
         return;
     }
     if (changed) {
@@ -897,33 +922,4 @@ bool CRepairSink::Read(CBodyReader& body, void* bytes, size_t count)
         return true;
     BodyFailed(body);
     return false;
-}
-
-// Copies count faces, and warns of those whose corners lie past the mesh's vertices.
-void CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset)
-{
-    LONG past = 0, firstFace = -1, firstVertex = 0;
-    constexpr size_t PER_BLOCK = sizeof m_block / FACE_SIZE;
-    for (LONG face = 0; face < count && m_failed == SOUND;) {
-        const size_t n = std::min<size_t>(PER_BLOCK, static_cast<size_t>(count - face));
-        if (!Read(body, m_block, n * FACE_SIZE))
-            return;
-        m_out.Write(m_block, n * FACE_SIZE);
-        if (vertices >= 0)
-            for (size_t i = 0; i < n; ++i) {
-                const unsigned char* corners = m_block + i * FACE_SIZE;
-                const LONG highest = std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)});
-                if (highest >= vertices) {
-                    if (past++ == 0) {
-                        firstFace = face + static_cast<LONG>(i);
-                        firstVertex = highest;
-                    }
-                }
-            }
-        face += static_cast<LONG>(n);
-    }
-    if (past > 0)
-        Warning(listOffset, FACES,
-                Number(past) + " of its faces refer to vertices past the " + Number(vertices) +
-                    " of its mesh (face " + Number(firstFace) + ": vertex " + Number(firstVertex) + ")");
 }

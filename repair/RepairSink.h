@@ -3,9 +3,10 @@
 // it closes (EndChunk); a leaf is copied byte for byte from the body the walk hands over, read
 // from the walk's own stream; a diagnostic drops what the walk could not read as sound, from the
 // facts it carries. It keeps 15 bytes per open container it copies (and 16 more for a mesh or a
-// face list), so its memory grows with the nesting alone: the names its report gives (the open
-// object's and material's) are one bounded slot each, read from the bodies it copies anyway, so
-// that the walk need not format a label for every chunk.
+// face list; and while a face list that lost faces to a mend is open, 2 bytes for each face it
+// listed, for its groups and smoothing), so its memory grows with the nesting alone: the names
+// its report gives (the open object's and material's) are one bounded slot each, read from the
+// bodies it copies anyway, so that the walk need not format a label for every chunk.
 #pragma once
 
 #include "reader/ChunkSink.h"
@@ -57,6 +58,9 @@ public:
     // Another 3DS root that begins after the one copied, whose length fits in the bytes after
     // it: its offset and length; a length of 0 where there is none.
     LONGLONG GetSecondRoot() const { return m_secondRoot; }
+    // Whether the copy holds a chunk the checks may look at (check/CheckRules.h): without one,
+    // running them on it finds nothing.
+    bool CopyHoldsChecked() const { return m_checked; }
     LONG GetSecondRootLength() const { return m_secondRootLength; }
 
 private:
@@ -77,6 +81,7 @@ private:
         REPORTED = 1,     // its length's change is reported already
         NODE_HEADER = 2,  // a keyframer node: its header (OBJ_PARAM) is in the copy
         LOST_PART = 4,    // the repair dropped a part of its body
+        HAS_VALUE = 8,    // a colour or percentage block: its value is in the copy
     };
     // What an open mesh or face list knows of its faces.
     struct Mesh {
@@ -93,6 +98,7 @@ private:
     public:
         size_t Size() const { return m_size; }
         Open& operator[](size_t i) { return m_blocks[i / BLOCK][i % BLOCK]; }
+        const Open& operator[](size_t i) const { return m_blocks[i / BLOCK][i % BLOCK]; }
         Open& Back() { return (*this)[m_size - 1]; }
         void Push(const Open& entry);
         void Pop() { --m_size; }
@@ -148,13 +154,14 @@ private:
     void DropShort(Open& parent, const ChunkFacts& chunk);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
     void AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body);
+    // A smoothing list: one word for each face its face list keeps (repair/MeshMends.cpp).
     void AddSmoothing(const ChunkFacts& chunk, CBodyReader& body);
     void OutOfBound(Open& parent, LONGLONG parentEnd, const DiagnosticFacts& facts);
     bool EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFacts::Chunk& chunk, CBodyReader& body);
     void CutAtEnd(LONGLONG parentEnd, const DiagnosticFacts& facts);
     void Close(size_t index);
 
-    void Change(LONGLONG offset, int id, std::string reason, std::string action);
+    void Change(LONGLONG offset, int id, std::string reason, std::string action, LPCTSTR check = nullptr);
     void Warning(LONGLONG offset, int id, std::string reason);
     void Fail(Outcome outcome, std::string why);
 
@@ -162,7 +169,18 @@ private:
     void Copy(CBodyReader& body, LONGLONG count);
     bool Read(CBodyReader& body, void* bytes, size_t count);
     void BodyFailed(CBodyReader& body);
-    void CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset);
+    // The mends of what the checks find in a mesh (repair/MeshMends.cpp). CopyFaces copies
+    // count faces and drops those whose corners lie past the mesh's vertices (where vertices is
+    // 0 or more), setting the count written at countAt: the faces kept.
+    LONG CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset, LONGLONG countAt);
+    // A material group's count face numbers, past its count's 2 bytes at countAt: those its face
+    // list does not hold, or whose faces were dropped, go, the rest renumbered. The entries kept.
+    LONG CopyGroupEntries(const ChunkFacts& chunk, CBodyReader& body, LONG count, LONGLONG countAt);
+    // count elements of a vertex list or mapping coordinates, a float that is not finite set to 0.
+    void CopyFloats(const ChunkFacts& chunk, CBodyReader& body, LONG count, int elementSize);
+    bool InMeshFaceList() const;
+    // A mesh whose faces have no vertex to name, closing: it goes whole, the last of the copy.
+    void DropFacesWithoutVertices(const Open& mesh);
 
     CCopyWriter& m_out;
     CRepairReport& m_report;
@@ -170,6 +188,17 @@ private:
     COpenStack m_open;
     std::vector<Mesh> m_meshes;  // the open meshes and face lists, innermost last
     std::vector<unsigned char> m_faceBytes;  // a face array whose count is lowered
+    // The open face list that dropped faces (its entry in m_open, SIZE_MAX for none), how many it
+    // listed, and each listed face's number in the copy (NO_FACE where it was dropped), for its
+    // material groups and smoothing list: 2 bytes a face, held while that list is open.
+    static constexpr WORD NO_FACE = 0xFFFF;
+    size_t m_mapList = SIZE_MAX;
+    LONG m_mapListed = 0;
+    std::vector<WORD> m_faceMap;
+    // The colour or percentage block whose value the checks look for (its entry in m_open): the
+    // innermost one opened last, SIZE_MAX while none is open or one inside it has closed.
+    size_t m_valueBlock = SIZE_MAX;
+    bool m_checked = false;
     // Lines deeper than this depth are not copied: they lie in a container the repair dropped (or
     // in a face list whose sub-chunks it dropped), which ends at m_ignoredEnd.
     static constexpr int NONE = 1 << 30;

@@ -4,6 +4,7 @@
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
 #include "reader/ChunkVocabulary.h"
+#include "repair/CopyCheck.h"
 #include "repair/CopyWriter.h"
 #include "repair/LengthWeighing.h"
 #include "repair/OutputFile.h"
@@ -84,7 +85,10 @@ public:
             Write(stdout, FormatNoteJson(note) + "\n");
         } else {
             std::string line;
-            AppendDisplayText(line, FormatNote(note));
+            if (note.utf8)
+                line = FormatNote(note);
+            else
+                AppendDisplayText(line, FormatNote(note));
             Write(stderr, line + "\n");
         }
     }
@@ -282,6 +286,10 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
             ++summary.warnings;
         }
     }
+
+    // What the repair does not mend, as the checks find it in the copy.
+    if (writes && writer.GetError() == 0 && sink.GetOutcome() == CRepairSink::REPAIRED && sink.CopyHoldsChecked())
+        summary.warnings += ReportCopyFindings(output.GetDescriptor(), FolderOf(options.file), report);
 
     // A copy that cannot be written is OUT's fault, whatever the walk made of it.
     if (writer.GetError() != 0)

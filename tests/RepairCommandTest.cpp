@@ -345,7 +345,8 @@ TEST_F(RepairCommand, SecondRootIsWarnedOf)
     const RunResult named = RunProgram({kRepair, "-o", Path("one.3ds"), Path("two.3ds")});
     EXPECT_EQ(named.status, 1);
     EXPECT_NE(named.err.find(warning + " with 2 objects, is not in the copy\n"), std::string::npos) << named.err;
-    EXPECT_NE(named.err.find("1 change, 1 warning;"), std::string::npos) << named.err;
+    // The second warning is the checks' on the copy: kSound's face names vertex 0 twice.
+    EXPECT_NE(named.err.find("1 change, 2 warnings;"), std::string::npos) << named.err;
     EXPECT_EQ(ReadFile(Path("one.3ds")), kSound);
     const RunResult piped = Shell("cat \"$1\" | \"$0\" -n -", {Path("two.3ds")});
     EXPECT_NE(piped.err.find(warning + ", is not in the copy\n"), std::string::npos) << piped.err;

@@ -16,19 +16,43 @@ using namespace fixture;
 
 namespace {
 
+// Whether a report's changes mend a mesh's contents.
+bool Mends(const std::string& changes)
+{
+    for (const char* id : {" [face-vertex]\n", " [group-face]\n", " [smoothing-count]\n", " [non-finite]\n"})
+        if (changes.find(id) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Each seed gives a file of any structure and a scene whose meshes hold wrong contents: the
+// repair keeps its promises on both, and the checks find no error in either copy but those the
+// repair leaves alone.
 TEST(RepairProperty, GeneratedFiles)
 {
-    int repaired = 0, sound = 0;
+    int repaired = 0, sound = 0, mended = 0;
     for (unsigned seed = 1; seed <= 3000; ++seed) {
-        const Bytes bytes = CDamagedFiles(seed).File();
-        CRepairSink::Outcome outcome;
-        ASSERT_EQ(CheckRepair(bytes, &outcome), "") << "seed " << seed << "\n" << LoadAndRender(bytes) << Repair(bytes).report;
-        repaired += outcome == CRepairSink::REPAIRED;
-        sound += outcome == CRepairSink::SOUND;
+        CDamagedFiles generator(seed);
+        const Bytes file = generator.File();
+        const Bytes scene = generator.SceneFile();
+        for (const Bytes* bytes : {&file, &scene}) {
+            CRepairSink::Outcome outcome;
+            ASSERT_EQ(CheckRepair(*bytes, &outcome), "") << "seed " << seed << "\n" << LoadAndRender(*bytes) << Repair(*bytes).report;
+            if (bytes == &file) {
+                repaired += outcome == CRepairSink::REPAIRED;
+                sound += outcome == CRepairSink::SOUND;
+            }
+            if (outcome != CRepairSink::REPAIRED && outcome != CRepairSink::SOUND)
+                continue;
+            const RepairRun run = Repair(*bytes);
+            ASSERT_EQ(CheckCopyFindings(run.copy), "") << "seed " << seed << "\n" << LoadAndRender(*bytes) << run.report;
+            mended += bytes == &scene && Mends(run.changes);
+        }
     }
-    // The generator must reach both sides.
+    // The generator must reach both sides, and the scenes the mends.
     EXPECT_GT(repaired, 600);
     EXPECT_GT(sound, 100);
+    EXPECT_GT(mended, 600);
 }
 
 TEST(RepairProperty, SamplesCutAtEveryLength)

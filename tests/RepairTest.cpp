@@ -1,5 +1,8 @@
 // The repair's cases, one named row each: a small damaged file, the report lines, and the bytes
 // of the copy, which the reader must then find whole.
+#include "check/CheckRules.h"
+#include "check/CheckSink.h"
+#include "repair/CopyCheck.h"
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/RepairRun.h"
 #include "tests/support/TreeText.h"
@@ -7,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 using namespace fixture;
@@ -217,11 +225,11 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
     RepairCase{"MaterialGroupCountTooLarge",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(5) + U16(0) + U16(1))))),
-               "#6A [4130] TRI_MATERIAL in object \"Box\": count 5 does not match its length 14: count 5 lowered to 2\n",
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 5 does not match its length 14: count 5 lowered to 2 [group-count]\n",
                Scene(Object(Vertices(3) + Faces(2, kGroup)))},
     RepairCase{"MaterialGroupWithBytesLeftOver",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(1) + U16(0) + U16(1) + "z")))),
-               "#6A [4130] TRI_MATERIAL in object \"Box\": count 1 does not match its length 15: length 15 to 12\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 1 does not match its length 15: length 15 to 12 [group-count]\n"
                "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 39 to 36\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 89 to 86\n"
                "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 99 to 96\n"
@@ -246,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                Scene(Object(Vertices(3) + Faces(2)))},
     RepairCase{"MaterialGroupWithNoWholeEntry",
                Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M") + U16(2) + "z") + kSmooth))),
-               "#6A [4130] TRI_MATERIAL in object \"Box\": count 2 does not match its length 11: no whole entry: dropped\n"
+               "#6A [4130] TRI_MATERIAL in object \"Box\": count 2 does not match its length 11: no whole entry: dropped [group-count]\n"
                "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 49 to 38\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 99 to 88\n"
                "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 109 to 98\n"
@@ -254,21 +262,22 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 131 to 120\n",
                Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
     RepairCase{"SmoothingTooLong", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + I32(1) + I32(1))))),
-               "#6A [4150] TRI_SMOOTH in object \"Box\": 12 bytes for the 2 faces of its face list: length 18 to 14\n"
+               "#6A [4150] TRI_SMOOTH in object \"Box\": 12 bytes for the 2 faces of its face list: length 18 to 14 [smoothing-count]\n"
                "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 42 to 38\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 92 to 88\n"
                "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 102 to 98\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
                Scene(Object(Vertices(3) + Faces(2, kSmooth)))},
+    // A smoothing list short of its faces: padded with 0 (no group), a part word given up.
     RepairCase{"SmoothingWithAPartEntry", Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + "zz")))),
-               "#6A [4150] TRI_SMOOTH in object \"Box\": 6 bytes for the 2 faces of its face list: length 12 to 10\n"
-               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 36 to 34\n"
-               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 86 to 84\n"
-               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 96 to 94\n"
-               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 102 to 100\n"
-               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 118 to 116\n",
-               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1)))))},
+               "#6A [4150] TRI_SMOOTH in object \"Box\": 6 bytes for the 2 faces of its face list: padded with 0 (no group) for 1 face, length 12 to 14 [smoothing-count]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 36 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 86 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 96 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 102 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 118 to 120\n",
+               Scene(Object(Vertices(3) + Faces(2, Chunk(0x4150, I32(1) + I32(0)))))},
     RepairCase{"UnterminatedName",
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, "Red") + Chunk(0xA010, Chunk(0x0011, Bytes("\xFF\0\0", 3)))) + kMaterial)),
                "#12 [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #1A, its last byte given up; the 15 bytes after it in its parent dropped\n"
@@ -279,8 +288,15 @@ INSTANTIATE_TEST_SUITE_P(Bodies, Repair, testing::Values(
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Bytes("Re", 2) + Bytes(1, '\0'))) + kMaterial))},
     RepairCase{"FaceIndexPastTheVertices", Scene(Object(Chunk(0x4110, U16(3) + Bytes(24, 'v')) + Faces(2))),
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 2\n"
-               "#46 [4120] TRI_FACELIST in object \"Box\": warning: 2 of its faces refer to vertices past the 2 of its mesh (face 0: vertex 2)\n",
-               Scene(Object(Vertices(2) + Faces(2)))}
+               "#46 [4120] TRI_FACELIST in object \"Box\": face 0 names vertex 2, past the 2 vertices of its mesh (and 1 more face): those faces dropped, count 2 lowered to 0 [face-vertex]\n"
+               "#46 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 24 to 8\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 62 to 46\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 72 to 56\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 78 to 62\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 94 to 78\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(2) + Faces(0)))}
 ));
 
 // What the walk finds sound but readers cannot take: faces read out of other chunks' bytes, a
@@ -310,6 +326,14 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "#C [b002] INFO_BLOCK: what it holds was repaired: length 28 to 22\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 34 to 28\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 40 to 34\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
+    // A node that never had its header crashes lib3ds as one that lost it does.
+    RepairCase{"NodeWithNoHeader",
+               Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB013, Bytes(12, 'p'))) + Chunk(0xB002, kNodeHeader))),
+               "#C [b002] INFO_BLOCK: it has no node header (OBJ_PARAM): dropped\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 52 to 28\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 58 to 34\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
     RepairCase{"NodeHeaderWithNoFlags", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
@@ -438,6 +462,120 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 168 to 22\n"
                "warning: no faces in the copy: importers refuse a file without faces\n", Scene("")}
 ));
+
+
+// What the checks find wrong in a mesh and the repair mends, each line with the check's id: the
+// faces that name no vertex of their mesh go and their face list's groups and smoothing follow,
+// a group's face past its list goes, a smoothing list gets a word per face, a float that is not
+// finite becomes 0.
+Bytes Face(uint16_t a, uint16_t b, uint16_t c) { return U16(a) + U16(b) + U16(c) + U16(7); }
+Bytes Group(std::initializer_list<uint16_t> faces)
+{
+    Bytes entries;
+    for (uint16_t face : faces)
+        entries += U16(face);
+    return Chunk(0x4130, Name("M") + U16(static_cast<uint16_t>(faces.size())) + entries);
+}
+const Bytes kThreeFaces = Face(0, 1, 2) + Face(0, 1, 5) + Face(2, 1, 0);
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Mends, Repair, testing::Values(
+    RepairCase{"FacePastTheVerticesRenumbersItsList",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(3) + kThreeFaces + Group({0, 1, 2}) + Chunk(0x4150, I32(1) + I32(2) + I32(4))))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": face 1 names vertex 5, past the 3 vertices of its mesh: dropped, count 3 lowered to 2 [face-vertex]\n"
+               "#72 [4130] TRI_MATERIAL in object \"Box\": its face list dropped 1 face: the 1 entry naming it dropped, the rest renumbered: count 3 lowered to 2, length 16 to 14 [face-vertex]\n"
+               "#82 [4150] TRI_SMOOTH in object \"Box\": its face list dropped 1 face: the words of the dropped faces dropped, length 18 to 14 [face-vertex]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 66 to 52\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 116 to 102\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 126 to 112\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 132 to 118\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 148 to 134\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + Face(0, 1, 2) + Face(2, 1, 0) + Group({0, 1}) + Chunk(0x4150, I32(1) + I32(4)))))},
+    RepairCase{"GroupFacePastItsList", Scene(Object(Vertices(3) + Faces(2, Group({1, 7, 0, 9})))),
+               "#6A [4130] TRI_MATERIAL in object \"Box\": entry 1 names face 7, past the 2 faces of its face list (and 1 more entry): those entries dropped from the group: count 4 lowered to 2, length 18 to 14 [group-face]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 42 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 92 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 102 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
+               Scene(Object(Vertices(3) + Faces(2, Group({1, 0}))))},
+    RepairCase{"EveryFacePastTheVertices", Scene(Object(Vertices(2) + Faces(2, Group({0, 1}) + kSmooth))),
+               "#46 [4120] TRI_FACELIST in object \"Box\": face 0 names vertex 2, past the 2 vertices of its mesh (and 1 more face): those faces dropped, count 2 lowered to 0 [face-vertex]\n"
+               "#5E [4130] TRI_MATERIAL in object \"Box\": its face list dropped 2 faces: the 2 entries naming them dropped: count 2 lowered to 0, length 14 to 10 [face-vertex]\n"
+               "#6C [4150] TRI_SMOOTH in object \"Box\": its face list dropped 2 faces: no face left for it: dropped [face-vertex]\n"
+               "#46 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 52 to 18\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 90 to 56\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 100 to 66\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 106 to 72\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 122 to 88\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(2) + Faces(0, Group({})))) },
+    RepairCase{"SmoothingShortOfItsFaces", Scene(Object(Vertices(3) + Chunk(0x4120, U16(3) + kThreeFaces + Chunk(0x4150, I32(6))))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": face 1 names vertex 5, past the 3 vertices of its mesh: dropped, count 3 lowered to 2 [face-vertex]\n"
+               "#72 [4150] TRI_SMOOTH in object \"Box\": 4 bytes for the 3 faces of its face list: padded with 0 (no group) for 1 face, length 10 to 14 [smoothing-count]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 42 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 92 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 102 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 120\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + Face(0, 1, 2) + Face(2, 1, 0) + Chunk(0x4150, I32(6) + I32(0)))))},
+    RepairCase{"NonFiniteFloats",
+               Scene(Object(Chunk(0x4110, U16(3) + Floats({1, kNan, kInf}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, -kInf, 1})) + Faces(1))),
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": vertex 0 has y = NaN (and 1 more float): set to 0 [non-finite]\n"
+               "#52 [4140] TRI_MAPPINGCOORS in object \"Box\": mapping coordinate 1 has u = -Infinity: set to 0 [non-finite]\n",
+               Scene(Object(Chunk(0x4110, U16(3) + Floats({1, 0, 0}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, 0, 1})) + Faces(1)))},
+    // Faces that come with no vertex to name: the mesh goes, as it closes.
+    RepairCase{"FacesWithAVertexListOfNone", Scene(Object(Faces(2, kSmooth) + Vertices(0))),
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": its 2 faces have a vertex list of none: dropped [faces-without-vertices]\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 62 to 10\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 68 to 16\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 84 to 32\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0x4000, Name("Box")))},
+    // Readers take a block's first chunk as its value: here another block, which goes with it.
+    RepairCase{"ColourBlockWithNoValue", Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA020, kAmbient)))),
+               "#1C [a020] COLOR_DIFFUSE in material \"Red\": it holds no colour chunk: dropped [empty-value]\n"
+               "#C [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 37 to 16\n"
+               "#6 [3d3d] EDIT3DS: what it holds was repaired: length 43 to 22\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 49 to 28\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("Red")))))}
+));
+
+// What the repair leaves, the checks find in its copy: each finding a warning with its place in
+// the copy and its check's id, in text and JSON.
+TEST(Repair, FindingsOnTheCopyAreWarnings)
+{
+    class CLines : public CRepairReport {
+    public:
+        void Add(const RepairNote& note) override { m_text += FormatNote(note) + "\n"; m_json += FormatNoteJson(note) + "\n"; }
+        std::string m_text, m_json;
+    } lines;
+    // A name's byte past ASCII (é in the ANSI code page) is converted once, in text and JSON.
+    const Bytes copy = Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M\xE9") + U16(2) + U16(0) + U16(1)))));
+    const MemoryFile file(copy);
+    const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReportCopyFindings(fd, ".", lines), 1);
+    close(fd);
+    EXPECT_EQ(lines.m_text, "the copy's #70: warning: material group of mesh \"Box\" names material \"M\xC3\xA9\", which "
+                            "no material block defines [material-missing]\n");
+    EXPECT_NE(lines.m_json.find("names material \\\"M\xC3\xA9\\\", which"), std::string::npos) << lines.m_json;
+    EXPECT_EQ(lines.m_json.rfind("{\"format_version\": 1, \"kind\": \"warning\", \"copy_offset\": 112, "
+                                 "\"check\": \"material-missing\", \"reason\": ", 0), 0u) << lines.m_json;
+    // The command runs the checks only on a copy that holds a chunk they may look at: the quick
+    // test must take in every id the checks do.
+    for (unsigned id = 0; id <= 0xFFFF; ++id) {
+        if (CCheckSink::Concerns(static_cast<WORD>(id))) {
+            EXPECT_TRUE(MayConcernChecks(static_cast<WORD>(id))) << std::hex << id;
+        }
+    }
+    EXPECT_EQ(FolderOf("models/box.3ds"), "models");
+    EXPECT_EQ(FolderOf("box.3ds"), ".");
+    EXPECT_EQ(FolderOf("-"), ".");
+}
 
 // What the copy holds against its input, as the summary says it.
 struct HoldingsCase {

@@ -37,7 +37,19 @@ def main():
              "action": "dropped with TRI_MATERIAL \"Brick\" and TRI_SMOOTH",
              "text": "#1159 [4120] TRI_FACELIST in object \"Box06\": its mesh has no vertices left: dropped with "
                      "TRI_MATERIAL \"Brick\" and TRI_SMOOTH"}
+    mended = {**change, "offset": 82, "id": 16672, "name": "TRI_FACELIST", "object": "Box", "check": "face-vertex",
+              "reason": "face 0 names vertex 2, past the 2 vertices of its mesh",
+              "action": "dropped, count 2 lowered to 1",
+              "text": "#52 [4120] TRI_FACELIST in object \"Box\": face 0 names vertex 2, past the 2 vertices of its mesh: "
+                      "dropped, count 2 lowered to 1 [face-vertex]"}
+    found = {"format_version": 1, "kind": "warning", "copy_offset": 156, "check": "material-missing",
+             "reason": "material group of mesh \"Box\" names material \"M\", which no material block defines",
+             "text": "the copy's #9C: warning: material group of mesh \"Box\" names material \"M\", which no "
+                     "material block defines [material-missing]"}
     refused = {
+        "a finding on the copy without its check": {k: v for k, v in found.items() if k != "check"},
+        "a finding with offsets in both files": {**found, "offset": 12},
+        "a check id that is no id": {**mended, "check": "Face Vertex"},
         "a change without its action": {k: v for k, v in change.items() if k != "action"},
         "a warning with an action": {**change, "kind": "warning"},
         "an id without its name": {k: v for k, v in change.items() if k != "name"},
@@ -56,7 +68,7 @@ def main():
     for what, instance in refused.items():
         if validator.is_valid(instance):
             sys.exit(f"the schema accepts {what}")
-    for instance in (change, summary, named):
+    for instance in (change, summary, named, mended, found):
         if not validator.is_valid(instance):
             sys.exit("the schema refuses a valid line: " + str(next(validator.iter_errors(instance)).message))
 

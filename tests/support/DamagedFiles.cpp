@@ -1,6 +1,8 @@
 #include "tests/support/DamagedFiles.h"
 
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace fixture {
@@ -74,6 +76,84 @@ Bytes CDamagedFiles::One(int depth)
         return Chunk(id, body);
     const int length = Chance(2) ? Pick(-2, 9) : static_cast<int>(body.size()) + 6 + Pick(-8, 8);
     return ChunkWithLength(id, length, body);
+}
+
+float CDamagedFiles::Real()
+{
+    if (Chance(40)) {
+        const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+        return odd[Pick(0, 2)];
+    }
+    return static_cast<float>(Pick(-1000, 1000)) / 100.0f;
+}
+
+Bytes CDamagedFiles::MeshObject(int index, const std::string* materials, int materialCount)
+{
+    const int vertices = Pick(0, 6);
+    Bytes vertexList = U16(static_cast<uint16_t>(vertices));
+    for (int i = 0; i < 3 * vertices; ++i)
+        vertexList += F32(Real());
+    Bytes mapping;
+    if (Chance(2)) {
+        const int count = std::max(0, Chance(5) ? vertices + Pick(-1, 1) : vertices);
+        mapping = U16(static_cast<uint16_t>(count));
+        for (int i = 0; i < 2 * count; ++i)
+            mapping += F32(Real());
+        mapping = Chunk(0x4140, mapping);
+    }
+    const int faces = Pick(0, 6);
+    Bytes faceList = U16(static_cast<uint16_t>(faces));
+    const auto corner = [&] {
+        return static_cast<uint16_t>(Chance(12) || vertices == 0 ? Pick(vertices, vertices + 3) : Pick(0, vertices - 1));
+    };
+    for (int i = 0; i < faces; ++i)
+        faceList += U16(corner()) + U16(corner()) + U16(corner()) + U16(static_cast<uint16_t>(Pick(0, 7)));
+    for (int groups = Pick(0, 2); groups > 0; --groups) {
+        const std::string material = materialCount > 0 && !Chance(6) ? materials[Pick(0, materialCount - 1)] : "Missing";
+        const int entries = Pick(0, faces);
+        Bytes numbers;
+        for (int i = 0; i < entries; ++i)
+            numbers += U16(static_cast<uint16_t>(Chance(8) || faces == 0 ? Pick(faces, faces + 3) : Pick(0, faces - 1)));
+        const int count = Chance(10) ? std::max(0, entries + Pick(-2, 2)) : entries;
+        faceList += Chunk(0x4130, Name(material) + U16(static_cast<uint16_t>(count)) + numbers);
+    }
+    if (Chance(2)) {
+        const int words = Chance(5) ? std::max(0, faces + Pick(-2, 2)) : faces;
+        Bytes smoothing;
+        for (int i = 0; i < words; ++i)
+            smoothing += I32(Pick(0, 3));
+        if (Chance(10))
+            smoothing += Bytes(static_cast<size_t>(Pick(1, 3)), 's');
+        faceList += Chunk(0x4150, smoothing);
+    }
+    Bytes mesh = Chunk(0x4110, vertexList) + mapping;
+    // Now and then the faces come first: nothing to judge them by when they are copied.
+    mesh = Chance(12) ? Chunk(0x4120, faceList) + mesh : mesh + Chunk(0x4120, faceList);
+    if (Chance(10))
+        mesh += One(4);
+    std::string name = Chance(8) ? std::string("Obj") : "Obj" + std::to_string(index);
+    if (Chance(20))
+        name = std::string(70, 'L');
+    return Chunk(0x4000, Name(name) + Chunk(0x4100, mesh));
+}
+
+Bytes CDamagedFiles::SceneFile()
+{
+    std::string materials[3];
+    const int materialCount = Pick(0, 3);
+    Bytes editor = Chunk(0x3D3E, I32(3));
+    for (int i = 0; i < materialCount; ++i) {
+        materials[i] = "Mat" + std::to_string(i);
+        const Bytes colour = Chance(8) ? Bytes() : Chunk(0x0011, Bytes("\xC0\x80\x40", 3));
+        editor += Chunk(0xAFFF, Chunk(0xA000, Name(materials[i])) + Chunk(0xA020, colour));
+    }
+    for (int n = Pick(1, 3), i = 0; i < n; ++i)
+        editor += MeshObject(i, materials, materialCount);
+    Bytes file = Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, editor));
+    if (Chance(6))
+        file.resize(static_cast<size_t>(Pick(0, static_cast<int>(file.size()))));
+    return file;
 }
 
 } // namespace fixture

@@ -1,13 +1,18 @@
 // Generated chunk files, whole and damaged, for the tests that check a promise over thousands of
 // them: trees over the ids the reader treats differently, with lengths that are sometimes wrong,
 // names sometimes unterminated, counts sometimes too large, files sometimes cut or followed by
-// more bytes. The same seed gives the same file.
+// more bytes; and scenes whose meshes are sound chunks with wrong contents (faces naming vertices
+// past their mesh, material groups naming faces past their list or materials nobody defines,
+// smoothing lists of the wrong length, floats that are not finite, names too long or given twice,
+// empty colour blocks), sometimes cut or with a junk chunk among them. The same seed gives the
+// same file.
 #pragma once
 
 #include "reader/ChunkTables.h"
 #include "tests/support/ChunkWriter.h"
 
 #include <random>
+#include <string>
 
 namespace fixture {
 
@@ -23,12 +28,15 @@ public:
     explicit CDamagedFiles(unsigned seed) : m_random(seed) {}
 
     Bytes File();
+    Bytes SceneFile();
 
 private:
     bool Chance(int oneIn);
     int Pick(int low, int high);
     Bytes Body(int depth);
     Bytes One(int depth);
+    float Real();
+    Bytes MeshObject(int index, const std::string* materials, int materialCount);
 
     std::mt19937 m_random;
 };

@@ -1,9 +1,11 @@
 #include "tests/support/RepairCheck.h"
 
+#include "check/CheckSink.h"
 #include "reader/ChunkReader.h"
 #include "tests/support/RepairRun.h"
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -44,41 +46,153 @@ CLineSink Walk(std::string_view bytes)
     return sink;
 }
 
-// The offsets that the changes' lines start with, and those of the lines that drop a chunk.
-void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::set<LONGLONG>& dropped)
+// A change's line without the id of the check it mends, " [face-vertex]", at its end.
+std::string WithoutCheck(const std::string& line, bool* mends = nullptr)
+{
+    const size_t open = line.rfind(" [");
+    const bool id = open != std::string::npos && line.back() == ']' &&
+                    line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", open + 2) == line.size() - 1;
+    if (mends)
+        *mends = id;
+    return id ? line.substr(0, open) : line;
+}
+
+// The offsets that the changes' lines start with, and those of the lines that drop a chunk; of
+// the chunks whose length the weighing set, the length it set ("...: set to N").
+void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::set<LONGLONG>& dropped,
+                  std::map<LONGLONG, LONGLONG>& lengthSet)
 {
     size_t start = 0;
     for (size_t end; (end = changes.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = changes.substr(start, end - start);
+        const std::string line = WithoutCheck(changes.substr(start, end - start));
         if (line.empty() || line[0] != '#')
             continue;
         const LONGLONG offset = std::strtoll(line.c_str() + 1, nullptr, 16);
         noted.insert(offset);
         if (line.size() >= 9 && line.compare(line.size() - 9, 9, ": dropped") == 0)
             dropped.insert(offset);
+        const size_t set = line.rfind(": set to ");
+        if (set != std::string::npos)
+            lengthSet[offset] = std::strtoll(line.c_str() + set + 9, nullptr, 10);
     }
 }
 
 // Whether every change of the report mends a material group or a smoothing list, drops a leaf
-// too short for its payload, a value block left empty or a node that lost its part, or sets the length of a container that
-// holds one: what the walk does not judge.
+// too short for its payload, a value block left empty or a node without its header, mends what a
+// check finds (its line ends with the check's id), or sets the length of a container that holds
+// one: what the walk does not judge.
 bool OnlyBodiesMended(const std::string& changes)
 {
     size_t start = 0;
     for (size_t end; (end = changes.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = changes.substr(start, end - start);
-        if (line.find(" [4130] ") != std::string::npos ||
+        bool mends = false;
+        const std::string line = WithoutCheck(changes.substr(start, end - start), &mends);
+        if (mends || line.find(" [4130] ") != std::string::npos ||
             line.find(" [4150] ") != std::string::npos || line.find(": what it holds was repaired: ") != std::string::npos ||
             line.find(" bytes of its payload: dropped") != std::string::npos ||
             line.find(": no value left in it: dropped") != std::string::npos ||
-            line.find(": its node header (OBJ_PARAM) was lost: dropped") != std::string::npos)
+            line.find(": its node header (OBJ_PARAM) was lost: dropped") != std::string::npos ||
+            line.find(": it has no node header (OBJ_PARAM): dropped") != std::string::npos)
             continue;
         return false;
     }
     return true;
 }
 
+// The face lists that the repair judges: straight in a mesh, after a vertex list of that mesh, in
+// a mesh with no face list before its vertex list (whose faces the checks judge at the mesh's end,
+// against the last face list).
+class CJudgedFaceLists : public CChunkSink {
+public:
+    void AddChunk(int depth, std::string_view, const ChunkFacts& chunk) override
+    {
+        const size_t at = static_cast<size_t>(depth);
+        m_path.resize(at);
+        m_path.push_back(chunk.id);
+        m_verticesSeen.resize(at + 1);
+        m_verticesSeen[at] = false;
+        m_early.resize(at + 1);
+        m_early[at] = false;
+        m_judgedList.resize(at + 1);
+        m_judgedList[at] = false;
+        if (at == 0)
+            return;
+        const WORD parent = m_path[at - 1];
+        if (parent == 0x4100 && chunk.id == 0x4110)
+            m_verticesSeen[at - 1] = true;
+        if (parent == 0x4100 && chunk.id == 0x4120)
+            m_straight.insert(chunk.offset);
+        if (parent == 0x4100 && chunk.id == 0x4120 && !m_verticesSeen[at - 1])
+            m_early[at - 1] = true;
+        if (parent == 0x4100 && chunk.id == 0x4120 && m_verticesSeen[at - 1] && !m_early[at - 1]) {
+            m_judged.insert(chunk.offset);
+            m_judgedList[at] = true;
+        }
+        if (parent == 0x4120 && m_judgedList[at - 1] && (chunk.id == 0x4130 || chunk.id == 0x4150))
+            m_judged.insert(chunk.offset);
+    }
+    void AddDetail(int, std::string_view, const PayloadFacts&) override {}
+    void AddDiagnostic(int, std::string_view, const DiagnosticFacts&) override {}
+    bool WantsLabels() const override { return false; }
+    std::set<LONGLONG> m_judged;
+    std::set<LONGLONG> m_straight;  // every face list straight in a mesh
+
+private:
+    std::vector<WORD> m_path;
+    std::vector<bool> m_verticesSeen;  // by a mesh's depth: whether its vertex list came
+    std::vector<bool> m_judgedList;    // by depth: a face list the repair judges
+    std::vector<bool> m_early;         // by a mesh's depth: a face list came before its vertices
+};
+
+class CErrors : public CFindingSink {
+public:
+    void AddFinding(const Finding& finding) override
+    {
+        if (finding.check->severity == SEVERITY_ERROR)
+            m_errors.push_back(finding);
+    }
+    std::vector<Finding> m_errors;
+};
+
 } // namespace
+
+std::string CheckCopyFindings(std::string_view copy)
+{
+    MemoryFile file(copy);
+    CErrors errors;
+    CCheckSink checks(errors, ".");
+    CChunkReader().Load(file.Path().c_str(), checks);
+    CJudgedFaceLists lists;
+    CChunkReader().Load(file.Path().c_str(), lists);
+    for (const Finding& finding : errors.m_errors) {
+        switch (finding.check->check) {
+        case CHECK_NODE_MISSING:
+        case CHECK_CAMERA_RANGE:
+        case CHECK_LONG_NAME:
+            continue;
+        case CHECK_FACES_WITHOUT_VERTICES:
+            if (!lists.m_straight.count(finding.chunkOffset))
+                continue;
+            break;
+        case CHECK_FACE_VERTEX:
+        case CHECK_GROUP_FACE:
+        case CHECK_SMOOTHING_COUNT:
+            if (!lists.m_judged.count(finding.chunkOffset))
+                continue;
+            break;
+        case CHECK_NON_FINITE:
+            // Only the floats of vertices and mapping coordinates are mended.
+            if (finding.chunkId != 0x4110 && finding.chunkId != 0x4140)
+                continue;
+            break;
+        default:
+            break;
+        }
+        return std::string("the copy has an error at ") + std::to_string(finding.offset) + ": " + finding.message + " [" +
+               finding.check->id + "]";
+    }
+    return {};
+}
 
 std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
 {
@@ -111,7 +225,8 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
 
     // The sound chunks that no sound chunk holds, in file order, each in the copy after the last.
     std::set<LONGLONG> noted, dropped;
-    NotedOffsets(run.changes, noted, dropped);
+    std::map<LONGLONG, LONGLONG> lengthSet;
+    NotedOffsets(run.changes, noted, dropped, lengthSet);
     const std::vector<Line>& lines = input.m_lines;
     std::vector<size_t> ancestors;  // the chunk lines that hold the current one
     size_t from = 0;
@@ -141,6 +256,10 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
             continue;
         for (LONGLONG offset : noted)
             excused |= offset >= line.offset && offset < end;
+        // A chunk whose length was set holds what its new length takes in; dropped whole, that
+        // goes with it, though the input's walk did not put it inside.
+        for (const auto& [offset, length] : lengthSet)
+            excused |= dropped.count(offset) > 0 && line.offset > offset && end <= offset + length;
         if (excused)
             continue;
         const std::string_view chunk = bytes.substr(static_cast<size_t>(line.offset), static_cast<size_t>(line.size));

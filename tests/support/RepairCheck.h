@@ -15,4 +15,11 @@ namespace fixture {
 // The repair's outcome goes to outcome when it is given.
 std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome = nullptr);
 
+// Empty when the checks find no error in a repaired copy but those the repair leaves alone, as
+// kivrel-repair(1) lists them: a camera or light without its node, a camera's ranges, a long
+// name, the faces of a mesh whose vertex list comes after a face list (nothing to judge their
+// corners by when they are copied), and faces, groups or smoothing outside a face list straight
+// in a mesh, or floats outside vertices and mapping coordinates. Else the first such finding.
+std::string CheckCopyFindings(std::string_view copy);
+
 } // namespace fixture

@@ -1,0 +1,51 @@
+// The limits that some checks judge by, shared with the repair, which mends what breaks them: a
+// face's corners against its mesh's vertices, a material group's face numbers against its face
+// list, a smoothing list's words against its faces, a float against being finite, a colour or
+// percentage block against the value it must hold.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// A face whose highest corner is not among its mesh's vertices (vertices known, 0 or more).
+inline bool FacePastVertices(int64_t a, int64_t b, int64_t c, int64_t vertices)
+{
+    return std::max(a, std::max(b, c)) >= vertices;
+}
+
+// A material group's face number that its face list of faces does not hold.
+inline bool GroupFacePast(int64_t face, int64_t faces) { return face >= faces; }
+
+// The bytes of a smoothing list that holds one word for each of faces.
+inline int64_t SmoothingBytes(int64_t faces) { return 4 * faces; }
+
+inline bool FloatFinite(float value) { return std::isfinite(value); }
+// The same of a float's bits as the file stores them: its exponent not all ones.
+inline bool FloatBitsFinite(uint32_t bits) { return (bits & 0x7F800000u) != 0x7F800000u; }
+
+inline bool IsColourBlock(WORD id) { return id == 0xA010 || id == 0xA020 || id == 0xA030; }
+
+inline bool IsPercentBlock(WORD id)
+{
+    return id == 0xA040 || id == 0xA041 || id == 0xA050 || id == 0xA052 || id == 0xA053 || id == 0xA084;
+}
+
+// Whether a chunk is the value a colour or percentage block must hold.
+inline bool BlockValue(WORD block, WORD id)
+{
+    if (IsColourBlock(block))
+        return id == 0x0010 || id == 0x0011 || id == 0x0012 || id == 0x0013;
+    return IsPercentBlock(block) && (id == 0x0030 || id == 0x0031);
+}
+
+// Whether the checks may look at a chunk of this id: every one they judge has an id of 4xxx
+// (objects and meshes; the root, 4D4D, is none of them), Axxx (materials) or B0xx (the
+// keyframer), so a file with none has no finding. A quick test, looser than the checks' own
+// (CCheckSink::Concerns).
+inline bool MayConcernChecks(WORD id)
+{
+    return ((id & 0xF000) == 0x4000 && id != 0x4D4D) || (id & 0xF000) == 0xA000 || (id & 0xFF00) == 0xB000;
+}

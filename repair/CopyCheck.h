@@ -1,0 +1,17 @@
+// The checks of kivrel-check run over the repaired copy, as a last pass once it is written: what
+// the repair does not mend (a material no block defines, a camera without its node, a map file
+// not beside FILE, a face list before its mesh's vertex list) is said in its report as warnings,
+// each with its check id and its offset in the copy.
+#pragma once
+
+#include "repair/RepairReport.h"
+
+#include <string>
+
+// Walks the copy that fd holds (a regular file, read from its start) with the checks, each
+// finding a warning of report; map file names are looked for in folder. The warnings given.
+int ReportCopyFindings(int fd, const std::string& folder, CRepairReport& report);
+
+// The folder of a file as given ("." for a bare name or standard input's "-"), where its map
+// files are looked for, as kivrel-check looks for them.
+std::string FolderOf(const std::string& file);
