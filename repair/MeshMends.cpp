@@ -239,6 +239,9 @@ void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
                   Plural(padded, "face", "faces");
     if (length != chunk.size)
         action += (action.empty() ? "" : ", ") + LengthChange(chunk.size, length);
+    // The words the faces kept had, and no more: the copy holds the list as it was.
+    if (action.empty())
+        return;
     Change(chunk.offset, chunk.id, reason, action, check);
 }
 
