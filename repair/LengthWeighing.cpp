@@ -88,7 +88,8 @@ constexpr FamilyTable MakeFamilies()
         table.of[id] = FamilyOf(id);
     return table;
 }
-constexpr FamilyTable g_families = MakeFamilies();
+// Made once as the program starts: a compiler may refuse to evaluate 65,536 steps as a constant.
+const FamilyTable g_families = MakeFamilies();
 
 // Whether a container of id parent may hold a chunk of id child: false only where the child's
 // kind says where it stands and parent is not that place.
@@ -245,7 +246,7 @@ private:
     };
 
     // Where a level's body ends as the walk takes it, and as far as the file holds it.
-    LONGLONG End(const Level& level) const
+    LONGLONG EndOf(const Level& level) const
     {
         return std::min<LONGLONG>(LONGLONG{level.offset} + std::max(level.length, HEADER_SIZE), m_size);
     }
@@ -331,7 +332,7 @@ private:
     void Misplaced(size_t depth, WORD id, LONGLONG offset)
     {
         const Level& parent = m_levels[depth - 1];
-        const LONGLONG parentEnd = End(parent);
+        const LONGLONG parentEnd = EndOf(parent);
         // The previous sibling, closed: the entry at this depth, written after its parent opened.
         const Level& last = m_levels[depth];
         if (depth < LEVELS && last.offset > parent.offset && LONGLONG{last.offset} + last.length == offset &&
@@ -345,7 +346,7 @@ private:
         if (depth < 2 || offset < LONGLONG{parent.rest})
             return;
         const Level& grand = m_levels[depth - 2];
-        if (Tiles(grand.id, offset, End(grand)))
+        if (Tiles(grand.id, offset, EndOf(grand)))
             Mend(parent.offset, parent.id, parent.length, offset - parent.offset, parent.rest);
     }
 
@@ -359,10 +360,10 @@ private:
         if (!MayHold(parent.id, chunk.id)) {
             Misplaced(depth, chunk.id, chunk.offset);
             if (!m_found)
-                ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, End(parent));
+                ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, EndOf(parent));
             return;
         }
-        const LONGLONG parentEnd = End(parent);
+        const LONGLONG parentEnd = EndOf(parent);
         const LONGLONG end = chunk.offset + LONGLONG{chunk.length};
         const bool past = end > LONGLONG{parent.offset} + std::max(parent.length, HEADER_SIZE);
         // Its own length is wrong: its children end inside its parent, and its parent's chain
@@ -381,7 +382,7 @@ private:
         // sound chain up to where its parent's parent ends (the file's, for the root).
         if (past && chunk.length >= HEADER_SIZE && end <= m_size && OwnChildrenSound(chunk)) {
             const int grandId = depth == 1 ? FILE_LEVEL : m_levels[depth - 2].id;
-            const LONGLONG grandEnd = depth == 1 ? m_size : End(m_levels[depth - 2]);
+            const LONGLONG grandEnd = depth == 1 ? m_size : EndOf(m_levels[depth - 2]);
             if (end <= grandEnd) {
                 const Chain chain = ChainOf(parent.id, end, grandEnd);
                 if (Tiles(grandId, chain.end, grandEnd)) {
@@ -410,7 +411,7 @@ private:
             --parentAt;
         }
         const Level& parent = m_levels[parentAt];
-        const LONGLONG parentEnd = End(parent);
+        const LONGLONG parentEnd = EndOf(parent);
         BYTE bytes[2];
         if (!m_look.Seek(facts.offset - m_look.Tell()) || m_look.Read(bytes, 2) != 2)
             return;
