@@ -248,7 +248,7 @@ private:
     // Where a level's body ends as the walk takes it, and as far as the file holds it.
     LONGLONG EndOf(const Level& level) const
     {
-        return std::min<LONGLONG>(LONGLONG{level.offset} + std::max(level.length, HEADER_SIZE), m_size);
+        return std::min<LONGLONG>(LONGLONG{level.offset} + std::max(LONG{level.length}, HEADER_SIZE), m_size);
     }
 
     bool ReadHeader(LONGLONG at, WORD& id, LONG& length)
@@ -365,7 +365,7 @@ private:
         }
         const LONGLONG parentEnd = EndOf(parent);
         const LONGLONG end = chunk.offset + LONGLONG{chunk.length};
-        const bool past = end > LONGLONG{parent.offset} + std::max(parent.length, HEADER_SIZE);
+        const bool past = end > LONGLONG{parent.offset} + std::max(LONG{parent.length}, HEADER_SIZE);
         // Its own length is wrong: its children end inside its parent, and its parent's chain
         // goes on soundly from there.
         if (IsContainerChunk(chunk.id) && (past || chunk.length < HEADER_SIZE)) {

@@ -13,7 +13,9 @@
 # that is its input byte for byte is read as the input was. A reader loads a file when it
 # exits with status 0; its faces are those whose three corners exist and differ (lib3ds: each
 # face's indices against its mesh's vertex count, so that the zeros lib3ds reads past a cut or
-# the garbage past a wrong count are not faces; assimp checks them itself and refuses otherwise).
+# the garbage past a wrong count are not faces, nor a face cut inside its corners; assimp, which
+# takes a corner past the vertices to be the last vertex: its count less the faces kivrel-check,
+# beside REPAIR, names past their vertices).
 # A copy is worse when its reader loaded the input and refuses the copy or finds fewer faces in
 # it, or when the reader crashed or hung on the copy and not on the input; better when it loads
 # the copy and not the input, or finds more faces. Prints per reader: inputs loaded, copies
@@ -135,9 +137,20 @@ judge_one() {
     there=$("$dump" "$file" 2>/dev/null | sed -n 's/.*inside \[4120\] TRI_FACELIST at #[0-9A-F]*: \([0-9][0-9]*\) of its [0-9]* bytes are there.*/\1/p' | tail -1)
     if [ -n "$there" ]; then whole=$(( there < 14 ? 0 : (there - 14) / 8 + 1 )); fi
   fi
+  # assimp takes a face's corner past its mesh's vertices to be the last vertex, with a warning,
+  # and counts the face: such a face is not one whose corners exist, so the input's faces that
+  # kivrel-check names past their vertices are not counted as assimp's.
+  local pastVertices
+  pastVertices=$("$check" "$file" 2>/dev/null | awk '/\[face-vertex\]$/ {
+                   n++; if (match($0, /\(and [0-9]+ more face/)) n += substr($0, RSTART + 5, RLENGTH - 15) }
+                   END { print n + 0 }')
   for reader in assimp lib3ds; do
     local input output
     input=$(read_with "$reader" "$file" "$whole")
+    if [ "$reader" = assimp ] && [ "${input%% *}" = ok ] && [ "$pastVertices" -gt 0 ]; then
+      local counted=$(( ${input#* } - pastVertices ))
+      input="ok $(( counted < 0 ? 0 : counted ))"
+    fi
     if [ ! -e "$copy" ]; then output="none 0"
     elif cmp -s "$file" "$copy"; then output=$input
     else output=$(read_with "$reader" "$copy"); fi
@@ -148,7 +161,8 @@ judge_one() {
 }
 export -f judge_one read_with
 READ_TIMEOUT=${READ_TIMEOUT:-5}
-export repair dump work READ_TIMEOUT
+check=$(dirname "$repair")/kivrel-check
+export repair dump check work READ_TIMEOUT
 
 find "$work/in" -name '*.3ds' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'judge_one "$0"' >"$work/results"
 [ -z "${RESULTS:-}" ] || cp "$work/results" "$RESULTS"
