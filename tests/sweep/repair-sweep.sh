@@ -6,7 +6,7 @@
 # mesh contents are added. Each input is repaired with REPAIR. Every copy must read back whole
 # with DUMP (exit status 0) and repair to itself (exit status 0, the same bytes); input and copy
 # are each loaded with assimp-utils' `assimp info` and read by lib3ds's `3dsdump -s` within 10
-# seconds. Prints the figures, and each kind of refusal of the importer with its message, its
+# seconds (READ_TIMEOUT). Prints the figures, and each kind of refusal of the importer with its message, its
 # count and a file that shows it. Fails when a copy does not read back whole, is not its own
 # repair, makes 3dsdump crash or hang, or is refused by assimp where its input was loaded.
 #
@@ -48,7 +48,7 @@ cut_one() {
   if [ "$length" = 0 ]; then cp "$model" "$cut"; else head -c "$length" "$model" >"$cut"; fi
   timeout 60 assimp info "$cut" >/dev/null 2>&1 || in_loaded=$?
   # In a subshell, so that a crash is not said on standard error.
-  in_lib=$( (timeout 10 3dsdump -s "$cut" >/dev/null 2>&1; echo $?) 2>/dev/null)
+  in_lib=$( (timeout "$READ_TIMEOUT" 3dsdump -s "$cut" >/dev/null 2>&1; echo $?) 2>/dev/null)
   status=0
   "$repair" -o "$copy" "$cut" 2>"$name.report" || status=$?
   if [ "$status" -le 1 ]; then
@@ -66,7 +66,7 @@ cut_one() {
         cp "$cut" "$work/keep/$base.$length.3ds"
       fi
     fi
-    lib=$( (timeout 10 3dsdump -s "$copy" >/dev/null 2>&1; echo $?) 2>/dev/null)
+    lib=$( (timeout "$READ_TIMEOUT" 3dsdump -s "$copy" >/dev/null 2>&1; echo $?) 2>/dev/null)
     if [ "$lib" -ge 124 ]; then cp "$cut" "$work/keep/$base.$length.3ds"; fi
   fi
   [ "$check" = ok ] || cp "$cut" "$work/keep/$base.$length.3ds"
@@ -84,7 +84,9 @@ cut_one() {
   rm -f "$cut" "$copy" "$again" "$name.report"
 }
 export -f cut_one
-export repair dump work
+# How long 3dsdump may read one file before it counts as a hang (10 seconds unless READ_TIMEOUT says).
+READ_TIMEOUT=${READ_TIMEOUT:-10}
+export repair dump work READ_TIMEOUT
 
 for model in "$models_dir"/*.3ds "$models_dir"/*.3DS; do
   size=$(stat -c %s "$model")
