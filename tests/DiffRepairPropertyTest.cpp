@@ -7,6 +7,7 @@
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
 #include "repair/CopyWriter.h"
+#include "repair/LengthWeighing.h"
 #include "repair/RepairReport.h"
 #include "repair/RepairSink.h"
 #include "tests/support/DamagedFiles.h"
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -56,11 +58,28 @@ Repaired RepairJson(std::string_view bytes)
     {
         CFileStream input;
         input.Open(file.Path().c_str());
+        // The lengths weighed as the walk goes, pass after pass, as kivrel-repair weighs them.
+        const int in = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            throw std::runtime_error("cannot open the input again");
+        CLengthWeighing weighing(in, 0);
+        CHeldReport held(report, weighing);
         CCopyWriter writer;
         writer.Attach(fd);
-        CRepairSink sink(input.GetLength(), writer, report);
-        CChunkReader().Load(input, sink);
-        run.outcome = sink.GetOutcome();
+        for (;;) {
+            CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
+            const CLengthWeighing::Pass done = weighing.Walk(walk, writer, held);
+            if (done == CLengthWeighing::FAILED)
+                throw std::runtime_error("cannot weigh the input: " + weighing.GetError());
+            if (done == CLengthWeighing::DONE) {
+                held.Release();
+                break;
+            }
+            held.Discard();
+            writer.Truncate(0);
+        }
+        close(in);
+        run.outcome = weighing.GetSink().GetOutcome();
     }
     run.lines = std::move(report.m_lines);
     const off_t size = lseek(fd, 0, SEEK_END);
@@ -336,6 +355,38 @@ std::string CrossCheck(std::string_view input, const Repaired& run, const std::v
     return said;
 }
 
+// The weighing's mends set a chunk's length field and walk again: "#O [id] NAME: length L is too
+// small (big) for its N sound children: set to M". The file they leave is the input with each
+// such field set, and the rest of the report is of that file; an offset of theirs that holds no
+// header of their id and length L, or a change past the file, is a fault of the report's.
+std::string WithLengthsSet(std::string_view input, Repaired& run, Bytes& weighed)
+{
+    static const std::regex mend(R"(^length (\d+) is too (small|big) for its \d+ .*$)");
+    static const std::regex set(R"(^set to (\d+)$)");
+    weighed.assign(input.data(), input.size());
+    std::vector<json> rest;
+    for (json& line : run.lines) {
+        std::smatch from, to;
+        const std::string reason = line.value("reason", ""), action = line.value("action", "");
+        if (line.value("kind", "") != "change" || !std::regex_match(reason, from, mend) ||
+            !std::regex_match(action, to, set)) {
+            rest.push_back(std::move(line));
+            continue;
+        }
+        const int64_t at = line.value("offset", int64_t{-1});
+        if (at < 0 || at + 6 > static_cast<int64_t>(weighed.size()))
+            return "a weighed length outside the file: " + line.dump();
+        BYTE* header = reinterpret_cast<BYTE*>(weighed.data()) + at;
+        if (ReadWord(header) != line.value("id", -1) || ReadLong(header + 2) != static_cast<LONG>(std::stoll(from[1])))
+            return "a weighed length that is not the one the header holds: " + line.dump();
+        const uint32_t length = static_cast<uint32_t>(std::stoull(to[1]));
+        for (int i = 0; i < 4; ++i)
+            header[2 + i] = static_cast<BYTE>(length >> (8 * i));
+    }
+    run.lines = std::move(rest);
+    return {};
+}
+
 // ---- The property ----
 
 constexpr unsigned FILES = 2000;
@@ -345,11 +396,14 @@ TEST(DiffRepairProperty, DiffOfACopyIsWhatTheRepairReported)
     int repaired = 0, sound = 0, failures = 0;
     for (unsigned seed = 1; seed <= FILES && failures < 5; ++seed) {
         const Bytes file = CDamagedFiles(seed).File();
-        const Repaired run = RepairJson(file);
+        Repaired run = RepairJson(file);
         if (run.outcome != CRepairSink::REPAIRED && run.outcome != CRepairSink::SOUND)
             continue;
         (run.outcome == CRepairSink::SOUND ? sound : repaired) += 1;
-        const std::string fault = CrossCheck(file, run, DiffOf(file, run.copy));
+        Bytes weighed;
+        std::string fault = WithLengthsSet(file, run, weighed);
+        if (fault.empty())
+            fault = CrossCheck(weighed, run, DiffOf(weighed, run.copy));
         if (!fault.empty()) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << ":\n" << fault;
