@@ -158,20 +158,43 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
         for (size_t i = 0; i < removed.size(); ++i)
             for (size_t j = 0; j < added.size(); ++j)
                 alike[i * added.size() + j] = likeness(script[removed[i]].old, script[added[j]].now);
+        // clang 14 lets no lambda name a structured binding: a reference to it instead.
+        const std::vector<uint32_t>& gone = removed;
+        // A pair's score: in its own gap before one in another, then as alike as it is; a total
+        // of pairs adds both (at most 8 pairs of 2^43 at most: no overflow).
+        using Score = std::pair<uint64_t, uint64_t>;
+        auto score = [&](size_t k) {
+            return Score{gap[gone[k / added.size()]] == gap[added[k % added.size()]], alike[k]};
+        };
+        auto add = [](Score& total, const Score& one) {
+            total.first += one.first;
+            total.second += one.second;
+        };
+        std::vector<std::pair<uint32_t, uint32_t>> greedy;
+        Score greedyTotal{0, 0};
         for (size_t left = std::min(removed.size(), added.size()); left > 0; --left) {
             size_t best = alike.size();
-            // clang 14 lets no lambda name a structured binding: a reference to it instead.
-            const std::vector<uint32_t>& gone = removed;
-            auto better = [&](size_t a, size_t b) {
-                const bool sameA = gap[gone[a / added.size()]] == gap[added[a % added.size()]];
-                const bool sameB = gap[gone[b / added.size()]] == gap[added[b % added.size()]];
-                return sameA != sameB ? sameA : alike[a] > alike[b];
-            };
             for (size_t k = 0; k < alike.size(); ++k)
                 if (partner[removed[k / added.size()]] == NONE && partner[added[k % added.size()]] == NONE &&
-                    (best == alike.size() || better(k, best)))
+                    (best == alike.size() || score(k) > score(best)))
                     best = k;
+            greedy.emplace_back(removed[best / added.size()], added[best % added.size()]);
+            add(greedyTotal, score(best));
             pair(removed[best / added.size()], added[best % added.size()]);
+        }
+        // As many on either side: paired in their order where that is as alike in all as the
+        // pairs taken most alike first (two groups of one material, both renumbered, are the
+        // first and the second still, though one's length came near the other's).
+        if (removed.size() == added.size()) {
+            Score orderTotal{0, 0};
+            for (size_t i = 0; i < removed.size(); ++i)
+                add(orderTotal, score(i * added.size() + i));
+            if (orderTotal >= greedyTotal) {
+                for (const auto& [s, t] : greedy)
+                    partner[s] = partner[t] = NONE;
+                for (size_t i = 0; i < removed.size(); ++i)
+                    pair(removed[i], added[i]);
+            }
         }
     }
     for (size_t s = 0; s < steps; ++s) {

@@ -174,6 +174,16 @@ std::vector<DiffCase> AllDiffCases()
          Chunk(MAIN3DS, Chunk(LIGHT, Floats({1, 2, 3}) + Chunk(UNKNOWN, I32(1))) + Chunk(LIGHT, Floats({4, 5, 6}))),
          Chunk(MAIN3DS, Chunk(LIGHT, Floats({1, 2, 3}))), 0,
          "removed LIGHT\nremoved LIGHT / [7777] <unknown>\n"},
+        // Two groups of one material, both changed, the first's length now nearer the second's:
+        // each is still paired with itself, in their order.
+        {"OfTwoLikeSiblingsEachInItsOrder",
+         Chunk(MAIN3DS, Chunk(0x4120, U16(0) + Chunk(0x4130, Name("M") + U16(2) + U16(5) + U16(6)) +
+                                          Chunk(0x4130, Name("M") + U16(5) + U16(0) + U16(1) + U16(2) + U16(3) + U16(4)))),
+         Chunk(MAIN3DS, Chunk(0x4120, U16(0) + Chunk(0x4130, Name("M") + U16(0)) +
+                                          Chunk(0x4130, Name("M") + U16(3) + U16(0) + U16(1) + U16(2)))),
+         0,
+         "changed TRI_FACELIST / TRI_MATERIAL \"M\" {length: 14 -> 10} {count: 2 -> 0} {faces:  -> }\n"
+         "changed TRI_FACELIST / TRI_MATERIAL \"M\" {length: 20 -> 16} {count: 5 -> 3} {faces:  -> }\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
