@@ -6,8 +6,6 @@
 #include "diff/TreeDiff.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
-#include "repair/CopyWriter.h"
-#include "repair/LengthWeighing.h"
 #include "repair/RepairReport.h"
 #include "repair/RepairSink.h"
 #include "tests/support/DamagedFiles.h"
@@ -23,9 +21,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace fixture;
 using json = nlohmann::json;
@@ -49,44 +44,10 @@ struct Repaired {
 
 Repaired RepairJson(std::string_view bytes)
 {
-    MemoryFile file(bytes);
-    const int fd = memfd_create("kivrel-diff-repair-copy", MFD_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("no memfd");
     CJsonReport report;
     Repaired run;
-    {
-        CFileStream input;
-        input.Open(file.Path().c_str());
-        // The lengths weighed as the walk goes, pass after pass, as kivrel-repair weighs them.
-        const int in = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            throw std::runtime_error("cannot open the input again");
-        CLengthWeighing weighing(in, 0);
-        CHeldReport held(report, weighing);
-        CCopyWriter writer;
-        writer.Attach(fd);
-        for (;;) {
-            CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
-            const CLengthWeighing::Pass done = weighing.Walk(walk, writer, held);
-            if (done == CLengthWeighing::FAILED)
-                throw std::runtime_error("cannot weigh the input: " + weighing.GetError());
-            if (done == CLengthWeighing::DONE) {
-                held.Release();
-                break;
-            }
-            held.Discard();
-            writer.Truncate(0);
-        }
-        close(in);
-        run.outcome = weighing.GetSink().GetOutcome();
-    }
+    run.copy = RepairInto(bytes, report, [&run](const CRepairSink& sink) { run.outcome = sink.GetOutcome(); });
     run.lines = std::move(report.m_lines);
-    const off_t size = lseek(fd, 0, SEEK_END);
-    run.copy.resize(static_cast<size_t>(size));
-    if (size > 0 && pread(fd, run.copy.data(), run.copy.size(), 0) != size)
-        throw std::runtime_error("cannot read the copy back");
-    close(fd);
     return run;
 }
 

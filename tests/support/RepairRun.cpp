@@ -2,8 +2,10 @@
 
 #include "reader/ChunkReader.h"
 #include "repair/CopyWriter.h"
+#include "repair/LengthWeighing.h"
 #include "repair/RepairReport.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -45,14 +47,12 @@ MemoryFile::MemoryFile(std::string_view bytes) : m_fd(memfd_create("kivrel-test-
 
 MemoryFile::~MemoryFile() { close(m_fd); }
 
-RepairRun Repair(std::string_view bytes)
+std::string RepairInto(std::string_view bytes, CRepairReport& report, const std::function<void(const CRepairSink&)>& done)
 {
     MemoryFile file(bytes);
     const int fd = memfd_create("kivrel-repair-test", MFD_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("no memfd");
-    CKeptReport report;
-    RepairRun run;
     {
         CFileStream input;
         input.Open(file.Path().c_str());
@@ -66,10 +66,10 @@ RepairRun Repair(std::string_view bytes)
         writer.Attach(fd);
         for (;;) {
             CFileStream& walk = weighing.IsMended() ? weighing.GetMendedStream() : input;
-            const CLengthWeighing::Pass done = weighing.Walk(walk, writer, held);
-            if (done == CLengthWeighing::FAILED)
+            const CLengthWeighing::Pass pass = weighing.Walk(walk, writer, held);
+            if (pass == CLengthWeighing::FAILED)
                 throw std::runtime_error("cannot weigh the input: " + weighing.GetError());
-            if (done == CLengthWeighing::DONE) {
+            if (pass == CLengthWeighing::DONE) {
                 held.Release();
                 break;
             }
@@ -77,19 +77,29 @@ RepairRun Repair(std::string_view bytes)
             writer.Truncate(0);
         }
         close(in);
-        CRepairSink& sink = weighing.GetSink();
+        done(weighing.GetSink());
+    }
+    std::string copy;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    copy.resize(static_cast<size_t>(size));
+    if (size > 0 && pread(fd, copy.data(), copy.size(), 0) != size)
+        throw std::runtime_error("cannot read the copy back");
+    close(fd);
+    return copy;
+}
+
+RepairRun Repair(std::string_view bytes)
+{
+    CKeptReport report;
+    RepairRun run;
+    run.copy = RepairInto(bytes, report, [&run](const CRepairSink& sink) {
         run.outcome = sink.GetOutcome();
         run.failure = sink.GetFailure();
         run.inputHolds = sink.GetInputHoldings();
         run.copyHolds = sink.GetCopyHoldings();
-    }
+    });
     run.report = report.m_lines;
     run.changes = report.m_changes;
-    const off_t size = lseek(fd, 0, SEEK_END);
-    run.copy.resize(static_cast<size_t>(size));
-    if (size > 0 && pread(fd, run.copy.data(), run.copy.size(), 0) != size)
-        throw std::runtime_error("cannot read the copy back");
-    close(fd);
     return run;
 }
 

@@ -3,6 +3,7 @@
 
 #include "repair/RepairSink.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct RepairRun {
 };
 
 RepairRun Repair(std::string_view bytes);
+
+// Repairs bytes as kivrel-repair does, the lengths weighed pass after pass, its lines given to
+// report; done sees the sink as the last pass left it. Returns the copy's bytes.
+std::string RepairInto(std::string_view bytes, CRepairReport& report, const std::function<void(const CRepairSink&)>& done);
 
 // A file in memory holding bytes, opened by its path like any file; closed with the object.
 // Quicker than a file on disk where thousands of inputs are walked.
