@@ -246,11 +246,14 @@ TEST(FileStream, JumpsReadTheSameBytesWhateverTheCacheHolds)
 // ahead of the walk, so that the disk is read in large pieces, not a page per header. Jumps far
 // apart ask for nothing: what lies between them is not read. The file's first MiB is in the
 // cache, walked by many short jumps first: a walk that finds the file warm still finds where it
-// turns cold.
+// turns cold. Until then the stream looks at one jump in many, and a look may land on a page the
+// system read in with a neighbour's (a file system that caches a file in pieces larger than a
+// page, as much as the memory free at the moment allows): the cold walk is long enough for
+// several looks.
 TEST(FileStream, ColdFileIsReadAheadOfShortJumpsOnly)
 {
     constexpr LONGLONG MiB = 1024 * 1024;
-    const std::string bytes = Numbered(16 * MiB);
+    const std::string bytes = Numbered(20 * MiB);
     TempFile file(bytes);
     CachedPages pages(file.Path());
     if (!pages.DropAll())
@@ -271,13 +274,15 @@ TEST(FileStream, ColdFileIsReadAheadOfShortJumpsOnly)
         }
     };
     walk(100, MiB, 10000);                  // warm, a hundred jumps
-    walk(2 * MiB + 100, 4 * MiB + MiB / 2, 30000);  // short ones, cold
-    EXPECT_TRUE(pages.Arrive((4 * MiB + MiB / 2) / page, (4 * MiB + MiB / 2 + 64 * 1024) / page))
+    walk(2 * MiB + 100, 7 * MiB, 20000);    // short ones, cold
+    EXPECT_TRUE(pages.Arrive(7 * MiB / page, (7 * MiB + 64 * 1024) / page))
         << "the pages just past the short jumps are not read ahead";
-    walk(8 * MiB + 100, 15 * MiB, MiB);     // far jumps: a page read at each, nothing between
+    // Far jumps, past all that the short ones can have asked for (twice as much each time, from
+    // 256 KiB: a little less than 8 MiB by the walk's end): a page read at each, nothing between.
+    walk(12 * MiB + 100, 19 * MiB, MiB);
     const std::vector<bool> cached = pages.Cached();
     ASSERT_EQ(cached.size(), bytes.size() / page);
-    for (LONGLONG gap = 8 * MiB + 600000; gap < 15 * MiB; gap += MiB)
+    for (LONGLONG gap = 12 * MiB + 600000; gap < 19 * MiB; gap += MiB)
         EXPECT_FALSE(cached[static_cast<size_t>(gap) / page]) << "read between far jumps at " << gap;
 }
 
