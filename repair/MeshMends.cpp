@@ -204,12 +204,19 @@ void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
     const LONGLONG length = HEADER_SIZE + SmoothingBytes(faces);
     m_out.WriteHeader(chunk.id, static_cast<LONG>(length));
     const LONG words = static_cast<LONG>(std::min<LONGLONG>(size / 4, listed));
+    // The copy's word at each place against the input's there: the bytes may come out the same
+    // (a dropped face's word equal to the next one's, a word padded with the 0 it had).
+    const bool keepsLength = length == chunk.size;
+    bool same = keepsLength;
+    m_smoothingWords.clear();
     LONG written = 0, gone = 0;
     constexpr size_t PER_BLOCK = sizeof m_block / 4;
     for (LONG word = 0; word < words && m_failed == SOUND;) {
         const size_t n = std::min<size_t>(PER_BLOCK, static_cast<size_t>(words - word));
         if (!Read(body, m_block, n * 4))
             return;
+        if (keepsLength)
+            m_smoothingWords.insert(m_smoothingWords.end(), m_block, m_block + n * 4);
         size_t out = 0;
         for (size_t i = 0; i < n; ++i) {
             if (mapped && m_faceMap[static_cast<size_t>(word) + i] == NO_FACE) {
@@ -220,17 +227,27 @@ void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
                 std::memmove(m_block + 4 * out, m_block + 4 * i, 4);
             ++out;
         }
+        if (same)
+            same = std::memcmp(m_block, m_smoothingWords.data() + 4 * static_cast<size_t>(written), 4 * out) == 0;
         m_out.Write(m_block, 4 * out);
         written += static_cast<LONG>(out);
         word += static_cast<LONG>(n);
     }
     const LONG padded = faces - written;
+    // A list that keeps its length had a word for every face the copy keeps, all read above: the
+    // input's words at the padded places must be 0.
+    same = same && m_smoothingWords.size() == 4 * static_cast<size_t>(faces) &&
+           std::all_of(m_smoothingWords.begin() + 4 * static_cast<ptrdiff_t>(written), m_smoothingWords.end(),
+                       [](unsigned char byte) { return byte == 0; });
     std::memset(m_block, 0, sizeof m_block);
     for (LONGLONG left = 4 * LONGLONG{padded}; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<LONGLONG>(left, sizeof m_block));
         m_out.Write(m_block, n);
         left -= static_cast<LONGLONG>(n);
     }
+    // The faces dropped took the list's fault away with them: the copy holds its bytes as they were.
+    if (same)
+        return;
     std::string action;
     if (gone > 0)
         action = "the words of the dropped faces dropped";

@@ -195,6 +195,9 @@ private:
     size_t m_mapList = SIZE_MAX;
     LONG m_mapListed = 0;
     std::vector<WORD> m_faceMap;
+    // A smoothing list's words as they came, while its length stays: where the words kept and
+    // the 0s padded give the same bytes, nothing changed (4 bytes a face, at most 65,535 faces).
+    std::vector<unsigned char> m_smoothingWords;
     // The colour or percentage block whose value the checks look for (its entry in m_open): the
     // innermost one opened last, SIZE_MAX while none is open or one inside it has closed.
     size_t m_valueBlock = SIZE_MAX;

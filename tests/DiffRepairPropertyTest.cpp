@@ -16,10 +16,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 
 using namespace fixture;
@@ -79,6 +82,38 @@ std::vector<Change> DiffOf(std::string_view old, std::string_view now)
     return changes;
 }
 
+// Each chunk of a walk, by its header's offset: its parent's record and the key that tells it
+// from its siblings, as the diff pairs them.
+struct SiblingKey {
+    uint64_t parent;
+    uint64_t key;
+    bool operator<(const SiblingKey& other) const { return std::tie(parent, key) < std::tie(other.parent, other.key); }
+};
+
+void KeysOf(const CSpool& spool, uint64_t from, uint64_t end, uint64_t parent, std::map<int64_t, SiblingKey>& keys)
+{
+    for (uint64_t at = from; at < end;) {
+        RecordHead head;
+        if (!spool.Read(at, &head, sizeof head))
+            throw std::runtime_error("cannot read the spool back");
+        if (head.kind == RECORD_CHUNK) {
+            if (head.offset >= 0)
+                keys[head.offset] = SiblingKey{parent, head.key};
+            KeysOf(spool, head.ChildrenAt(at), head.next, at, keys);
+        }
+        at = head.next;
+    }
+}
+
+std::map<int64_t, SiblingKey> SiblingKeysOf(std::string_view bytes)
+{
+    CSpool spool;
+    const SpooledWalk walk = SpoolOf(bytes, spool);
+    std::map<int64_t, SiblingKey> keys;
+    KeysOf(spool, 0, walk.end, RecordHead::NONE, keys);
+    return keys;
+}
+
 // ---- What "agree" means ----
 
 // A shape of diff change, as it stands to a repair note at offset O in the input. A note's
@@ -124,6 +159,18 @@ const Row g_rows[] = {
     {"a last face kept past a cut in its flags or its third corner's high byte",
      R"(^(count \d+ lowered to \d+, )?(length \d+ to \d+, )?(its sub-chunks dropped, )?the last face's (flags, cut, set to 0|third corner, cut after its low byte, completed with 0 \(its mesh has \d+ vertices\) and its flags set to 0)$)",
      true, CHANGED_AT, CHANGED_AT | DIAGNOSTIC_IN | FILE_END | REMOVED_IN},
+    // The mends of what the checks find in a mesh (the line names the check).
+    {"a float that is not finite set to 0", R"(^set to 0$)", true, CHANGED_AT, CHANGED_AT},
+    {"faces naming vertices past their mesh dropped", R"(^(those faces )?dropped, count \d+ lowered to \d+$)", true,
+     CHANGED_AT, CHANGED_AT},
+    {"a material group's entries past its face list or naming dropped faces dropped, the rest renumbered",
+     R"(^((those entries dropped|dropped) from the group|the \d+ entr(y|ies) naming (it|them) dropped(, the rest renumbered)?|its face numbers renumbered)(: count \d+ lowered to \d+, length \d+ to \d+)?$)",
+     true, CHANGED_AT, CHANGED_AT},
+    {"a smoothing list made one word a face",
+     R"(^(the words of the dropped faces dropped|padded with 0 \(no group\) for \d+ faces?|the words of the dropped faces dropped, padded with 0 \(no group\) for \d+ faces?)(, length \d+ to \d+)?$)",
+     true, CHANGED_AT, CHANGED_AT},
+    {"a list of the faces of a face list left with none, dropped", R"(^no face left for it: dropped$)", true, REMOVED_CHUNK,
+     REMOVED_CHUNK},
     {"a name ended with a 0", R"(^ended with a 0 at #[0-9A-F]+, its last byte given up(; the \d+ bytes? after it in its parent dropped)?$)",
      true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
 };
@@ -249,62 +296,161 @@ std::string CrossCheck(std::string_view input, const Repaired& run, const std::v
     }
     if (!faults.empty())
         return faults;
+    // Two lines of one chunk may each change its length, one after the other, or one mend what
+    // it holds and the next give its new length: the diff sees the first's from and the last's to.
+    for (Note& note : notes) {
+        std::optional<std::pair<uint32_t, uint32_t>> whole;
+        for (const Note& other : notes) {
+            if (!other.length || other.offset != note.offset || other.id != note.id)
+                continue;
+            if (!whole)
+                whole = other.length;
+            else if (whole->second == other.length->first)
+                whole->second = other.length->second;
+        }
+        if (whole)
+            note.length = whole;
+    }
 
-    // The diff pairs a removed chunk with an added one of the same id in the same place, as one
-    // chunk changed (a rename). Where the repair dropped the old one and none of its notes
-    // changed it, the pair stands for the removal and the addition.
-    std::vector<Change> changes;
-    for (const Change& change : diffChanges) {
-        bool dropped = false, changedAsSaid = false;
+    // Each note shown by a change of the diff, each change explained by a note, but for the
+    // notes and changes held.
+    const auto Agree = [&](const std::set<int64_t>& heldNotes, const std::set<size_t>& heldChanges) {
+        std::string unmet;
+        // The diff pairs a removed chunk with an added one of the same id in the same place, as one
+        // chunk changed (a rename). Where the repair dropped the old one and none of its notes
+        // changed it, the pair stands for the removal and the addition.
+        std::vector<Change> changes;
+        for (size_t i = 0; i < diffChanges.size(); ++i) {
+            if (heldChanges.count(i))
+                continue;
+            const Change& change = diffChanges[i];
+            bool dropped = false, changedAsSaid = false;
+            for (const Note& note : notes) {
+                const unsigned shapes = ShapesOf(change, note, diffChanges, size);
+                changedAsSaid |= (shapes & CHANGED_AT) && (note.row->explains & CHANGED_AT);
+                dropped |= change.kind == Change::CHANGED && (note.row->shows & REMOVED_CHUNK) && note.offset == change.old.offset &&
+                           change.old.chunk && change.old.id == note.id;
+            }
+            if (!dropped || changedAsSaid) {
+                changes.push_back(change);
+                continue;
+            }
+            Change removed = change, added = change;
+            removed.kind = Change::REMOVED;
+            removed.now = ItemSide();
+            removed.fields.clear();
+            added.kind = Change::ADDED;
+            added.old = ItemSide();
+            added.fields.clear();
+            changes.push_back(removed);
+            changes.push_back(added);
+        }
+
+        // Inner notes first: a container's length is shown by what is shown inside it.
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const Note& a, const Note& b) { return a.end - a.offset < b.end - b.offset; });
+        std::vector<bool> explained(changes.size(), false);
+        std::vector<int64_t> shownAt;
         for (const Note& note : notes) {
-            const unsigned shapes = ShapesOf(change, note, diffChanges, size);
-            changedAsSaid |= (shapes & CHANGED_AT) && (note.row->explains & CHANGED_AT);
-            dropped |= change.kind == Change::CHANGED && (note.row->shows & REMOVED_CHUNK) && note.offset == change.old.offset &&
-                       change.old.chunk && change.old.id == note.id;
+            bool shown = note.id >= 0 && heldNotes.count(note.offset) && (note.row->shows & (CHANGED_AT | REMOVED_CHUNK));
+            if (note.row->shows & INSIDE)
+                for (int64_t at : shownAt)
+                    shown |= at > note.offset && at <= note.end;
+            for (size_t i = 0; i < changes.size(); ++i) {
+                const unsigned shapes = ShapesOf(changes[i], note, changes, size);
+                shown |= (shapes & note.row->shows) != 0;
+                if (shapes & note.row->explains)
+                    explained[i] = true;
+                // Inside a chunk the diff removed whole.
+                const ItemSide& old = changes[i].old;
+                shown |= changes[i].kind == Change::REMOVED && old.chunk && note.offset > old.offset &&
+                         note.offset < old.offset + static_cast<int64_t>(static_cast<uint32_t>(old.size));
+            }
+            if (shown)
+                shownAt.push_back(note.offset);
+            else
+                unmet += "the diff shows no change for the repair's \"" + note.text + "\" (" + note.row->name + ")\n";
         }
-        if (!dropped || changedAsSaid) {
-            changes.push_back(change);
-            continue;
-        }
-        Change removed = change, added = change;
-        removed.kind = Change::REMOVED;
-        removed.now = ItemSide();
-        removed.fields.clear();
-        added.kind = Change::ADDED;
-        added.old = ItemSide();
-        added.fields.clear();
-        changes.push_back(removed);
-        changes.push_back(added);
-    }
+        for (size_t i = 0; i < changes.size(); ++i)
+            if (!explained[i])
+                unmet += "no change of the repair's explains the diff's" + Describe(changes[i]) + "\n";
+        return unmet;
+    };
 
-    // Inner notes first: a container's length is shown by what is shown inside it.
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const Note& a, const Note& b) { return a.end - a.offset < b.end - b.offset; });
-    std::vector<bool> explained(changes.size(), false);
-    std::vector<int64_t> shownAt;
-    for (const Note& note : notes) {
-        bool shown = false;
-        if (note.row->shows & INSIDE)
-            for (int64_t at : shownAt)
-                shown |= at > note.offset && at <= note.end;
-        for (size_t i = 0; i < changes.size(); ++i) {
-            const unsigned shapes = ShapesOf(changes[i], note, changes, size);
-            shown |= (shapes & note.row->shows) != 0;
-            if (shapes & note.row->explains)
-                explained[i] = true;
-            // Inside a chunk the diff removed whole.
-            const ItemSide& old = changes[i].old;
-            shown |= changes[i].kind == Change::REMOVED && old.chunk && note.offset > old.offset &&
-                     note.offset < old.offset + static_cast<int64_t>(static_cast<uint32_t>(old.size));
+    // Siblings of one key that the repair changed or dropped two or more of can come out alike:
+    // a group renumbered into what a sibling held, a sibling emptied into what another, dropped,
+    // held. The diff pairs the alike ones, the repair speaks of each as it was, and both are true.
+    // Where the notes and changes do not agree one by one, such siblings are held as one: they
+    // agree when the copy's siblings have the lengths the repair gave them, in whatever order,
+    // as many fewer as the repair dropped.
+    faults = Agree({}, {});
+    if (faults.empty())
+        return faults;
+    std::set<int64_t> heldNotes;
+    std::set<size_t> heldChanges;
+    const std::map<int64_t, SiblingKey> keys = SiblingKeysOf(input);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(input.data());
+    std::map<SiblingKey, std::set<int64_t>> noted;
+    for (const Note& note : notes)
+        if (note.id >= 0 && (note.row->shows & (CHANGED_AT | REMOVED_CHUNK)))
+            if (const auto key = keys.find(note.offset); key != keys.end())
+                noted[key->second].insert(note.offset);
+    for (const auto& [key, offsets] : noted) {
+        if (offsets.size() < 2)
+            continue;
+        std::vector<int64_t> siblings;
+        for (const auto& [offset, itsKey] : keys)
+            if (!(itsKey < key) && !(key < itsKey))
+                siblings.push_back(offset);
+        std::vector<uint32_t> repaired, copied;
+        for (int64_t offset : siblings) {
+            bool dropped = false;
+            uint32_t length = static_cast<uint32_t>(ReadLong(bytes + offset + 2));
+            for (const Note& note : notes)
+                if (note.offset == offset && note.id >= 0) {
+                    dropped |= (note.row->shows & REMOVED_CHUNK) != 0;
+                    if (note.length)
+                        length = note.length->second;
+                }
+            if (!dropped)
+                repaired.push_back(length);
         }
-        if (shown)
-            shownAt.push_back(note.offset);
-        else
-            faults += "the diff shows no change for the repair's \"" + note.text + "\" (" + note.row->name + ")\n";
+        std::vector<size_t> ofThem;
+        for (size_t i = 0; i < diffChanges.size(); ++i) {
+            const ItemSide& old = diffChanges[i].old;
+            if (diffChanges[i].kind != Change::ADDED && old.chunk &&
+                std::find(siblings.begin(), siblings.end(), old.offset) != siblings.end())
+                ofThem.push_back(i);
+        }
+        if (ofThem.empty())
+            continue;
+        const Change& first = diffChanges[ofThem.front()];
+        for (size_t i = 0; i < diffChanges.size(); ++i)
+            if (diffChanges[i].kind == Change::ADDED && diffChanges[i].now.chunk && Parent(diffChanges[i]) == Parent(first) &&
+                diffChanges[i].path.back() == first.path.back())
+                ofThem.push_back(i);
+        for (int64_t offset : siblings) {
+            const auto change = std::find_if(ofThem.begin(), ofThem.end(), [&](size_t i) {
+                return diffChanges[i].kind != Change::ADDED && diffChanges[i].old.offset == offset;
+            });
+            if (change == ofThem.end())
+                copied.push_back(static_cast<uint32_t>(ReadLong(bytes + offset + 2)));
+            else if (diffChanges[*change].kind != Change::REMOVED)
+                copied.push_back(static_cast<uint32_t>(diffChanges[*change].now.size));
+        }
+        for (size_t i : ofThem)
+            if (diffChanges[i].kind == Change::ADDED)
+                copied.push_back(static_cast<uint32_t>(diffChanges[i].now.size));
+        std::sort(repaired.begin(), repaired.end());
+        std::sort(copied.begin(), copied.end());
+        if (repaired != copied)
+            continue;
+        heldNotes.insert(siblings.begin(), siblings.end());
+        heldChanges.insert(ofThem.begin(), ofThem.end());
     }
-    for (size_t i = 0; i < changes.size(); ++i)
-        if (!explained[i])
-            faults += "no change of the repair's explains the diff's" + Describe(changes[i]) + "\n";
+    if (!heldNotes.empty())
+        faults = Agree(heldNotes, heldChanges);
+
     if (faults.empty())
         return faults;
     std::string said = faults + "the repair said:\n";
@@ -372,6 +518,30 @@ TEST(DiffRepairProperty, DiffOfACopyIsWhatTheRepairReported)
     }
     EXPECT_GT(repaired, 1000);
     EXPECT_GT(sound, 100);
+}
+
+// The generator's scenes: sound structure, faults that the checks find in the meshes and
+// materials, which the repair mends (faces dropped, groups renumbered, smoothing lists made a
+// word a face, floats set to 0).
+TEST(DiffRepairProperty, DiffOfAMendedSceneIsWhatTheRepairReported)
+{
+    int repaired = 0, failures = 0;
+    for (unsigned seed = 1; seed <= 1000 && failures < 5; ++seed) {
+        const Bytes file = CDamagedFiles(seed).SceneFile();
+        Repaired run = RepairJson(file);
+        if (run.outcome != CRepairSink::REPAIRED && run.outcome != CRepairSink::SOUND)
+            continue;
+        repaired += run.outcome == CRepairSink::REPAIRED;
+        Bytes weighed;
+        std::string fault = WithLengthsSet(file, run, weighed);
+        if (fault.empty())
+            fault = CrossCheck(weighed, run, DiffOf(weighed, run.copy));
+        if (!fault.empty()) {
+            ++failures;
+            ADD_FAILURE() << "seed " << seed << ":\n" << fault;
+        }
+    }
+    EXPECT_GT(repaired, 300);
 }
 
 } // namespace

@@ -531,6 +531,17 @@ INSTANTIATE_TEST_SUITE_P(Mends, Repair, testing::Values(
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 108 to 92\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 124 to 108\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + Face(0, 1, 2) + Chunk(0x4150, I32(6)))))},
+    // Two words for three faces, the second face's 0 dropped with it and the third's padded with
+    // 0: the list's bytes come out as they were, and no line says it changed.
+    RepairCase{"SmoothingWordsComeOutAsTheyWere",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(3) + kThreeFaces + Chunk(0x4150, I32(6) + I32(0))))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": face 1 names vertex 5, past the 3 vertices of its mesh: dropped, count 3 lowered to 2 [face-vertex]\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": what it holds was repaired: length 46 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 96 to 88\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 106 to 98\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 112 to 104\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 128 to 120\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + Face(0, 1, 2) + Face(2, 1, 0) + Chunk(0x4150, I32(6) + I32(0)))))},
     RepairCase{"NonFiniteFloats",
                Scene(Object(Chunk(0x4110, U16(3) + Floats({1, kNan, kInf}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, -kInf, 1})) + Faces(1))),
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": vertex 0 has y = NaN (and 1 more float): set to 0 [non-finite]\n"
