@@ -496,6 +496,15 @@ std::string WithLengthsSet(std::string_view input, Repaired& run, Bytes& weighed
 
 // ---- The property ----
 
+// The repair's report held against the diff of the file (the lengths it weighed set in it) and
+// its copy: empty when they agree.
+std::string Agreement(std::string_view file, Repaired& run)
+{
+    Bytes weighed;
+    const std::string fault = WithLengthsSet(file, run, weighed);
+    return fault.empty() ? CrossCheck(weighed, run, DiffOf(weighed, run.copy)) : fault;
+}
+
 constexpr unsigned FILES = 2000;
 
 TEST(DiffRepairProperty, DiffOfACopyIsWhatTheRepairReported)
@@ -507,11 +516,7 @@ TEST(DiffRepairProperty, DiffOfACopyIsWhatTheRepairReported)
         if (run.outcome != CRepairSink::REPAIRED && run.outcome != CRepairSink::SOUND)
             continue;
         (run.outcome == CRepairSink::SOUND ? sound : repaired) += 1;
-        Bytes weighed;
-        std::string fault = WithLengthsSet(file, run, weighed);
-        if (fault.empty())
-            fault = CrossCheck(weighed, run, DiffOf(weighed, run.copy));
-        if (!fault.empty()) {
+        if (const std::string fault = Agreement(file, run); !fault.empty()) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << ":\n" << fault;
         }
@@ -532,11 +537,7 @@ TEST(DiffRepairProperty, DiffOfAMendedSceneIsWhatTheRepairReported)
         if (run.outcome != CRepairSink::REPAIRED && run.outcome != CRepairSink::SOUND)
             continue;
         repaired += run.outcome == CRepairSink::REPAIRED;
-        Bytes weighed;
-        std::string fault = WithLengthsSet(file, run, weighed);
-        if (fault.empty())
-            fault = CrossCheck(weighed, run, DiffOf(weighed, run.copy));
-        if (!fault.empty()) {
+        if (const std::string fault = Agreement(file, run); !fault.empty()) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << ":\n" << fault;
         }
