@@ -454,17 +454,18 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
             ++kept;
         }
         const LONG vertices = mesh ? mesh->vertices : -1;
+        const size_t chainAt = whole ? SoundChainStart() : SIZE_MAX;
         LONG sound = 0;
         for (; sound < kept; ++sound) {
-            if (whole && SoundChain(static_cast<size_t>(sound) * FACE_SIZE)) {
-                chain = true;
+            if (static_cast<size_t>(sound + 1) * FACE_SIZE > chainAt)
                 break;
-            }
             const unsigned char* corners = m_faceBytes.data() + static_cast<size_t>(sound) * FACE_SIZE;
             if (vertices >= 0 && std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)}) >= vertices)
                 break;
         }
-        chain = chain || (sound == kept && whole && SoundChain(static_cast<size_t>(kept) * FACE_SIZE));
+        // The chain after the faces kept (faces past the mesh's vertices may end them before it)
+        // goes with them, and the line says so.
+        chain = chainAt != SIZE_MAX;
         kept = listed = sound;
         m_out.WriteWord(static_cast<WORD>(kept));
         if (kept > 0)
@@ -494,23 +495,28 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     }
 }
 
-// Whether the face bytes from from on are a chain of chunks of known ids, each at least a
-// header, that ends exactly at the body's end.
-bool CRepairSink::SoundChain(size_t from) const
+// Where the first chain of chunks of known ids, each at least a header, begins in the face
+// bytes that ends exactly at the body's end, at any byte (sub-chunks a weighed length took in
+// after faces that do not fit need not begin where a face would); SIZE_MAX for none. Found from
+// the end back, each place knowing whether a chain from the end of the chunk whose header it
+// holds reaches the end, so that every place is looked at once.
+size_t CRepairSink::SoundChainStart() const
 {
     const size_t to = m_faceBytes.size();
-    if (from >= to)
-        return false;
-    for (size_t at = from; at < to;) {
+    std::vector<bool> reaches(to + 1, false);
+    reaches[to] = true;
+    size_t start = SIZE_MAX;
+    for (size_t at = to; at-- > 0;) {
         if (to - at < static_cast<size_t>(HEADER_SIZE))
-            return false;
-        const WORD id = ReadWord(m_faceBytes.data() + at);
+            continue;
         const LONG length = ReadLong(m_faceBytes.data() + at + 2);
-        if (length < HEADER_SIZE || static_cast<size_t>(length) > to - at || !FindChunkName(id))
-            return false;
-        at += static_cast<size_t>(length);
+        if (length < HEADER_SIZE || static_cast<size_t>(length) > to - at || !reaches[at + static_cast<size_t>(length)] ||
+            !FindChunkName(ReadWord(m_faceBytes.data() + at)))
+            continue;
+        reaches[at] = true;
+        start = at;
     }
-    return true;
+    return start;
 }
 
 void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body)

@@ -148,7 +148,7 @@ private:
     [[gnu::noinline]] void OpenContainer(const ChunkFacts& chunk, int depth);
     [[gnu::noinline]] void EndContainer(int depth);
     void CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth);
-    bool SoundChain(size_t from) const;
+    size_t SoundChainStart() const;
     void AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body);
     static int MinimumBody(const Open& parent, WORD id);
     void DropShort(Open& parent, const ChunkFacts& chunk);

@@ -64,6 +64,29 @@ TEST(RepairProperty, SamplesCutAtEveryLength)
 
 } // namespace
 
+// Sound chunks that go with what holds them, as the report says, found by the repair's fuzzer: a
+// smoothing list that a weighed length took into a face list whose faces do not fit goes with
+// the faces past those kept ("its sub-chunks dropped"); a material group goes with its face list
+// when the mesh has no vertex left ("dropped with TRI_MATERIAL "M""), the list itself not sound
+// (a sub-chunk's length past it).
+TEST(RepairProperty, SoundChunksThatGoWithWhatHoldsThem)
+{
+    using namespace fixture;
+    Bytes faces;
+    for (int i = 0; i < 23; ++i)
+        faces += U16(0) + U16(1) + U16(2) + U16(7);
+    const Bytes takenIn = ChunkWithLength(
+        0x4D4D, 1000, ChunkWithLength(0x4120, 196, U16(40) + faces + Bytes(4, '\0')) + Chunk(0x4150, Bytes(48, '\1')));
+    EXPECT_EQ(CheckRepair(takenIn), "");
+    const Bytes withItsList = Chunk(
+        0x4D4D, Chunk(0x0002, I32(3)) +
+                    Chunk(0x3D3D, Chunk(0x4000, Name("Box") + Chunk(0x4100, Chunk(0x4110, U16(512)) +
+                                                                         Chunk(0x4120, U16(1) + faces.substr(0, 8) +
+                                                                                           Chunk(0x4130, Name("M") + U16(1) + U16(0)) +
+                                                                                           Header(0x4150, 0x7FFFFFFF))))));
+    EXPECT_EQ(CheckRepair(withItsList), "");
+}
+
 // The promises are judged on the report's changes, not on what its lines say: an object whose
 // name reads "warning: " does not make the drop of a short leaf inside it a warning.
 TEST(RepairProperty, ANameThatSaysWarningIsAName)

@@ -57,10 +57,10 @@ std::string WithoutCheck(const std::string& line, bool* mends = nullptr)
     return id ? line.substr(0, open) : line;
 }
 
-// The offsets that the changes' lines start with, and those of the lines that drop a chunk; of
-// the chunks whose length the weighing set, the length it set ("...: set to N").
+// The offsets that the changes' lines start with, and those of the lines that drop a chunk or
+// its sub-chunks; of the chunks whose length the weighing set, the length it set ("...: set to N").
 void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::set<LONGLONG>& dropped,
-                  std::map<LONGLONG, LONGLONG>& lengthSet)
+                  std::set<LONGLONG>& subChunksDropped, std::map<LONGLONG, LONGLONG>& lengthSet)
 {
     size_t start = 0;
     for (size_t end; (end = changes.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -69,8 +69,12 @@ void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::se
             continue;
         const LONGLONG offset = std::strtoll(line.c_str() + 1, nullptr, 16);
         noted.insert(offset);
-        if (line.size() >= 9 && line.compare(line.size() - 9, 9, ": dropped") == 0)
+        // "...: dropped", or a face list with what it holds: "...: dropped with TRI_MATERIAL "M"".
+        if ((line.size() >= 9 && line.compare(line.size() - 9, 9, ": dropped") == 0) ||
+            line.find(": dropped with ") != std::string::npos)
             dropped.insert(offset);
+        if (line.find(", its sub-chunks dropped") != std::string::npos)
+            subChunksDropped.insert(offset);
         const size_t set = line.rfind(": set to ");
         if (set != std::string::npos)
             lengthSet[offset] = std::strtoll(line.c_str() + set + 9, nullptr, 10);
@@ -224,9 +228,9 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
         return "a sound input was not copied byte for byte";
 
     // The sound chunks that no sound chunk holds, in file order, each in the copy after the last.
-    std::set<LONGLONG> noted, dropped;
+    std::set<LONGLONG> noted, dropped, subChunksDropped;
     std::map<LONGLONG, LONGLONG> lengthSet;
-    NotedOffsets(run.changes, noted, dropped, lengthSet);
+    NotedOffsets(run.changes, noted, dropped, subChunksDropped, lengthSet);
     const std::vector<Line>& lines = input.m_lines;
     std::vector<size_t> ancestors;  // the chunk lines that hold the current one
     size_t from = 0;
@@ -256,10 +260,11 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
             continue;
         for (LONGLONG offset : noted)
             excused |= offset >= line.offset && offset < end;
-        // A chunk whose length was set holds what its new length takes in; dropped whole, that
-        // goes with it, though the input's walk did not put it inside.
+        // A chunk whose length was set holds what its new length takes in; dropped whole, or its
+        // sub-chunks dropped, that goes with it, though the input's walk did not put it inside.
         for (const auto& [offset, length] : lengthSet)
-            excused |= dropped.count(offset) > 0 && line.offset > offset && end <= offset + length;
+            excused |= (dropped.count(offset) > 0 || subChunksDropped.count(offset) > 0) && line.offset > offset &&
+                       end <= offset + length;
         if (excused)
             continue;
         const std::string_view chunk = bytes.substr(static_cast<size_t>(line.offset), static_cast<size_t>(line.size));
