@@ -278,6 +278,22 @@ private:
         return chain;
     }
     bool Tiles(int parent, LONGLONG from, LONGLONG limit) { return ChainOf(parent, from, limit).end == limit; }
+    // Whether at lies inside one of the chunks that lie whole one after another from from on, of
+    // whatever id (the walk shows them so): a length that ends there would cut through a chunk
+    // the walk found in its place.
+    bool CutsThrough(LONGLONG from, LONGLONG limit, LONGLONG at)
+    {
+        WORD id;
+        LONG length;
+        for (LONGLONG next = from; next < at && m_budget > 0 && ReadHeader(next, id, length); next += length) {
+            --m_budget;
+            if (length < HEADER_SIZE || length > limit - next)
+                return false;
+            if (next + length > at)
+                return true;
+        }
+        return false;
+    }
 
     // Where a container's first child begins, after its name or leading payload; -1 where that
     // cannot be read.
@@ -307,8 +323,13 @@ private:
     // exactly where the new length does: what the repair then keeps of it is what it held.
     void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest, LONG elements = 0)
     {
-        if (m_found || m_candidate || m_stopped || to < HEADER_SIZE || to == from || offset + to > m_size || rest < 0 ||
-            rest > offset + to)
+        if (m_found || m_candidate || m_stopped || to < HEADER_SIZE || to == from || offset + to > m_size)
+            return;
+        // A face list's sub-chunks follow all the faces its count lists, wherever the walk took
+        // them to begin when they did not fit.
+        if (id == FACES)
+            rest = std::max(rest, RestOf(FACES, offset, offset + to));
+        if (rest < 0 || rest > offset + to)
             return;
         const Chain chain = ChainOf(id, rest, offset + to);
         const int children = chain.count;
@@ -385,7 +406,8 @@ private:
             const LONGLONG grandEnd = depth == 1 ? m_size : EndOf(m_levels[depth - 2]);
             if (end <= grandEnd) {
                 const Chain chain = ChainOf(parent.id, end, grandEnd);
-                if (Tiles(grandId, chain.end, grandEnd)) {
+                if (Tiles(grandId, chain.end, grandEnd) &&
+                    !CutsThrough(LONGLONG{parent.offset} + std::max(LONG{parent.length}, HEADER_SIZE), grandEnd, chain.end)) {
                     Mend(parent.offset, parent.id, parent.length, chain.end - parent.offset, parent.rest);
                     return;
                 }

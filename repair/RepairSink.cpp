@@ -496,10 +496,9 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
 }
 
 // Where the first chain of chunks of known ids, each at least a header, begins in the face
-// bytes that ends exactly at the body's end, at any byte (sub-chunks a weighed length took in
-// after faces that do not fit need not begin where a face would); SIZE_MAX for none. Found from
-// the end back, each place knowing whether a chain from the end of the chunk whose header it
-// holds reaches the end, so that every place is looked at once.
+// bytes at a face's place that ends exactly at the body's end; SIZE_MAX for none. Found from the
+// end back, each place knowing whether a chain from the end of the chunk whose header it holds
+// reaches the end, so that every place is looked at once.
 size_t CRepairSink::SoundChainStart() const
 {
     const size_t to = m_faceBytes.size();
@@ -514,7 +513,8 @@ size_t CRepairSink::SoundChainStart() const
             !FindChunkName(ReadWord(m_faceBytes.data() + at)))
             continue;
         reaches[at] = true;
-        start = at;
+        if (at % static_cast<size_t>(FACE_SIZE) == 0)
+            start = at;
     }
     return start;
 }

@@ -64,27 +64,55 @@ TEST(RepairProperty, SamplesCutAtEveryLength)
 
 } // namespace
 
-// Sound chunks that go with what holds them, as the report says, found by the repair's fuzzer: a
-// smoothing list that a weighed length took into a face list whose faces do not fit goes with
-// the faces past those kept ("its sub-chunks dropped"); a material group goes with its face list
-// when the mesh has no vertex left ("dropped with TRI_MATERIAL "M""), the list itself not sound
-// (a sub-chunk's length past it).
-TEST(RepairProperty, SoundChunksThatGoWithWhatHoldsThem)
+// Files the repair's fuzzer found breaking a promise, made again by hand: a sound chunk must
+// stay, or go with what the report says goes.
+TEST(RepairProperty, WhatTheFuzzerFoundKeepsThePromises)
 {
     using namespace fixture;
     Bytes faces;
     for (int i = 0; i < 23; ++i)
         faces += U16(0) + U16(1) + U16(2) + U16(7);
-    const Bytes takenIn = ChunkWithLength(
-        0x4D4D, 1000, ChunkWithLength(0x4120, 196, U16(40) + faces + Bytes(4, '\0')) + Chunk(0x4150, Bytes(48, '\1')));
-    EXPECT_EQ(CheckRepair(takenIn), "");
-    const Bytes withItsList = Chunk(
-        0x4D4D, Chunk(0x0002, I32(3)) +
-                    Chunk(0x3D3D, Chunk(0x4000, Name("Box") + Chunk(0x4100, Chunk(0x4110, U16(512)) +
-                                                                         Chunk(0x4120, U16(1) + faces.substr(0, 8) +
-                                                                                           Chunk(0x4130, Name("M") + U16(1) + U16(0)) +
-                                                                                           Header(0x4150, 0x7FFFFFFF))))));
-    EXPECT_EQ(CheckRepair(withItsList), "");
+    const Bytes pct = Chunk(0x0030, U16(30));
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        // 40 faces listed, 23 there, a smoothing list after the face list in a cut root: a length
+        // that took the list in had its bytes kept as faces.
+        {"a face list's weighed length",
+         ChunkWithLength(0x4D4D, 1000, ChunkWithLength(0x4120, 196, U16(40) + faces + Bytes(4, '\0')) + Chunk(0x4150, Bytes(48, '\1')))},
+        // A keyframer whose child runs 6 bytes past it: a length that took the child in cut
+        // through the header of the keyframer after it.
+        {"a parent's weighed length",
+         Chunk(0x4D4D, Chunk(0xB000, Header(0xB008, 12)) + Chunk(0xB000, Chunk(0xB000, "")) + Chunk(0xB000, Chunk(0xB008, "")))},
+        // The same past a chunk its parent's parent does not hold (a mesh version in a material):
+        // the walk found it whole all the same.
+        {"a parent's weighed length, past a chunk out of its place",
+         ChunkWithLength(0x4D4D, 62570,
+                         ChunkWithLength(0xAFFF, 160, ChunkWithLength(0xA030, 47, Header(0x3C00, 51) + Bytes(35, 'c')) +
+                                                          ChunkWithLength(0x3D3E, 11, I32(4) + Bytes(1, '\0')) + Header(0x08A1, 0) +
+                                                          Bytes(1, 'z')))},
+        // A percentage block holding a material's chunks, its length mended: the texture map
+        // after them, its first child broken, then holds the file name the input's walk found
+        // after the block, which goes with the rest of the map, as the report says.
+        {"a broken chunk before a sound one, after a weighed length",
+         ChunkWithLength(0x4D4D, 390250,
+                         ChunkWithLength(0xAFFF, 158,
+                                         ChunkWithLength(0xA041, 50, pct + Chunk(0xA050, pct) + Chunk(0xA100, U16(3))) +
+                                             Header(0xA200, 41) + Header(0x0030, 0x02000008) + Bytes("d\0", 2) +
+                                             Chunk(0xA300, Bytes("tex.png\0\0\0\0\0\0", 13)) + Bytes(8, 'x')))},
+        // A material group that goes with its face list when the mesh has no vertex left (the
+        // report: "dropped with TRI_MATERIAL "M""), the list itself not sound (a sub-chunk's
+        // length past it).
+        {"a face list dropped with its group",
+         Chunk(0x4D4D, Chunk(0x0002, I32(3)) +
+                           Chunk(0x3D3D, Chunk(0x4000, Name("Box") + Chunk(0x4100, Chunk(0x4110, U16(512)) +
+                                                                                Chunk(0x4120, U16(1) + faces.substr(0, 8) +
+                                                                                                  Chunk(0x4130, Name("M") + U16(1) + U16(0)) +
+                                                                                                  Header(0x4150, 0x7FFFFFFF))))))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckRepair(c.file), "") << c.name;
 }
 
 // The promises are judged on the report's changes, not on what its lines say: an object whose

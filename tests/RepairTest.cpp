@@ -438,16 +438,15 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
     // them up to the mesh's end.
     RepairCase{"FaceListTooShortForItsFaces", Scene(Object(Vertices(3) + ChunkWithLength(0x4120, 20, Faces(2, kGroup + kSmooth).substr(6)))),
                "#52 [4120] TRI_FACELIST in object \"Box\": length 20 is too small for its 2 faces and 2 sound children: set to 52\n", kSound},
-    // 40 faces listed, 23 there, then 4 stray bytes: the smoothing list after the face list, which
-    // a cut root leaves nowhere else, is taken in by a weighed length, at a place no face begins.
-    // The faces end where it begins, and it goes with the faces past them, the line saying so.
-    RepairCase{"SubChunksTakenInWhereNoFaceBegins",
+    // 40 faces listed, 23 there, then 4 stray bytes, then a smoothing list, in a cut root: no length
+    // of the face list takes the list in as its sub-chunk, which would begin before its 40 faces
+    // end; the faces are lowered to those there, and the list stays where it is.
+    RepairCase{"FacesThatDoNotFitTakeInNoSibling",
                ChunkWithLength(0x4D4D, 1000, ChunkWithLength(0x4120, 196, Faces(23).substr(6).replace(0, 2, U16(40)) + Bytes(4, '\0')) +
                                                   Chunk(0x4150, Bytes(48, '\1'))),
-               "#6 [4120] TRI_FACELIST: length 196 is too small for its 1 sound child: set to 250\n"
-               "#6 [4120] TRI_FACELIST: 40 faces of 8 bytes do not fit in its body: count 40 lowered to 23, length 250 to 192, its sub-chunks dropped\n"
-               "#0 [4d4d] MAIN3DS: cut by the file's end: length 1000 to 198\n",
-               Chunk(0x4D4D, Faces(23))},
+               "#6 [4120] TRI_FACELIST: 40 faces of 8 bytes do not fit in its body: count 40 lowered to 23, length 196 to 192\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 1000 to 252\n",
+               Chunk(0x4D4D, Faces(23) + Chunk(0x4150, Bytes(48, '\1')))},
     // Cut after the last face's three corners: the face is kept, its flags word lost with the cut.
     RepairCase{"CutAfterAFacesCorners", Cut(kSound, 96),
                "#52 [4120] TRI_FACELIST in object \"Box\": cut by the file's end: count 2 lowered to 1, length 52 to 16, its sub-chunks dropped, the last face's flags, cut, set to 0\n"

@@ -1,6 +1,7 @@
 #include "tests/support/RepairCheck.h"
 
 #include "check/CheckSink.h"
+#include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
 #include "tests/support/RepairRun.h"
 
@@ -58,9 +59,11 @@ std::string WithoutCheck(const std::string& line, bool* mends = nullptr)
 }
 
 // The offsets that the changes' lines start with, and those of the lines that drop a chunk or
-// its sub-chunks; of the chunks whose length the weighing set, the length it set ("...: set to N").
+// its sub-chunks; of the chunks whose length the weighing set, the length it set ("...: set to N");
+// of a chunk dropped with all that follows it in its parent, the bytes it says went.
 void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::set<LONGLONG>& dropped,
-                  std::set<LONGLONG>& subChunksDropped, std::map<LONGLONG, LONGLONG>& lengthSet)
+                  std::set<LONGLONG>& subChunksDropped, std::map<LONGLONG, LONGLONG>& lengthSet,
+                  std::map<LONGLONG, LONGLONG>& droppedBytes)
 {
     size_t start = 0;
     for (size_t end; (end = changes.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -75,6 +78,10 @@ void NotedOffsets(const std::string& changes, std::set<LONGLONG>& noted, std::se
             dropped.insert(offset);
         if (line.find(", its sub-chunks dropped") != std::string::npos)
             subChunksDropped.insert(offset);
+        static constexpr char kFollows[] = ", with all that follows it in its parent (";
+        const size_t follows = line.rfind(kFollows);
+        if (follows != std::string::npos)
+            droppedBytes[offset] = std::strtoll(line.c_str() + follows + sizeof kFollows - 1, nullptr, 10);
         const size_t set = line.rfind(": set to ");
         if (set != std::string::npos)
             lengthSet[offset] = std::strtoll(line.c_str() + set + 9, nullptr, 10);
@@ -229,8 +236,8 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
 
     // The sound chunks that no sound chunk holds, in file order, each in the copy after the last.
     std::set<LONGLONG> noted, dropped, subChunksDropped;
-    std::map<LONGLONG, LONGLONG> lengthSet;
-    NotedOffsets(run.changes, noted, dropped, subChunksDropped, lengthSet);
+    std::map<LONGLONG, LONGLONG> lengthSet, droppedBytes;
+    NotedOffsets(run.changes, noted, dropped, subChunksDropped, lengthSet, droppedBytes);
     const std::vector<Line>& lines = input.m_lines;
     std::vector<size_t> ancestors;  // the chunk lines that hold the current one
     size_t from = 0;
@@ -262,9 +269,22 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
             excused |= offset >= line.offset && offset < end;
         // A chunk whose length was set holds what its new length takes in; dropped whole, or its
         // sub-chunks dropped, that goes with it, though the input's walk did not put it inside.
-        for (const auto& [offset, length] : lengthSet)
+        // Where a length was set, the walk of the file it left may find a broken chunk before a
+        // chunk the input's walk found sound, and drop it with the rest of their parent, as said.
+        if (!lengthSet.empty())
+            for (const auto& [offset, length] : droppedBytes)
+                excused |= line.offset > offset && end <= offset + length;
+        for (const auto& [offset, length] : lengthSet) {
             excused |= (dropped.count(offset) > 0 || subChunksDropped.count(offset) > 0) && line.offset > offset &&
                        end <= offset + length;
+            // So too what a chunk dropped inside it holds by its own length, there.
+            for (auto inside = dropped.upper_bound(offset); inside != dropped.end() && *inside < offset + length; ++inside) {
+                if (*inside + 6 > size)
+                    continue;
+                const LONGLONG itsEnd = *inside + ReadLong(reinterpret_cast<const BYTE*>(bytes.data()) + *inside + 2);
+                excused |= line.offset > *inside && end <= itsEnd && itsEnd <= offset + length;
+            }
+        }
         if (excused)
             continue;
         const std::string_view chunk = bytes.substr(static_cast<size_t>(line.offset), static_cast<size_t>(line.size));
