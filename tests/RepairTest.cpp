@@ -551,6 +551,16 @@ INSTANTIATE_TEST_SUITE_P(Mends, Repair, testing::Values(
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 112 to 104\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 128 to 120\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + Face(0, 1, 2) + Face(2, 1, 0) + Chunk(0x4150, I32(6) + I32(0)))))},
+    // Five faces listed, two there, the second past the mesh's vertices, then a smoothing list:
+    // the list goes with the faces after the first, and the line says so.
+    RepairCase{"SubChunksAfterAFacePastTheVertices",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(5) + Face(0, 1, 2) + Face(0, 1, 9) + kSmooth))),
+               "#52 [4120] TRI_FACELIST in object \"Box\": 5 faces of 8 bytes do not fit in its body: count 5 lowered to 1, length 38 to 16, its sub-chunks dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 88 to 66\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 98 to 76\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 104 to 82\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 120 to 98\n",
+               Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + Face(0, 1, 2)))) },
     RepairCase{"NonFiniteFloats",
                Scene(Object(Chunk(0x4110, U16(3) + Floats({1, kNan, kInf}) + Floats({1, 2, 3}) + Floats({4, 5, 6})) + Chunk(0x4140, U16(2) + Floats({0, 0, -kInf, 1})) + Faces(1))),
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": vertex 0 has y = NaN (and 1 more float): set to 0 [non-finite]\n"
