@@ -7,7 +7,7 @@
 # page run as shown (jq, xxd).
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core python3-jsonschema jq xxd bash-completion \
+            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core python3-jsonschema jq xxd parallel bash-completion \
             dpkg-dev file desktop-file-utils man-db groff-base
 
 JOBS ?= $(shell nproc)

@@ -68,7 +68,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
     m_out.EndLine();
 }
 
-void CFindingPrinter::EndFile(LONGLONG size)
+void CFindingPrinter::EndFile(LONGLONG size, long long modified)
 {
     if (m_json) {
         char text[160];
@@ -81,6 +81,11 @@ void CFindingPrinter::EndFile(LONGLONG size)
         else
             std::snprintf(text, sizeof text, ",\"readable\":false,\"errors\":%u,\"warnings\":%u}", m_errors, m_warnings);
         line += text;
+        if (modified >= 0) {
+            line.pop_back();
+            std::snprintf(text, sizeof text, ",\"mtime_ns\":%lld}", modified);
+            line += text;
+        }
         m_out.Append(line);
         m_out.EndLine();
         return;

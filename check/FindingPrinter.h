@@ -22,8 +22,9 @@ public:
 
     void BeginFile(const std::string& file);
     void AddFinding(const Finding& finding) override;
-    // The file's summary; size is -1 for a file that could not be read.
-    void EndFile(LONGLONG size);
+    // The file's summary; size is -1 for a file that could not be read. The modification time
+    // (nanoseconds, -1 for none) goes into JSON, for a later run's --resume.
+    void EndFile(LONGLONG size, long long modified = -1);
 
     unsigned Errors() const { return m_errors; }
     unsigned Warnings() const { return m_warnings; }

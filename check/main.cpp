@@ -1,5 +1,9 @@
 // kivrel-check: walks each file with the same reader as the window and the dump, decodes the
 // payloads the checks need, and prints what readers of the file will trip on.
+#include "batch/FileList.h"
+#include "batch/Jobs.h"
+#include "batch/ResumeLog.h"
+#include "batch/RunSummary.h"
 #include "check/CheckSink.h"
 #include "check/FindingPrinter.h"
 #include "text/Escape.h"
@@ -9,12 +13,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +69,30 @@ std::string CheckList()
     return list;
 }
 
+// Counts the findings of each check that the printer keeps, for the run's summary.
+class CCountingSink final : public CFindingSink {
+public:
+    CCountingSink(CFindingSink& sink, std::bitset<CHECK_COUNT> ignored) : m_sink(sink), m_ignored(ignored) {}
+    void AddFinding(const Finding& finding) override
+    {
+        if (!m_ignored.test(finding.check->check))
+            ++m_counts[finding.check->id];
+        m_sink.AddFinding(finding);
+    }
+    const std::map<std::string, unsigned long long>& Counts() const { return m_counts; }
+
+private:
+    CFindingSink& m_sink;
+    std::bitset<CHECK_COUNT> m_ignored;
+    std::map<std::string, unsigned long long> m_counts;
+};
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +108,20 @@ int main(int argc, char** argv)
     app.add_flag("--json", json, "One JSON object per finding and a summary per FILE, each on one line (JSON Lines)");
     app.add_flag("--strict", strict, "Exit with 1 for a warning too");
     app.add_option("--ignore", ignore, "Drop the findings of these checks")->allow_extra_args(false)->type_name("ID[,ID...]");
+    FileListOptions listOptions;
+    bool recursive = false;
+    unsigned jobs = 1;
+    std::string shard;
+    std::string resume;
+    app.add_flag("-r,--recursive", recursive, "Check every *.3ds file below each FILE that is a folder, by path");
+    app.add_flag("--follow-links", listOptions.followLinks, "With -r, follow symbolic links below the folders");
+    app.add_option("--files-from", listOptions.lists, "Check the files named in LIST, one a line; - reads standard input")
+        ->allow_extra_args(false)->type_name("LIST");
+    app.add_flag("-0,--null", listOptions.nulSeparated, "The names in --files-from lists end with a NUL, as find -print0 writes them");
+    app.add_option("-j,--jobs", jobs, "Check N files at once (0: one per core), the output in the files' order")
+        ->type_name("N")->check(CLI::Range(0u, 4096u));
+    app.add_option("--shard", shard, "Check only the I-th of N equal parts of the file list")->type_name("I/N");
+    app.add_option("--resume", resume, "Skip the files that LOG, an earlier --json output, holds unchanged")->type_name("LOG");
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to check")->type_name("");
     app.set_version_flag("--version", "kivrel-check " KIVREL_VERSION);
     app.footer("Checks:\n" + CheckList() +
@@ -92,8 +137,14 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
-    if (files.empty())
+    if (files.empty() && listOptions.lists.empty())
         return UsageError("FILE is required");
+    if (!shard.empty() && !ParseShard(shard, listOptions.shardIndex, listOptions.shardCount))
+        return UsageError("--shard takes I/N with 1 <= I <= N, not '" + shard + "'");
+    if (!resume.empty() && !json)
+        return UsageError("--resume reads an earlier --json output: give --json too");
+    for (const std::string& file : files)
+        (recursive && IsFolder(file) ? listOptions.folders : listOptions.files).push_back(file);
     std::bitset<CHECK_COUNT> ignored;
     for (const std::string& list : ignore) {
         for (size_t start = 0; start <= list.size();) {
@@ -114,29 +165,83 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kivrel-check: cannot write the output: standard output is closed\n");
         return EXIT_USAGE;
     }
+    CResumeLog done;
+    std::string problem;
+    if (!resume.empty() && !done.Read(resume, problem)) {
+        std::fprintf(stderr, "kivrel-check: --resume: %s\n", PrintableName(problem).c_str());
+        return EXIT_USAGE;
+    }
+    const FileList list = CollectFiles(listOptions);
+    for (const std::string& folder : list.problems)
+        std::fprintf(stderr, "kivrel-check: %s\n", PrintableName(folder).c_str());
     std::signal(SIGPIPE, SIG_DFL);
     COutputBuffer out(STDOUT_FILENO);
     CFindingPrinter printer(out, json, ignored);
-    bool failed = false;
-    bool unreadable = false;
-    for (const std::string& file : files) {
+    CRunSummary summary;
+    int worst = list.problems.empty() ? 0 : EXIT_USAGE;
+    std::vector<size_t> work;
+    for (size_t i = 0; i < list.files.size(); ++i) {
+        if (!resume.empty() && done.Holds(list.files[i].path))
+            summary.AddResumed();
+        else
+            work.push_back(i);
+    }
+    // One file's check: its findings and summary on the output, its status and counts back.
+    const auto check = [&](size_t n) {
+        const std::string& file = list.files[work[n]].path;
         printer.BeginFile(file);
-        CCheckSink checks(printer, Folder(file));
+        CCountingSink counting(printer, ignored);
+        CCheckSink checks(counting, Folder(file));
         CChunkReader reader;
         reader.Load(file.c_str(), checks);
+        JobResult result;
         if (!checks.GetReadError().empty()) {
-            unreadable = true;
             out.Flush();
             std::fprintf(stderr, "kivrel-check: %s: %s\n", PrintableName(file).c_str(), checks.GetReadError().c_str());
-            printer.EndFile(-1);
+            printer.EndFile(-1, -1);
+            result.status = EXIT_USAGE;
         } else {
-            printer.EndFile(checks.GetFileSize());
+            printer.EndFile(checks.GetFileSize(), ModificationTime(file));
+            result.status = printer.Errors() > 0 || (strict && printer.Warnings() > 0) ? EXIT_FINDINGS : 0;
         }
-        failed |= printer.Errors() > 0 || (strict && printer.Warnings() > 0);
+        const char* outcome = result.status == EXIT_USAGE ? "unreadable"
+                              : printer.Errors() > 0      ? "with errors"
+                              : printer.Warnings() > 0    ? "with warnings"
+                                                          : "clean";
+        result.extra = std::string(outcome) + "\n" + CRunSummary::Counts(counting.Counts());
+        out.Flush();
+        return result;
+    };
+    const auto emit = [&](size_t, const JobResult& result, const JobOutput* output) {
+        if (output) {
+            out.Append(output->out);
+            out.Flush();
+            std::fwrite(output->err.data(), 1, output->err.size(), stderr);
+        }
+        const size_t newline = result.extra.find('\n');
+        summary.AddFile(newline == std::string::npos ? std::string("unreadable") : result.extra.substr(0, newline));
+        if (newline != std::string::npos)
+            summary.AddCounts(result.extra.substr(newline + 1));
+        worst = std::max(worst, result.status);
+    };
+    if (!CJobs::Run(work.size(), jobs, check, emit, [&] { out.Flush(); }, problem)) {
+        out.Flush();
+        std::fprintf(stderr, "kivrel-check: %s\n", problem.c_str());
+        return EXIT_USAGE;
+    }
+    // A run over many files ends with what it found in all of them.
+    if (list.files.size() > 1) {
+        if (json) {
+            out.Append(summary.Json(CFindingPrinter::FORMAT_VERSION, "findings"));
+            out.EndLine();
+        } else {
+            out.Flush();
+            std::fprintf(stderr, "%s\n", summary.Text("kivrel-check", "findings").c_str());
+        }
     }
     if (!out.Flush()) {
         std::fprintf(stderr, "kivrel-check: cannot write the output\n");
         return EXIT_USAGE;
     }
-    return unreadable ? EXIT_USAGE : failed ? EXIT_FINDINGS : 0;
+    return worst;
 }

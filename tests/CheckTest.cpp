@@ -411,7 +411,8 @@ TEST(CheckCommandOutput, JsonLines)
     std::vector<nlohmann::json> lines;
     for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(nlohmann::json::parse(run.out.substr(start, end - start)));
-    ASSERT_EQ(lines.size(), 3u) << run.out;
+    ASSERT_EQ(lines.size(), 4u) << run.out;  // and the run's summary, for two files
+    EXPECT_EQ(lines[3]["kind"], "run_summary");
     EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"format_version":1,"kind":"finding","file":")" + bad +
                                               R"(","offset":131,"check":"face-vertex","severity":"error",)"
                                               R"("chunk_offset":123,"chunk_id":16672,"chunk_id_hex":"4120",)"

@@ -32,7 +32,10 @@ def main():
     finding = {"format_version": 1, "kind": "finding", "file": "x", "offset": 62, "check": "face-vertex",
                "severity": "error", "chunk_offset": 46, "chunk_id": 16672, "chunk_id_hex": "4120",
                "chunk_name": "TRI_FACELIST", "object": "Box", "message": "m"}
-    summary = {"format_version": 1, "kind": "summary", "file": "x", "file_size": 6, "errors": 1, "warnings": 0}
+    summary = {"format_version": 1, "kind": "summary", "file": "x", "file_size": 6, "errors": 1, "warnings": 0,
+               "mtime_ns": 1798998249672811480}
+    run_summary = {"format_version": 1, "kind": "run_summary", "files": 2, "resumed": 0,
+                   "outcomes": {"clean": 1, "with errors": 1}, "findings": {"face-vertex": 1}}
     refused = {
         "a check nobody has": {**finding, "check": "nonsense"},
         "a severity of note": {**finding, "severity": "note"},
@@ -43,11 +46,13 @@ def main():
         "a summary without its counts": {k: v for k, v in summary.items() if k != "errors"},
         "a summary of a file read and not read": {**summary, "readable": False},
         "another format version": {**summary, "format_version": 2},
+        "a run summary of an unknown check": {**run_summary, "findings": {"no-such-check": 1}},
+        "a run summary without its outcomes": {k: v for k, v in run_summary.items() if k != "outcomes"},
     }
     for what, instance in refused.items():
         if validator.is_valid(instance):
             sys.exit(f"the schema accepts {what}")
-    for instance in (finding, summary):
+    for instance in (finding, summary, run_summary):
         if not validator.is_valid(instance):
             sys.exit("the schema refuses " + json.dumps(instance))
 
@@ -59,6 +64,8 @@ def main():
         if run.returncode not in (0, 1, 2):
             sys.exit(f"{program} --json {batch[0]} ...: exit status {run.returncode}")
         counts = {"error": 0, "warning": 0}
+        files_seen = 0
+        by_check = {}
         for line in run.stdout.decode("utf-8").splitlines():
             lines += 1
             instance = json.loads(line)
@@ -67,7 +74,12 @@ def main():
                 sys.exit(f"{line}\n  {errors[0].message}")
             if instance["kind"] == "finding":
                 counts[instance["severity"]] += 1
+                by_check[instance["check"]] = by_check.get(instance["check"], 0) + 1
+            elif instance["kind"] == "run_summary":
+                if (instance["files"], instance["findings"]) != (files_seen, by_check):
+                    sys.exit(f"{line}: the run's summary is not its files' ({files_seen} files, {by_check})")
             else:
+                files_seen += 1
                 if (instance["errors"], instance["warnings"]) != (counts["error"], counts["warning"]):
                     sys.exit(f"{line}: the summary's counts are not its findings' {counts}")
                 counts = {"error": 0, "warning": 0}

@@ -1,0 +1,286 @@
+// Many files at once: the list a run covers (folders, lists of names, shards), and kivrel-check
+// over it with parallel jobs, a resumed run and the run's summary.
+#include "batch/FileList.h"
+#include "batch/RunSummary.h"
+#include "support/Run.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using fixture::RunProgram;
+using fixture::RunShell;
+using fixture::ScratchFolder;
+
+const std::string kCheck = KIVREL_CHECK_PATH;
+const std::string kSamples = std::string(KIVREL_SOURCE_DIR) + "/samples/";
+
+void Copy(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+
+std::vector<std::string> Paths(const FileList& list)
+{
+    std::vector<std::string> paths;
+    for (const BatchFile& file : list.files)
+        paths.push_back(file.path);
+    return paths;
+}
+
+// A folder of samples with names a list must carry whole: a space, a newline, a byte that is not
+// UTF-8, an ending in capitals; and files a walk must pass over.
+struct Tree {
+    ScratchFolder folder;
+    Tree()
+    {
+        mkdir(folder.Path("sub").c_str(), 0755);
+        mkdir(folder.Path("sub/deeper").c_str(), 0755);
+        Copy(kSamples + "scene.3ds", folder.Path("b scene.3DS"));
+        Copy(kSamples + "box.3ds", folder.Path("sub/a\nbox.3ds"));
+        Copy(kSamples + "damaged.3ds", folder.Path("sub/deeper/\xff.3ds"));
+        Copy(kSamples + "box.3ds", folder.Path("notes.txt"));
+        Copy(kSamples + "box.3ds", folder.Path(".3ds"));
+        symlink("sub", folder.Path("z-link").c_str());
+    }
+    std::string Path(const std::string& name) const { return folder.Path(name); }
+};
+
+TEST(BatchList, FolderWalkedInPathOrderWithoutLinks)
+{
+    Tree tree;
+    FileListOptions options;
+    options.folders = {tree.folder.Get()};
+    const FileList list = CollectFiles(options);
+    EXPECT_TRUE(list.problems.empty());
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{tree.Path("b scene.3DS"), tree.Path("sub/a\nbox.3ds"),
+                                                     tree.Path("sub/deeper/\xff.3ds")}));
+    EXPECT_EQ(list.files[2].relative, "sub/deeper/\xff.3ds");
+
+    options.followLinks = true;
+    const FileList followed = CollectFiles(options);
+    // The link leads to a folder the walk has seen already: each file once.
+    EXPECT_EQ(followed.files.size(), 3u);
+}
+
+TEST(BatchList, FolderThatCannotBeReadIsAProblem)
+{
+    FileListOptions options;
+    options.folders = {"/nonexistent-folder"};
+    const FileList list = CollectFiles(options);
+    ASSERT_EQ(list.problems.size(), 1u);
+    EXPECT_EQ(list.problems[0], "/nonexistent-folder: No such file or directory");
+}
+
+TEST(BatchList, ListsCarryEveryByteOfANameSaveTheirSeparator)
+{
+    ScratchFolder folder;
+    const std::string names[] = {"with space.3ds", "line\nbreak.3ds", "\xfe\xff.3ds"};
+    {
+        std::ofstream nul(folder.Path("nul"), std::ios::binary);
+        for (const std::string& name : names)
+            nul << name << '\0';
+        std::ofstream lines(folder.Path("lines"), std::ios::binary);
+        lines << names[0] << "\n\n" << names[2];  // an empty line is skipped; the last needs no end
+    }
+    FileListOptions options;
+    options.lists = {folder.Path("nul")};
+    options.nulSeparated = true;
+    EXPECT_EQ(Paths(CollectFiles(options)), (std::vector<std::string>{names[0], names[1], names[2]}));
+    options.lists = {folder.Path("lines")};
+    options.nulSeparated = false;
+    EXPECT_EQ(Paths(CollectFiles(options)), (std::vector<std::string>{names[0], names[2]}));
+}
+
+TEST(BatchList, ShardsTogetherHoldEveryFileOnce)
+{
+    for (unsigned total : {0u, 1u, 5u, 7u, 100u}) {
+        for (unsigned count : {1u, 2u, 3u, 8u}) {
+            FileListOptions options;
+            for (unsigned i = 0; i < total; ++i)
+                options.files.push_back("f" + std::to_string(i));
+            std::vector<std::string> joined;
+            size_t smallest = total, largest = 0;
+            for (unsigned index = 1; index <= count; ++index) {
+                options.shardIndex = index;
+                options.shardCount = count;
+                const std::vector<std::string> part = Paths(CollectFiles(options));
+                joined.insert(joined.end(), part.begin(), part.end());
+                smallest = std::min(smallest, part.size());
+                largest = std::max(largest, part.size());
+            }
+            FileListOptions whole;
+            whole.files = options.files;
+            EXPECT_EQ(joined, Paths(CollectFiles(whole))) << total << " files in " << count << " shards";
+            EXPECT_LE(largest - std::min(smallest, largest), 1u) << total << " files in " << count << " shards";
+        }
+    }
+}
+
+TEST(BatchList, ShardAndEndingSyntax)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        unsigned index, count;
+    } cases[] = {{"1/1", true, 1, 1}, {"3/4", true, 3, 4}, {"0/4", false, 0, 0}, {"5/4", false, 0, 0},
+                 {"1/0", false, 0, 0}, {"1", false, 0, 0}, {"/2", false, 0, 0}, {"1/", false, 0, 0},
+                 {"1/2x", false, 0, 0}, {"-1/2", false, 0, 0}};
+    for (const Case& c : cases) {
+        unsigned index = 0, count = 0;
+        EXPECT_EQ(ParseShard(c.text, index, count), c.valid) << c.text;
+        if (c.valid)
+            EXPECT_EQ(std::make_pair(index, count), std::make_pair(c.index, c.count)) << c.text;
+    }
+    EXPECT_TRUE(IsSceneFileName("a.3ds"));
+    EXPECT_TRUE(IsSceneFileName("A.3DS"));
+    EXPECT_TRUE(IsSceneFileName("a.3Ds"));
+    EXPECT_FALSE(IsSceneFileName(".3ds"));
+    EXPECT_FALSE(IsSceneFileName("a.3dsx"));
+    EXPECT_FALSE(IsSceneFileName("a.max"));
+}
+
+TEST(BatchCommand, ParallelJobsGiveTheOutputOfOneJob)
+{
+    Tree tree;
+    const fixture::RunResult one = RunProgram({kCheck, "-r", tree.folder.Get()});
+    EXPECT_EQ(one.status, 1);  // the worst of the files': the damaged one has errors
+    for (const char* jobs : {"2", "3", "0"}) {
+        const fixture::RunResult many = RunProgram({kCheck, "-r", "-j", jobs, tree.folder.Get()});
+        EXPECT_EQ(many.status, one.status) << jobs;
+        EXPECT_EQ(many.out, one.out) << jobs;
+        EXPECT_EQ(many.err, one.err) << jobs;
+        const fixture::RunResult json = RunProgram({kCheck, "--json", "-r", "-j", jobs, tree.folder.Get()});
+        const fixture::RunResult jsonOne = RunProgram({kCheck, "--json", "-r", tree.folder.Get()});
+        EXPECT_EQ(json.out, jsonOne.out) << jobs;
+    }
+    // The run's summary closes the text on standard error.
+    EXPECT_NE(one.err.find("kivrel-check: 3 files: 1 clean, 2 with errors; findings: "), std::string::npos) << one.err;
+}
+
+TEST(BatchCommand, WorstStatusAndSummaryLine)
+{
+    Tree tree;
+    const fixture::RunResult run = RunProgram({kCheck, "--json", kSamples + "box.3ds", tree.Path("missing.3ds")});
+    EXPECT_EQ(run.status, 2);  // a file that cannot be read outweighs a clean one
+    std::istringstream lines(run.out);
+    std::string line, last;
+    while (std::getline(lines, line))
+        last = line;
+    const nlohmann::json summary = nlohmann::json::parse(last);
+    EXPECT_EQ(summary["kind"], "run_summary");
+    EXPECT_EQ(summary["files"], 2);
+    EXPECT_EQ(summary["outcomes"]["clean"], 1);
+    EXPECT_EQ(summary["outcomes"]["unreadable"], 1);
+
+    // One file: no run summary, as before.
+    const fixture::RunResult single = RunProgram({kCheck, "--json", kSamples + "box.3ds"});
+    EXPECT_EQ(single.out.find("run_summary"), std::string::npos);
+}
+
+TEST(BatchCommand, ResumedRunChecksWhatTheStoppedOneHadNot)
+{
+    Tree tree;
+    const std::string log = tree.Path("log.jsonl");
+    const fixture::RunResult whole = RunProgram({kCheck, "--json", "-r", tree.folder.Get()});
+    // A run stopped inside its second file's lines: its first file is done, its second not.
+    const size_t firstSummary = whole.out.find("\"kind\":\"summary\"");
+    ASSERT_NE(firstSummary, std::string::npos);
+    const size_t cut = whole.out.find('\n', firstSummary) + 1 + 40;
+    {
+        std::ofstream out(log, std::ios::binary);
+        out << whole.out.substr(0, cut);
+    }
+    const fixture::RunResult resumed = RunProgram({kCheck, "--json", "--resume", log, "-r", tree.folder.Get()});
+    EXPECT_EQ(resumed.status, whole.status);
+    // What the stopped run had done, with what the resumed one did, is the whole run's output.
+    const size_t firstEnd = whole.out.find('\n', firstSummary) + 1;
+    const size_t runSummary = whole.out.find("{\"format_version\":1,\"kind\":\"run_summary\"");
+    const size_t resumedSummary = resumed.out.find("{\"format_version\":1,\"kind\":\"run_summary\"");
+    ASSERT_NE(runSummary, std::string::npos);
+    ASSERT_NE(resumedSummary, std::string::npos);
+    EXPECT_EQ(whole.out.substr(0, firstEnd) + resumed.out.substr(0, resumedSummary), whole.out.substr(0, runSummary));
+    EXPECT_NE(resumed.out.find("\"resumed\":1,"), std::string::npos) << resumed.out;
+
+    // A file that changed since is checked again.
+    Copy(kSamples + "box.3ds", tree.Path("b scene.3DS"));
+    const fixture::RunResult changed = RunProgram({kCheck, "--json", "--resume", log, "-r", tree.folder.Get()});
+    EXPECT_NE(changed.out.find("\"resumed\":0,"), std::string::npos) << changed.out;
+    // A log that is not there yet is an empty one.
+    EXPECT_EQ(RunProgram({kCheck, "--json", "--resume", tree.Path("new.jsonl"), kSamples + "box.3ds"}).status, 0);
+    EXPECT_EQ(RunProgram({kCheck, "--resume", log, kSamples + "box.3ds"}).status, 2);  // needs --json
+}
+
+TEST(BatchCommand, ShardsOfACommandHoldEveryFileOnce)
+{
+    Tree tree;
+    std::multiset<std::string> files;
+    for (const char* shard : {"1/2", "2/2"}) {
+        const fixture::RunResult run = RunProgram({kCheck, "--json", "--shard", shard, "-r", tree.folder.Get()});
+        std::istringstream lines(run.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const nlohmann::json object = nlohmann::json::parse(line);
+            if (object["kind"] == "summary")
+                files.insert(object["file"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()).size(), 3u);
+    EXPECT_EQ(RunProgram({kCheck, "--shard", "3/2", kSamples + "box.3ds"}).status, 2);
+}
+
+// The recipe for many machines, run here with local jobs in place of remote ones: GNU parallel
+// hands each job a shard, and the outputs joined hold every file once.
+TEST(BatchCommand, GnuParallelRecipeRunsLocally)
+{
+    if (RunShell("command -v parallel >/dev/null", {}).status != 0)
+        GTEST_SKIP() << "GNU parallel is not installed";
+    Tree tree;
+    const fixture::RunResult run =
+        RunShell("parallel --will-cite --joblog \"$2/joblog\" -j 3 \"$1\" --json --shard {}/3 -r \"$2\" ::: 1 2 3",
+                 {"sh", kCheck, tree.folder.Get()});
+    // parallel exits with the number of jobs that failed: the shards of the scene (whose lights
+    // have no node) and of the damaged sample
+    EXPECT_EQ(run.status, 2) << run.err;
+    size_t summaries = 0;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line))
+        summaries += nlohmann::json::parse(line)["kind"] == "summary";
+    EXPECT_EQ(summaries, 3u);
+    // parallel's own --resume skips the jobs its log holds as done: all three.
+    const fixture::RunResult again =
+        RunShell("parallel --will-cite --resume --joblog \"$2/joblog\" -j 3 \"$1\" --json --shard {}/3 -r \"$2\" ::: 1 2 3",
+                 {"sh", kCheck, tree.folder.Get()});
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST(BatchSummary, CountsFromJobsAddUp)
+{
+    CRunSummary summary;
+    summary.AddFile("clean");
+    summary.AddFile("with errors");
+    summary.AddFile("with errors");
+    summary.AddCounts(CRunSummary::Counts({{"face-vertex", 2}, {"structure", 1}}));
+    summary.AddCounts("face-vertex 3\n");
+    EXPECT_EQ(summary.Text("kivrel-check", "findings"),
+              "kivrel-check: 3 files: 1 clean, 2 with errors; findings: face-vertex 5, structure 1");
+    EXPECT_EQ(summary.Json(1, "findings"),
+              "{\"format_version\":1,\"kind\":\"run_summary\",\"files\":3,\"resumed\":0,\"outcomes\":{\"clean\":1,"
+              "\"with errors\":2},\"findings\":{\"face-vertex\":5,\"structure\":1}}");
+}
+
+} // namespace
