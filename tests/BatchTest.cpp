@@ -52,7 +52,7 @@ struct Tree {
         Copy(kSamples + "damaged.3ds", folder.Path("sub/deeper/\xff.3ds"));
         Copy(kSamples + "box.3ds", folder.Path("notes.txt"));
         Copy(kSamples + "box.3ds", folder.Path(".3ds"));
-        symlink("sub", folder.Path("z-link").c_str());
+        EXPECT_EQ(symlink("sub", folder.Path("z-link").c_str()), 0);
     }
     std::string Path(const std::string& name) const { return folder.Path(name); }
 };
@@ -140,8 +140,9 @@ TEST(BatchList, ShardAndEndingSyntax)
     for (const Case& c : cases) {
         unsigned index = 0, count = 0;
         EXPECT_EQ(ParseShard(c.text, index, count), c.valid) << c.text;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(std::make_pair(index, count), std::make_pair(c.index, c.count)) << c.text;
+        }
     }
     EXPECT_TRUE(IsSceneFileName("a.3ds"));
     EXPECT_TRUE(IsSceneFileName("A.3DS"));
