@@ -8,24 +8,41 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The numbers of a field or an element hold at most this many components.
 constexpr int MAX_NUMBERS = 256;
 
+// One side's tokens. Notes come out of the way of the values: a note that falls between two
+// elements or before them (a count past the body, the file's end) must not stop the comparison
+// of what the two sides both hold, so each side keeps its notes for the comparer to weigh once
+// the values around them have been compared.
 class CTokens {
 public:
     explicit CTokens(const ValueSpan& span) : m_cursor(std::make_unique<CSpoolCursor>(*span.spool, span.at)),
                                               m_end(span.at + span.length) {}
-    bool Next(uint8_t& token) { return m_cursor->Tell() < m_end && m_cursor->Get(token); }
-    bool Peek(uint8_t& token)
+    // The next token that is not a note; the notes on the way are kept.
+    bool Next(uint8_t& token)
     {
-        if (!Next(token))
-            return false;
-        m_cursor->Seek(m_cursor->Tell() - 1);
-        return true;
+        while (m_cursor->Tell() < m_end && m_cursor->Get(token)) {
+            if (token != TOKEN_NOTE)
+                return true;
+            std::string note;
+            uint32_t length;
+            if (!Get(length))
+                return false;
+            note.resize(length);
+            if (!Read(note.data(), length))
+                return false;
+            m_notes.push_back(std::move(note));
+        }
+        return false;
     }
+    // Puts back the token Next gave, for the other side to catch up first.
+    void Unget() { m_cursor->Seek(m_cursor->Tell() - 1); }
     template <typename T> bool Get(T& value) { return m_cursor->Get(value); }
     bool Read(void* bytes, size_t count) { return m_cursor->Read(bytes, count); }
     bool Numbers(ValueNumber* numbers, const FieldLayout& field)
@@ -46,10 +63,13 @@ public:
         }
         return true;
     }
+    // The notes met since the last call.
+    std::vector<std::string> TakeNotes() { return std::exchange(m_notes, {}); }
 
 private:
     std::unique_ptr<CSpoolCursor> m_cursor;  // 64 KiB: off the stack
     uint64_t m_end;
+    std::vector<std::string> m_notes;
 };
 
 bool Equal(FieldType type, ValueNumber a, ValueNumber b, double tolerance)
@@ -170,27 +190,33 @@ public:
             uint8_t ta = 0, tb = 0;
             const bool ha = m_a.Next(ta), hb = m_b.Next(tb);
             if (!ha && !hb)
-                return;
+                break;
+            // Bytes past the values on one side alone: said, while the other side waits.
+            const bool bytesA = ha && ta == TOKEN_BYTES, bytesB = hb && tb == TOKEN_BYTES;
+            if (bytesA != bytesB) {
+                if (bytesA ? hb : ha)
+                    (bytesA ? m_b : m_a).Unget();
+                if (!OneSidedBytes(bytesA ? m_a : m_b, bytesA)) {
+                    Mismatch(true, 0, true, 0);
+                    break;
+                }
+                continue;
+            }
             if (ha != hb || ta != tb) {
                 Mismatch(ha, ta, hb, tb);
-                return;
+                break;
             }
             if (!Token(ta)) {
-                Mismatch(false, 0, false, 0);
-                return;
+                Mismatch(true, 0, true, 0);
+                break;
             }
         }
+        CompareNotes();
     }
 
 private:
-    // What a side holds where the two part ways: a note as its text, else what kind of value.
-    static ShownValue Describe(CTokens& tokens, bool has, uint8_t token)
+    static ShownValue Shown(const std::string& text)
     {
-        std::string text = "other values";
-        if (!has)
-            text = "no more values";
-        else if (token == TOKEN_NOTE && ReadNote(tokens, text))
-            text = "note: " + text;
         ShownValue shown;
         shown.text = text;
         shown.json.assign(JsonRoom(text.size()), '\0');
@@ -198,14 +224,51 @@ private:
         return shown;
     }
 
+    static ShownValue Absent()
+    {
+        ShownValue shown;
+        shown.present = false;
+        shown.text = "(none)";
+        shown.json = "null";
+        return shown;
+    }
+
+    // What a side holds where the two part ways.
+    static ShownValue Describe(bool has, uint8_t token)
+    {
+        const bool ended = !has || token == TOKEN_PAYLOAD_END || token == TOKEN_SUB_CHUNK_END;
+        return Shown(ended ? "no more values" : "other values");
+    }
+
     // The payloads part ways: what follows is said once, as each side has it.
     void Mismatch(bool ha, uint8_t ta, bool hb, uint8_t tb)
     {
         FieldChange change;
         change.field = m_prefix + "values";
-        change.old = Describe(m_a, ha, ta);
-        change.now = Describe(m_b, hb, tb);
+        change.old = Describe(ha, ta);
+        change.now = Describe(hb, tb);
         m_out.push_back(change);
+    }
+
+    // The notes of both sides since the values last met at a payload's or a sub-chunk's edge:
+    // those alike at the start and at the end pass, the rest are said pairwise.
+    void CompareNotes()
+    {
+        const std::vector<std::string> a = m_a.TakeNotes(), b = m_b.TakeNotes();
+        size_t start = 0, endA = a.size(), endB = b.size();
+        while (start < endA && start < endB && a[start] == b[start])
+            ++start;
+        while (endA > start && endB > start && a[endA - 1] == b[endB - 1]) {
+            --endA;
+            --endB;
+        }
+        for (size_t i = 0; start + i < endA || start + i < endB; ++i) {
+            FieldChange change;
+            change.field = m_prefix + "note";
+            change.old = start + i < endA ? ShowName(a[start + i], static_cast<uint32_t>(a[start + i].size())) : Absent();
+            change.now = start + i < endB ? ShowName(b[start + i], static_cast<uint32_t>(b[start + i].size())) : Absent();
+            m_out.push_back(change);
+        }
     }
 
     template <typename T> bool Both(T& a, T& b) { return m_a.Get(a) && m_b.Get(b); }
@@ -215,11 +278,13 @@ private:
         switch (token) {
         case TOKEN_PAYLOAD: {
             const PayloadLayout *a, *b;
+            CompareNotes();
             m_prefixes.push_back(m_prefix.size());
             return Both(a, b) && a == b;
         }
         case TOKEN_PAYLOAD_END:
         case TOKEN_SUB_CHUNK_END:
+            CompareNotes();
             if (!m_prefixes.empty()) {
                 m_prefix.resize(m_prefixes.back());
                 m_prefixes.pop_back();
@@ -230,6 +295,7 @@ private:
             const PayloadLayout *a, *b;
             if (!Both(ia, ib) || !Both(a, b) || ia != ib || a != b)
                 return false;
+            CompareNotes();
             m_prefixes.push_back(m_prefix.size());
             char hex[16];
             std::snprintf(hex, sizeof hex, "[%x] ", ia);
@@ -240,8 +306,6 @@ private:
             return CompareField();
         case TOKEN_NAME:
             return CompareName();
-        case TOKEN_NOTE:
-            return CompareNote();
         case TOKEN_ELEMENTS:
             return CompareElements();
         case TOKEN_BYTES:
@@ -333,6 +397,22 @@ private:
         return shown;
     }
 
+    // Bytes that one side holds and the other does not.
+    bool OneSidedBytes(CTokens& tokens, bool old)
+    {
+        uint32_t length;
+        std::string kept;
+        uint64_t hash;
+        if (!ReadBytes(tokens, length, kept, hash))
+            return false;
+        FieldChange change;
+        change.field = m_prefix + "bytes";
+        change.old = old ? ShowBytes(kept, length) : Absent();
+        change.now = old ? Absent() : ShowBytes(kept, length);
+        m_out.push_back(change);
+        return true;
+    }
+
     bool CompareBytes()
     {
         uint32_t la, lb;
@@ -345,30 +425,6 @@ private:
             change.field = m_prefix + "bytes";
             change.old = ShowBytes(ka, la);
             change.now = ShowBytes(kb, lb);
-            m_out.push_back(change);
-        }
-        return true;
-    }
-
-    static bool ReadNote(CTokens& tokens, std::string& text)
-    {
-        uint32_t length;
-        if (!tokens.Get(length))
-            return false;
-        text.resize(length);
-        return tokens.Read(text.data(), length);
-    }
-
-    bool CompareNote()
-    {
-        std::string a, b;
-        if (!ReadNote(m_a, a) || !ReadNote(m_b, b))
-            return false;
-        if (a != b) {
-            FieldChange change;
-            change.field = m_prefix + "note";
-            change.old = ShowName(a, static_cast<uint32_t>(a.size()));
-            change.now = ShowName(b, static_cast<uint32_t>(b.size()));
             m_out.push_back(change);
         }
         return true;
@@ -430,11 +486,6 @@ private:
                 uint32_t length;
                 if (!tokens.Get(part.field) || !ReadName(tokens, length, part.name, part.nameHash))
                     return false;
-            } else if (token == TOKEN_NOTE) {
-                std::string note;
-                if (!ReadNote(tokens, note))
-                    return false;
-                continue;
             } else {
                 return false;
             }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <sstream>
 
 using namespace fixture;
@@ -80,8 +81,19 @@ std::string Describe(const std::vector<Change>& changes)
     std::ostringstream text;
     for (const Change& change : changes) {
         text << ChangeKindName(change.kind) << ' ' << PathText(change.path);
-        for (const FieldChange& field : change.fields)
-            text << " {" << field.field << ": " << field.old.text << " -> " << field.now.text << '}';
+        for (const FieldChange& field : change.fields) {
+            if (!field.array) {
+                text << " {" << field.field << ": " << field.old.text << " -> " << field.now.text << '}';
+                continue;
+            }
+            // An array: the ranges of the elements that differ, and the counts where they do.
+            text << " {" << field.field << ":";
+            for (const auto& [first, last] : field.ranges)
+                text << " [" << first << (last != first ? "-" + std::to_string(last) : "") << ']';
+            if (field.oldCount != field.newCount)
+                text << " count " << field.oldCount << " -> " << field.newCount;
+            text << '}';
+        }
         text << '\n';
     }
     return text.str();
@@ -95,6 +107,21 @@ Bytes Siblings(int count, bool insertFront)
     for (int i = 0; i < count; ++i)
         edit += Chunk(UNKNOWN, I32(i));
     return Chunk(MAIN3DS, Chunk(EDIT3DS, edit));
+}
+
+// One object whose vertex list says count and holds the floats given.
+Bytes Mesh(uint16_t count, const std::vector<float>& floats)
+{
+    Bytes list = U16(count);
+    for (float v : floats)
+        list += F32(v);
+    return Chunk(MAIN3DS, Chunk(EDIT3DS, Chunk(EDIT_OBJECT, Name("Box") + Chunk(OBJ_TRIMESH, Chunk(TRI_VERTEXLIST, list)))));
+}
+
+Bytes Cut(Bytes bytes, size_t by)
+{
+    bytes.resize(bytes.size() - by);
+    return bytes;
 }
 
 struct DiffCase {
@@ -129,12 +156,12 @@ std::vector<DiffCase> AllDiffCases()
         {"ReorderedMaterials", scene, With([](Scene& s) { s.materials = {"Blue", "Red", "Green"}; }).Build(), 0,
          "moved EDIT3DS / MAT_BLOCK \"Blue\"\n"},
         {"ChangedVertex", scene, With([](Scene& s) { s.vertices[4] = 0.5f; }).Build(), 0,
-         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"
-         "changed EDIT3DS / EDIT_OBJECT \"Ball\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"},
+         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [1]}\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Ball\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [1]}\n"},
         {"FloatChangeInsideTolerance", scene, With([](Scene& s) { s.vertices[4] = 0.001f; }).Build(), 0.01, ""},
         {"FloatChangeOutsideTolerance", scene, With([](Scene& s) { s.vertices[4] = 0.02f; }).Build(), 0.01,
-         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"
-         "changed EDIT3DS / EDIT_OBJECT \"Ball\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices:  -> }\n"},
+         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [1]}\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Ball\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [1]}\n"},
         // Two unnamed materials, the first with a node header where none belongs: that header
         // gone, each material is still compared with its own.
         {"StrayNodeHeaderNamesNoContainer",
@@ -182,8 +209,33 @@ std::vector<DiffCase> AllDiffCases()
          Chunk(MAIN3DS, Chunk(0x4120, U16(0) + Chunk(0x4130, Name("M") + U16(0)) +
                                           Chunk(0x4130, Name("M") + U16(3) + U16(0) + U16(1) + U16(2)))),
          0,
-         "changed TRI_FACELIST / TRI_MATERIAL \"M\" {length: 14 -> 10} {count: 2 -> 0} {faces:  -> }\n"
-         "changed TRI_FACELIST / TRI_MATERIAL \"M\" {length: 20 -> 16} {count: 5 -> 3} {faces:  -> }\n"},
+         "changed TRI_FACELIST / TRI_MATERIAL \"M\" {length: 14 -> 10} {count: 2 -> 0} {faces: [0-1] count 2 -> 0}\n"
+         "changed TRI_FACELIST / TRI_MATERIAL \"M\" {length: 20 -> 16} {count: 5 -> 3} {faces: [3-4] count 5 -> 3}\n"},
+        // Floats that differ by the tolerance exactly are equal: "or less".
+        {"FloatChangeOfExactlyTheTolerance", scene, With([](Scene& s) { s.vertices[4] = 0.5f; }).Build(), 0.5, ""},
+        // A float that is not a number, the same on both sides, is no change; the vertex beside it is.
+        {"UnchangedNaNIsNoChange", With([](Scene& s) { s.vertices[0] = NAN; }).Build(),
+         With([](Scene& s) {
+             s.vertices[0] = NAN;
+             s.vertices[4] = 0.5f;
+         }).Build(),
+         0,
+         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [1]}\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Ball\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [1]}\n"},
+        // A count past the body on one side: its note comes before the elements, which are
+        // compared all the same.
+        {"NoteOfACountPastTheBodyHidesNoElement", Mesh(5, {0, 0, 0, 1, 0, 0, 0, 1, 0}),
+         Mesh(3, {7, 0, 0, 1, 0, 0, 0, 1, 0}), 0,
+         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {detail: \"\" -> \"--vertex[3]\"} "
+         "{count: 5 -> 3} {vertices: [0]} {note: \"the count says 5 vertices, the body holds 3\" -> (none)}\n"
+         "removed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST / #out of band array\n"},
+        // The file's end cuts the list on one side: its note comes after the elements it holds.
+        {"NoteOfTheFileEndHidesNoElement", Cut(Mesh(3, {0, 0, 0, 1, 0, 0, 0, 1, 0}), 6),
+         Mesh(2, {7, 0, 0, 1, 0, 0}), 0,
+         "removed # slack\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {length: 44 -> 32} "
+         "{detail: \"--vertex[3]\" -> \"--vertex[2]\"} {count: 3 -> 2} {vertices: [0]} "
+         "{note: \"the file ends after 2 of the 3 vertices\" -> (none)}\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
