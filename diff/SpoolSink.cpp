@@ -185,6 +185,8 @@ void CSpoolSink::AddDiagnostic(int depth, std::string_view text, const Diagnosti
 {
     if (facts.cause == CAUSE_OPEN && m_openError.empty())
         m_openError = facts.reason.empty() ? std::string(text) : std::string(facts.reason);
+    if (facts.cause == CAUSE_MEMORY)
+        m_outOfMemory = true;
     if (facts.cause == CAUSE_READ_ERROR && m_readError.empty())
         m_readError = facts.reason.empty() ? std::string(text) : std::string(facts.reason);
     if (!m_open.empty() && static_cast<int>(m_open.size()) == depth &&

@@ -31,6 +31,8 @@ public:
     // The reason the file could not be opened, when it could not.
     const std::string& OpenError() const { return m_openError; }
     const std::string& ReadError() const { return m_readError; }
+    // The walk ran out of memory before the file's end: what was spooled is not the file.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
     struct Frame {
@@ -69,6 +71,7 @@ private:
     uint64_t m_topLast = RecordHead::NONE;
     std::string m_openError;
     std::string m_readError;
+    bool m_outOfMemory = false;
 };
 
 // A diagnostic's reason with the offsets in it ("#3A") left out, so that the same fault at

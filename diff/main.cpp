@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <unistd.h>
@@ -67,12 +68,65 @@ bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk&
         std::fprintf(stderr, "kivrel-diff: %s: read error: %s\n", shown.c_str(), sink.ReadError().c_str());
         return false;
     }
+    if (sink.OutOfMemory()) {
+        std::fprintf(stderr, "kivrel-diff: %s: out of memory\n", shown.c_str());
+        return false;
+    }
     if (!spool.Finish(reason)) {
         std::fprintf(stderr, "kivrel-diff: %s\n", reason.c_str());
         return false;
     }
     walk = SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
     return true;
+}
+
+// Walks both files and prints what differs; the exit status.
+int Compare(const std::vector<std::string>& files, const DiffOptions& options, bool json, bool quiet)
+{
+    CSpool oldSpool, newSpool;
+    SpooledWalk oldWalk{}, newWalk{};
+    if (!SpoolFile(files[0], oldSpool, options.values, oldWalk) || !SpoolFile(files[1], newSpool, options.values, newWalk))
+        return EXIT_TROUBLE;
+
+    const std::string oldShown = files[0] == "-" ? std::string("-") : PrintableName(files[0]);
+    const std::string newShown = files[1] == "-" ? std::string("-") : PrintableName(files[1]);
+    std::string out;
+    std::unique_ptr<CDiffPrinter> printer;
+    if (json)
+        printer = std::make_unique<CJsonDiffPrinter>(out, files[0], files[1], !quiet);
+    else if (!quiet)
+        printer = std::make_unique<CTextDiffPrinter>(out, oldShown, newShown);
+    DiffCounts counts;
+    bool written = true;
+    CTreeDiff diff(oldWalk, newWalk, options);
+    const bool read = diff.Run(
+        [&](const Change& change) {
+            counts.Count(change.kind);
+            if (printer)
+                printer->AddChange(change);
+            if (out.size() >= FLUSH_AT)
+                written = Write(out) && written;
+        },
+        [&](const std::vector<std::string>& path, size_t oldCount, size_t newCount) {
+            std::fprintf(stderr, "kivrel-diff: %s: %zu and %zu siblings differ too widely to align; matched by position\n",
+                         path.empty() ? "top level" : PathText(path).c_str(), oldCount, newCount);
+            if (printer)
+                printer->AddNotice(path, oldCount, newCount);
+        });
+    if (!read) {
+        std::fprintf(stderr, "kivrel-diff: cannot read the temporary file back\n");
+        return EXIT_TROUBLE;
+    }
+    if (printer)
+        printer->End(counts);
+    if (quiet && !json && counts.Total())
+        out += "Files " + oldShown + " and " + newShown + " differ\n";
+    written = Write(out) && written;
+    if (!written || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "kivrel-diff: cannot write the output\n");
+        return EXIT_TROUBLE;
+    }
+    return counts.Total() ? EXIT_DIFFER : 0;
 }
 
 } // namespace
@@ -130,48 +184,12 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_DFL);
 
-    CSpool oldSpool, newSpool;
-    SpooledWalk oldWalk{}, newWalk{};
-    if (!SpoolFile(files[0], oldSpool, options.values, oldWalk) || !SpoolFile(files[1], newSpool, options.values, newWalk))
-        return EXIT_TROUBLE;
-
-    const std::string oldShown = files[0] == "-" ? std::string("-") : PrintableName(files[0]);
-    const std::string newShown = files[1] == "-" ? std::string("-") : PrintableName(files[1]);
-    std::string out;
-    std::unique_ptr<CDiffPrinter> printer;
-    if (json)
-        printer = std::make_unique<CJsonDiffPrinter>(out, files[0], files[1], !quiet);
-    else if (!quiet)
-        printer = std::make_unique<CTextDiffPrinter>(out, oldShown, newShown);
-    DiffCounts counts;
-    bool written = true;
-    CTreeDiff diff(oldWalk, newWalk, options);
-    const bool read = diff.Run(
-        [&](const Change& change) {
-            counts.Count(change.kind);
-            if (printer)
-                printer->AddChange(change);
-            if (out.size() >= FLUSH_AT)
-                written = Write(out) && written;
-        },
-        [&](const std::vector<std::string>& path, size_t oldCount, size_t newCount) {
-            std::fprintf(stderr, "kivrel-diff: %s: %zu and %zu siblings differ too widely to align; matched by position\n",
-                         path.empty() ? "top level" : PathText(path).c_str(), oldCount, newCount);
-            if (printer)
-                printer->AddNotice(path, oldCount, newCount);
-        });
-    if (!read) {
-        std::fprintf(stderr, "kivrel-diff: cannot read the temporary file back\n");
+    // Two walks that hold more than memory allows (a level of millions of siblings that all
+    // differ, under a ceiling on the address space) end as trouble, said, never as an abort.
+    try {
+        return Compare(files, options, json, quiet);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kivrel-diff: out of memory\n", stderr);
         return EXIT_TROUBLE;
     }
-    if (printer)
-        printer->End(counts);
-    if (quiet && !json && counts.Total())
-        out += "Files " + oldShown + " and " + newShown + " differ\n";
-    written = Write(out) && written;
-    if (!written || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "kivrel-diff: cannot write the output\n");
-        return EXIT_TROUBLE;
-    }
-    return counts.Total() ? EXIT_DIFFER : 0;
 }

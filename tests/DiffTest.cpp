@@ -453,4 +453,24 @@ TEST(DiffCommand, JsonLinesAChangeALineThenTheSummary)
     EXPECT_EQ(objects[1]["same"], false);
 }
 
+// Memory that runs out is trouble, said: a level of a million siblings that all differ, under
+// a ceiling on the address space that leaves room for a small pair.
+TEST(DiffCommand, OutOfMemoryIsTroubleNotAnAbort)
+{
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
+    Bytes ones, others;
+    for (int i = 0; i < 1000000; ++i) {
+        ones += Chunk(UNKNOWN);
+        others += Chunk(UNKNOWN + 1);
+    }
+    TempFile old(Chunk(MAIN3DS, ones)), now(Chunk(MAIN3DS, others));
+    CommandFiles small;
+    const std::string limited = "ulimit -v 48000; exec \"$0\" -q \"$1\" \"$2\"";
+    EXPECT_EQ(RunShell(limited, {KIVREL_DIFF_PATH, small.old.Path(), small.renamed.Path()}).status, 1);
+    const RunResult run = RunShell(limited, {KIVREL_DIFF_PATH, old.Path(), now.Path()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kivrel-diff: out of memory\n");
+}
+
 } // namespace
