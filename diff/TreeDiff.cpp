@@ -10,22 +10,15 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
-
 // A level being reported: the siblings' records still to look at (those of the ops alone).
-struct Level {
+struct CTreeDiff::Level {
     std::vector<AlignOp> ops;
     std::vector<uint64_t> oldAt;  // the record of each op's old side (0 where none)
     std::vector<uint64_t> newAt;
     size_t next = 0;
 };
 
-// A level's records in one spool: from first to end, the last at last.
-struct LevelSpan {
-    uint64_t first;
-    uint64_t end;
-    uint64_t last;
-};
+namespace {
 
 // The siblings of a level: the records from at to end, a head each.
 bool ReadLevel(CSpoolCursor& cursor, uint64_t at, uint64_t end, std::vector<Sibling>& out)
@@ -196,124 +189,150 @@ ShownValue Number(int64_t value)
 
 } // namespace
 
+CTreeDiff::CTreeDiff(const SpooledWalk& old, const SpooledWalk& now, const DiffOptions& options)
+    : m_old(old), m_new(now), m_options(options), m_oldCursor(std::make_unique<CSpoolCursor>(*old.spool, 0)),
+      m_newCursor(std::make_unique<CSpoolCursor>(*now.spool, 0))
+{
+}
+
+CTreeDiff::~CTreeDiff() = default;
+
 bool CTreeDiff::Run(const ChangeHandler& report, const NoticeHandler& notice)
+{
+    m_report = &report;
+    m_notice = &notice;
+    m_levels.clear();
+    m_path.clear();
+    if (!OpenLevel({0, m_old.end, m_old.last}, {0, m_new.end, m_new.last}))
+        return false;
+    while (!m_levels.empty()) {
+        Level& level = m_levels.back();
+        if (level.next < level.ops.size()) {
+            if (!Step(level))
+                return false;
+            continue;
+        }
+        m_levels.pop_back();
+        if (!m_path.empty())
+            m_path.pop_back();
+    }
+    return true;
+}
+
+bool CTreeDiff::OpenLevel(LevelSpan oldSpan, LevelSpan newSpan)
+{
+    std::vector<Sibling> oldList, newList;
+    if (!TrimLevels(*m_oldCursor, oldSpan, *m_newCursor, newSpan) ||
+        !ReadLevel(*m_oldCursor, oldSpan.first, oldSpan.end, oldList) ||
+        !ReadLevel(*m_newCursor, newSpan.first, newSpan.end, newList))
+        return false;
+    // Alike by the children they share, then by what they hold of their own, then by how
+    // close their lengths are.
+    SiblingHolds a, b;
+    Alignment alignment = Align(oldList, newList, [&](uint32_t oldIndex, uint32_t newIndex) {
+        ReadHolds(*m_oldCursor, oldList[oldIndex].at, a);
+        ReadHolds(*m_newCursor, newList[newIndex].at, b);
+        const uint64_t apart = static_cast<uint64_t>(a.size > b.size ? a.size - b.size : b.size - a.size);
+        return (CommonChildren(a.children, b.children) << 34) | (uint64_t{a.own == b.own} << 33) |
+               (UINT32_MAX * uint64_t{2} - apart);
+    });
+    if (alignment.byPosition)
+        (*m_notice)(m_path, oldList.size(), newList.size());
+    Level level;
+    level.ops = std::move(alignment.ops);
+    level.oldAt.reserve(level.ops.size());
+    level.newAt.reserve(level.ops.size());
+    for (const AlignOp& op : level.ops) {
+        level.oldAt.push_back(op.kind == AlignOp::ADDED ? 0 : oldList[op.old].at);
+        level.newAt.push_back(op.kind == AlignOp::REMOVED ? 0 : newList[op.now].at);
+    }
+    m_levels.push_back(std::move(level));
+    return true;
+}
+
+void CTreeDiff::Report(Change& change, const ItemSide& shown)
+{
+    change.path.reserve(m_path.size() + 1);
+    change.path.assign(m_path.begin(), m_path.end());
+    change.path.push_back(PathPart(shown));
+    (*m_report)(change);
+}
+
+bool CTreeDiff::Step(Level& level)
 {
     const CSpool& oldSpool = *m_old.spool;
     const CSpool& newSpool = *m_new.spool;
-    std::vector<Level> levels;
-    std::vector<std::string> path;
-    std::vector<Sibling> oldList, newList;
-    auto oldCursor = std::make_unique<CSpoolCursor>(oldSpool, 0);
-    auto newCursor = std::make_unique<CSpoolCursor>(newSpool, 0);
-
-    // Aligns the children of a pair (or the top level) and opens their level.
-    auto open = [&](LevelSpan oldSpan, LevelSpan newSpan) {
-        if (!TrimLevels(*oldCursor, oldSpan, *newCursor, newSpan) ||
-            !ReadLevel(*oldCursor, oldSpan.first, oldSpan.end, oldList) ||
-            !ReadLevel(*newCursor, newSpan.first, newSpan.end, newList))
-            return false;
-        // Alike by the children they share, then by what they hold of their own, then by how
-        // close their lengths are.
-        SiblingHolds a, b;
-        Alignment alignment = Align(oldList, newList, [&](uint32_t oldIndex, uint32_t newIndex) {
-            ReadHolds(*oldCursor, oldList[oldIndex].at, a);
-            ReadHolds(*newCursor, newList[newIndex].at, b);
-            const uint64_t apart = static_cast<uint64_t>(a.size > b.size ? a.size - b.size : b.size - a.size);
-            return (CommonChildren(a.children, b.children) << 34) | (uint64_t{a.own == b.own} << 33) |
-                   (UINT32_MAX * uint64_t{2} - apart);
-        });
-        if (alignment.byPosition)
-            notice(path, oldList.size(), newList.size());
-        Level level;
-        level.ops = std::move(alignment.ops);
-        for (const AlignOp& op : level.ops) {
-            level.oldAt.push_back(op.kind == AlignOp::ADDED ? 0 : oldList[op.old].at);
-            level.newAt.push_back(op.kind == AlignOp::REMOVED ? 0 : newList[op.now].at);
-        }
-        levels.push_back(std::move(level));
-        return true;
-    };
-    if (!open({0, m_old.end, m_old.last}, {0, m_new.end, m_new.last}))
+    const size_t index = level.next++;
+    const AlignOp op = level.ops[index];
+    const uint64_t oldAt = level.oldAt[index], newAt = level.newAt[index];
+    RecordHead oldHead{}, newHead{};
+    if (op.kind != AlignOp::ADDED && !ReadHead(oldSpool, oldAt, oldHead))
+        return false;
+    if (op.kind != AlignOp::REMOVED && !ReadHead(newSpool, newAt, newHead))
         return false;
 
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.ops.size()) {
-            levels.pop_back();
-            if (!path.empty())
-                path.pop_back();
-            continue;
-        }
-        const size_t index = level.next++;
-        const AlignOp op = level.ops[index];
-        const uint64_t oldAt = level.oldAt[index], newAt = level.newAt[index];
-        RecordHead oldHead{}, newHead{};
-        if (op.kind != AlignOp::ADDED && !ReadHead(oldSpool, oldAt, oldHead))
-            return false;
-        if (op.kind != AlignOp::REMOVED && !ReadHead(newSpool, newAt, newHead))
-            return false;
-
-        Change change;
-        change.path = path;
-        if (op.kind != AlignOp::ADDED)
-            change.old = Side(oldSpool, oldAt, oldHead);
-        if (op.kind != AlignOp::REMOVED)
-            change.now = Side(newSpool, newAt, newHead);
-        const ItemSide& shown = op.kind == AlignOp::REMOVED ? change.old : change.now;
-        change.path.push_back(PathPart(shown));
-        if (op.kind == AlignOp::ADDED || op.kind == AlignOp::REMOVED) {
-            change.kind = op.kind == AlignOp::ADDED ? Change::ADDED : Change::REMOVED;
-            report(change);
-            continue;
-        }
-
-        // A pair: what each holds of its own.
-        change.kind = op.kind == AlignOp::MOVED ? Change::MOVED : Change::CHANGED;
-        if (oldHead.kind != newHead.kind || oldHead.id != newHead.id) {
-            // Matched by position alone: two different items.
-            Change removed = change;
-            removed.kind = Change::REMOVED;
-            removed.now = ItemSide();
-            removed.path.back() = PathPart(change.old);
-            report(removed);
-            Change added = change;
-            added.kind = Change::ADDED;
-            added.old = ItemSide();
-            report(added);
-            continue;
-        }
-        const uint64_t oldTexts = oldAt + sizeof oldHead, newTexts = newAt + sizeof newHead;
-        if (oldHead.kind == RECORD_CHUNK) {
-            AddText(change.fields, "stored name", oldSpool, oldTexts + oldHead.textLen, oldHead.nameLen, newSpool,
-                    newTexts + newHead.textLen, newHead.nameLen);
-            const bool leaves = !(oldHead.flags & RecordHead::CHILD_CHUNKS) && !(newHead.flags & RecordHead::CHILD_CHUNKS);
-            if (leaves && oldHead.size != newHead.size) {
-                FieldChange length;
-                length.field = "length";
-                length.old = Number(oldHead.size);
-                length.now = Number(newHead.size);
-                change.fields.push_back(length);
-            }
-            AddText(change.fields, "detail", oldSpool, oldTexts + oldHead.textLen + oldHead.nameLen, oldHead.detailLen,
-                    newSpool, newTexts + newHead.textLen + newHead.nameLen, newHead.detailLen);
-            if (m_options.values && (oldHead.valuesLen || newHead.valuesLen))
-                CompareValues({&oldSpool, oldHead.ValuesAt(oldAt), static_cast<uint64_t>(oldHead.valuesLen)},
-                              {&newSpool, newHead.ValuesAt(newAt), static_cast<uint64_t>(newHead.valuesLen)},
-                              m_options.tolerance, change.fields);
-        } else {
-            AddText(change.fields, "reason", oldSpool, oldTexts + oldHead.textLen, oldHead.nameLen, newSpool,
-                    newTexts + newHead.textLen, newHead.nameLen, true);
-        }
-        if (!change.fields.empty() || change.kind == Change::MOVED)
-            report(change);
-        if (oldHead.kind == RECORD_CHUNK && oldHead.digest != newHead.digest) {
-            path.push_back(change.path.back());
-            if (!open({oldHead.ChildrenAt(oldAt), oldHead.next, oldHead.lastChild},
-                      {newHead.ChildrenAt(newAt), newHead.next, newHead.lastChild}))
-                return false;
-        }
+    Change change;
+    if (op.kind != AlignOp::ADDED)
+        change.old = Side(oldSpool, oldAt, oldHead);
+    if (op.kind != AlignOp::REMOVED)
+        change.now = Side(newSpool, newAt, newHead);
+    if (op.kind == AlignOp::ADDED || op.kind == AlignOp::REMOVED) {
+        change.kind = op.kind == AlignOp::ADDED ? Change::ADDED : Change::REMOVED;
+        Report(change, op.kind == AlignOp::REMOVED ? change.old : change.now);
+        return true;
+    }
+    if (oldHead.kind != newHead.kind || oldHead.id != newHead.id) {
+        // Matched by position alone: two different items.
+        Change removed;
+        removed.kind = Change::REMOVED;
+        removed.old = change.old;
+        Report(removed, removed.old);
+        Change added;
+        added.kind = Change::ADDED;
+        added.now = change.now;
+        Report(added, added.now);
+        return true;
+    }
+    change.kind = op.kind == AlignOp::MOVED ? Change::MOVED : Change::CHANGED;
+    CompareOwn(oldAt, oldHead, newAt, newHead, change.fields);
+    if (!change.fields.empty() || change.kind == Change::MOVED)
+        Report(change, change.now);
+    if (oldHead.kind == RECORD_CHUNK && oldHead.digest != newHead.digest) {
+        m_path.push_back(PathPart(change.now));
+        return OpenLevel({oldHead.ChildrenAt(oldAt), oldHead.next, oldHead.lastChild},
+                         {newHead.ChildrenAt(newAt), newHead.next, newHead.lastChild});
     }
     return true;
+}
+
+void CTreeDiff::CompareOwn(uint64_t oldAt, const RecordHead& oldHead, uint64_t newAt, const RecordHead& newHead,
+                           std::vector<FieldChange>& fields) const
+{
+    const CSpool& oldSpool = *m_old.spool;
+    const CSpool& newSpool = *m_new.spool;
+    const uint64_t oldTexts = oldAt + sizeof oldHead, newTexts = newAt + sizeof newHead;
+    if (oldHead.kind != RECORD_CHUNK) {
+        AddText(fields, "reason", oldSpool, oldTexts + oldHead.textLen, oldHead.nameLen, newSpool,
+                newTexts + newHead.textLen, newHead.nameLen, true);
+        return;
+    }
+    AddText(fields, "stored name", oldSpool, oldTexts + oldHead.textLen, oldHead.nameLen, newSpool,
+            newTexts + newHead.textLen, newHead.nameLen);
+    // A container's length follows from what it holds: only a leaf's is a change of its own.
+    const bool leaves = !(oldHead.flags & RecordHead::CHILD_CHUNKS) && !(newHead.flags & RecordHead::CHILD_CHUNKS);
+    if (leaves && oldHead.size != newHead.size) {
+        FieldChange length;
+        length.field = "length";
+        length.old = Number(oldHead.size);
+        length.now = Number(newHead.size);
+        fields.push_back(length);
+    }
+    AddText(fields, "detail", oldSpool, oldTexts + oldHead.textLen + oldHead.nameLen, oldHead.detailLen, newSpool,
+            newTexts + newHead.textLen + newHead.nameLen, newHead.detailLen);
+    if (m_options.values && (oldHead.valuesLen || newHead.valuesLen))
+        CompareValues({&oldSpool, oldHead.ValuesAt(oldAt), static_cast<uint64_t>(oldHead.valuesLen)},
+                      {&newSpool, newHead.ValuesAt(newAt), static_cast<uint64_t>(newHead.valuesLen)},
+                      m_options.tolerance, fields);
 }
 
 const char* ChangeKindName(Change::Kind kind)
