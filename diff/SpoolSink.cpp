@@ -147,7 +147,7 @@ void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
     else {
         // What a name or a payload the walk read leaves: those are compared already.
         body.Skip(chunk.rest - body.Tell());
-        m_values.Bytes(body);
+        m_values.Bytes(body, body.Left());
     }
     frame.head.valuesLen = static_cast<int64_t>(m_spool.Size() - start);
     if (frame.head.valuesLen)

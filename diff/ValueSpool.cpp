@@ -170,14 +170,21 @@ void CValueSpooler::EndSubChunk()
     PutToken(TOKEN_SUB_CHUNK_END);
 }
 
-void CValueSpooler::Bytes(CBodyReader& body)
+void CValueSpooler::Undecoded(CBodyReader& body, LONGLONG count)
+{
+    if (m_keep)
+        Bytes(body, count);
+}
+
+void CValueSpooler::Bytes(CBodyReader& body, LONGLONG count)
 {
     char block[16 * 1024];
     char kept[BYTES_KEPT];
     uint32_t length = 0, keptLength = 0;
     CHasher hash;
-    for (;;) {
-        const size_t n = body.Read(block, sizeof block);
+    while (count > 0) {
+        const size_t want = static_cast<size_t>(std::min<LONGLONG>(count, sizeof block));
+        const size_t n = body.Read(block, want);
         if (n == 0)
             break;
         if (keptLength < BYTES_KEPT) {
@@ -187,6 +194,9 @@ void CValueSpooler::Bytes(CBodyReader& body)
         }
         hash.Add(block, n);
         length += static_cast<uint32_t>(n);
+        count -= static_cast<LONGLONG>(n);
+        if (n < want)
+            break;
     }
     if (length == 0)
         return;

@@ -54,9 +54,11 @@ public:
     void Note(std::string_view text) override;
     void BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout* layout) override;
     void EndSubChunk() override;
+    void Undecoded(CBodyReader& body, LONGLONG count) override;
 
-    // A body that no layout decodes, as its bytes: compared by a hash, the first few shown.
-    void Bytes(CBodyReader& body);
+    // Bytes that no value covers (a body that no layout decodes, what follows the values), up
+    // to count: compared by a hash, the first few shown.
+    void Bytes(CBodyReader& body, LONGLONG count);
     static constexpr uint32_t BYTES_KEPT = 16;
 
 private:

@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint16_t MAIN3DS = 0x4D4D, VERSION = 0x0002, EDIT3DS = 0x3D3D, MAT_ENTRY = 0xAFFF, MAT_NAME = 0xA000,
                    EDIT_OBJECT = 0x4000, OBJ_TRIMESH = 0x4100, TRI_VERTEXLIST = 0x4110, OBJ_PARAM = 0xB010, LIGHT = 0x4600,
-                   UNKNOWN = 0x7777;
+                   COLOR_F = 0x0010, UNKNOWN = 0x7777;
 
 struct Scene {
     std::vector<std::string> materials = {"Red", "Green", "Blue"};
@@ -236,6 +236,14 @@ std::vector<DiffCase> AllDiffCases()
          "changed EDIT3DS / EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {length: 44 -> 32} "
          "{detail: \"--vertex[3]\" -> \"--vertex[2]\"} {count: 3 -> 2} {vertices: [0]} "
          "{note: \"the file ends after 2 of the 3 vertices\" -> (none)}\n"},
+        // Bytes after a payload's values are compared as bytes.
+        {"BytesAfterTheValuesDiffer", Chunk(MAIN3DS, Chunk(COLOR_F, Floats({1, 2, 3}) + I32(1))),
+         Chunk(MAIN3DS, Chunk(COLOR_F, Floats({1, 2, 3}) + I32(2))), 0,
+         "changed COLOR_FLOAT {bytes: 4 bytes: 01 00 00 00 -> 4 bytes: 02 00 00 00}\n"},
+        {"BytesAfterTheValuesOnOneSide", Chunk(MAIN3DS, Chunk(COLOR_F, Floats({1, 2, 3}) + I32(1))),
+         Chunk(MAIN3DS, Chunk(COLOR_F, Floats({1, 2, 3}))), 0,
+         "changed COLOR_FLOAT {length: 22 -> 18} {bytes: 4 bytes: 01 00 00 00 -> (none)} "
+         "{note: \"4 bytes follow the rgb\" -> (none)}\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };

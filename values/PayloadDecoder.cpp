@@ -161,8 +161,11 @@ Outcome CDecoding::Payload(const PayloadLayout& layout, Cursor& cursor, int nest
             Note("the body holds %lld %s, where this payload has none", static_cast<long long>(left),
                  Plural(left, "byte", "bytes"));
     }
-    if (outcome != FILE_ENDED)
+    if (outcome != FILE_ENDED) {
+        if (cursor.Left() > 0)
+            m_sink.Undecoded(cursor.body, cursor.Left());
         cursor.SkipRest();
+    }
     m_sink.EndPayload();
     return outcome;
 }
@@ -424,8 +427,11 @@ Outcome CDecoding::SubChunks(Cursor& cursor, int nesting)
         Outcome outcome = GO_ON;
         if (layout && !deep)
             outcome = Payload(*layout, inner, nesting + 1);
-        if (outcome != FILE_ENDED)
+        if (outcome != FILE_ENDED) {
+            if (inner.Left() > 0)
+                m_sink.Undecoded(inner.body, inner.Left());
             inner.SkipRest();
+        }
         m_sink.EndSubChunk();
         if (outcome == FILE_ENDED)
             return FILE_ENDED;

@@ -8,6 +8,8 @@
 #include "values/PayloadLayouts.h"
 
 #include <cstdint>
+
+class CBodyReader;
 #include <string_view>
 
 // One decoded number: real for a FIELD_FLOAT, whole for every other number type.
@@ -48,5 +50,10 @@ public:
     // not decoded. Its values, when it has them, come between as a payload of their own.
     virtual void BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout* layout) = 0;
     virtual void EndSubChunk() = 0;
+
+    // Bytes of the body that no value covers (what follows the values, the body of a sub-chunk
+    // that is not decoded), before the decoder passes over them: at most count from where the
+    // body stands. A sink that compares bodies reads them; the decoder passes over what is left.
+    virtual void Undecoded(CBodyReader& /*body*/, LONGLONG /*count*/) {}
 };
 
