@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -83,9 +84,265 @@ bool Myers(const std::vector<Sibling>& a, uint32_t a0, uint32_t n, const std::ve
     return true;
 }
 
+// The edit script of a level's middle and the pairs found over it, pass by pass.
+struct Pairing {
+    static constexpr uint32_t NONE = UINT32_MAX;
+    const std::vector<Sibling>& old;
+    const std::vector<Sibling>& now;
+    std::vector<Step> script;
+    std::vector<uint32_t> gap;       // the equal pairs before each step: the gap it stands in
+    std::vector<uint32_t> partner;   // for a delete or an insert, its pair's step
+    std::vector<bool> moved;         // an insert paired in another gap
+    // By key: the inserts and the deletes of the script, each key's in order.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> inserts, deletes;
+    // Set by the pass over moves past copies:
+    std::vector<uint32_t> pairedAt;  // an equal step: the delete whose pair goes out there
+    std::vector<bool> shifted;       // an insert whose pair went to an equal step
+    std::vector<uint32_t> pairOld;   // an insert: the old item it pairs with instead
+
+    Pairing(const std::vector<Sibling>& o, const std::vector<Sibling>& n, std::vector<Step> steps)
+        : old(o), now(n), script(std::move(steps)), gap(script.size()), partner(script.size(), NONE),
+          moved(script.size(), false), pairedAt(script.size(), NONE), shifted(script.size(), false),
+          pairOld(script.size(), NONE)
+    {
+        uint32_t g = 0;
+        for (size_t s = 0; s < script.size(); ++s) {
+            if (script[s].kind == Step::EQUAL)
+                ++g;
+            gap[s] = g;
+            if (script[s].kind == Step::INSERT)
+                inserts[now[script[s].now].key].push_back(static_cast<uint32_t>(s));
+            else if (script[s].kind == Step::DELETE)
+                deletes[old[script[s].old].key].push_back(static_cast<uint32_t>(s));
+        }
+    }
+
+    void Pair(uint32_t s, uint32_t t)
+    {
+        partner[s] = t;
+        partner[t] = s;
+        moved[t] = gap[t] != gap[s];
+    }
+};
+
+// The edit script of the middle of both lists, from start to their ends; false when the lists
+// are too far apart to align in bounded memory.
+bool MiddleScript(const std::vector<Sibling>& old, const std::vector<Sibling>& now, uint32_t start, uint32_t endOld,
+                  uint32_t endNew, std::vector<Step>& script)
+{
+    if (endOld == start || endNew == start) {
+        for (uint32_t i = start; i < endOld; ++i)
+            script.push_back({Step::DELETE, i, 0});
+        for (uint32_t j = start; j < endNew; ++j)
+            script.push_back({Step::INSERT, 0, j});
+        return true;
+    }
+    return Myers(old, start, endOld - start, now, start, endNew - start, MAX_EDITS, script);
+}
+
+// The middle matched by position: the first against the first.
+void PairByPosition(uint32_t start, uint32_t midOld, uint32_t midNew, Alignment& result)
+{
+    result.byPosition = true;
+    for (uint32_t k = 0; k < std::max(midOld, midNew); ++k) {
+        if (k < midOld && k < midNew)
+            result.ops.push_back({AlignOp::PAIR, start + k, start + k});
+        else if (k < midOld)
+            result.ops.push_back({AlignOp::REMOVED, start + k, 0});
+        else
+            result.ops.push_back({AlignOp::ADDED, 0, start + k});
+    }
+}
+
+// Several of one key on either side: the pairs that score highest first, each in its own gap
+// before one in another, in order where they score as high.
+void PairWeighed(Pairing& p, const PairScore& pairScore)
+{
+    if (!pairScore)
+        return;
+    for (const auto& [key, removed] : p.deletes) {
+        auto found = p.inserts.find(key);
+        if (found == p.inserts.end() || removed.size() * found->second.size() < 2 ||
+            removed.size() * found->second.size() > MAX_WEIGHED_PAIRS)
+            continue;
+        const std::vector<uint32_t>& added = found->second;
+        std::vector<uint64_t> alike(removed.size() * added.size());
+        for (size_t i = 0; i < removed.size(); ++i)
+            for (size_t j = 0; j < added.size(); ++j)
+                alike[i * added.size() + j] = pairScore(p.script[removed[i]].old, p.script[added[j]].now);
+        // clang 14 lets no lambda name a structured binding: a reference to it instead.
+        const std::vector<uint32_t>& gone = removed;
+        // A pair's score: in its own gap before one in another, then as alike as it is; a total
+        // of pairs adds both (at most 8 pairs of 2^43 at most: no overflow).
+        using Score = std::pair<uint64_t, uint64_t>;
+        auto score = [&](size_t k) {
+            return Score{p.gap[gone[k / added.size()]] == p.gap[added[k % added.size()]], alike[k]};
+        };
+        auto add = [](Score& total, const Score& one) {
+            total.first += one.first;
+            total.second += one.second;
+        };
+        std::vector<std::pair<uint32_t, uint32_t>> greedy;
+        Score greedyTotal{0, 0};
+        for (size_t left = std::min(removed.size(), added.size()); left > 0; --left) {
+            size_t best = alike.size();
+            for (size_t k = 0; k < alike.size(); ++k)
+                if (p.partner[removed[k / added.size()]] == Pairing::NONE &&
+                    p.partner[added[k % added.size()]] == Pairing::NONE && (best == alike.size() || score(k) > score(best)))
+                    best = k;
+            greedy.emplace_back(removed[best / added.size()], added[best % added.size()]);
+            add(greedyTotal, score(best));
+            p.Pair(removed[best / added.size()], added[best % added.size()]);
+        }
+        // As many on either side: paired in their order where that scores as high in all as the
+        // pairs taken highest first (two groups of one material, both renumbered, are the first
+        // and the second still, though one's length came near the other's).
+        if (removed.size() == added.size()) {
+            Score orderTotal{0, 0};
+            for (size_t i = 0; i < removed.size(); ++i)
+                add(orderTotal, score(i * added.size() + i));
+            if (orderTotal >= greedyTotal) {
+                for (const auto& [s, t] : greedy)
+                    p.partner[s] = p.partner[t] = Pairing::NONE;
+                for (size_t i = 0; i < removed.size(); ++i)
+                    p.Pair(removed[i], added[i]);
+            }
+        }
+    }
+}
+
+// By key: the same item elsewhere (or here, changed), the one in the same gap first.
+void PairByKey(Pairing& p)
+{
+    for (size_t s = 0; s < p.script.size(); ++s) {
+        if (p.script[s].kind != Step::DELETE || p.partner[s] != Pairing::NONE)
+            continue;
+        auto found = p.inserts.find(p.old[p.script[s].old].key);
+        if (found == p.inserts.end())
+            continue;
+        uint32_t pick = Pairing::NONE;
+        for (uint32_t t : found->second)
+            if (p.partner[t] == Pairing::NONE && (pick == Pairing::NONE || (p.gap[t] == p.gap[s] && p.gap[pick] != p.gap[s])))
+                pick = t;
+        if (pick != Pairing::NONE)
+            p.Pair(static_cast<uint32_t>(s), pick);
+    }
+}
+
+// In the same place, a chunk of the same id under another name: renamed.
+void PairRenamed(Pairing& p)
+{
+    const size_t steps = p.script.size();
+    for (size_t s = 0; s < steps;) {
+        size_t e = s;
+        while (e < steps && p.gap[e] == p.gap[s])
+            ++e;
+        for (size_t i = s; i < e; ++i) {
+            if (p.script[i].kind != Step::DELETE || p.partner[i] != Pairing::NONE || !p.old[p.script[i].old].chunk)
+                continue;
+            for (size_t j = s; j < e; ++j)
+                if (p.script[j].kind == Step::INSERT && p.partner[j] == Pairing::NONE && p.now[p.script[j].now].chunk &&
+                    p.now[p.script[j].now].id == p.old[p.script[i].old].id) {
+                    p.partner[i] = static_cast<uint32_t>(j);
+                    p.partner[j] = static_cast<uint32_t>(i);
+                    break;
+                }
+        }
+        s = e;
+    }
+}
+
+// The moves that cross the equal pairs as shifted: whether each still stands in another place.
+void WeighMovesAgain(Pairing& p, const std::vector<uint32_t>& equalOld, const std::vector<uint32_t>& equalNew)
+{
+    std::vector<uint32_t> olds, news;
+    for (size_t e = 0; e < p.script.size(); ++e)
+        if (p.script[e].kind == Step::EQUAL) {
+            olds.push_back(equalOld[e]);
+            news.push_back(equalNew[e]);
+        }
+    std::sort(olds.begin(), olds.end());
+    std::sort(news.begin(), news.end());
+    for (size_t t = 0; t < p.script.size(); ++t)
+        if (p.script[t].kind == Step::INSERT && p.partner[t] != Pairing::NONE && p.moved[t]) {
+            const uint32_t o = p.pairOld[t] != Pairing::NONE ? p.pairOld[t] : p.script[p.partner[t]].old;
+            p.moved[t] = std::lower_bound(olds.begin(), olds.end(), o) - olds.begin() !=
+                         std::lower_bound(news.begin(), news.end(), p.script[t].now) - news.begin();
+        }
+}
+
+// A move past identical siblings only looks like one: where the equal pairs between the two
+// places hold copies of the moved item, each of them pairs with its neighbour instead and the
+// item stays where it was (of two empty materials, the first emptied by a repair). The pair
+// compares the same, being with a copy, and goes out in the order of the new list: at the
+// first of those equal steps, or at the insert where that comes first. Those equal pairs
+// shifted, the other pairs are weighed again: one that the shifted pairs no longer cross
+// stays where it was too.
+void UndoMovesPastCopies(Pairing& p)
+{
+    const size_t steps = p.script.size();
+    std::vector<bool> taken(steps, false);                   // an equal step shifted already
+    std::vector<uint32_t> equalOld(steps), equalNew(steps);  // an equal step's pair, as shifted
+    for (size_t e = 0; e < steps; ++e) {
+        equalOld[e] = p.script[e].old;
+        equalNew[e] = p.script[e].now;
+    }
+    bool anyShifted = false;
+    std::vector<size_t> between;
+    for (size_t t = 0; t < steps; ++t) {
+        if (p.script[t].kind != Step::INSERT || p.partner[t] == Pairing::NONE || !p.moved[t])
+            continue;
+        const size_t d = p.partner[t];
+        between.clear();
+        bool copies = true;
+        for (size_t e = std::min(d, t) + 1; e < std::max(d, t) && copies; ++e)
+            if (p.script[e].kind == Step::EQUAL) {
+                copies = !taken[e] && (d < t ? Same(p.now[p.script[e].now], p.now[p.script[t].now])
+                                             : Same(p.old[p.script[e].old], p.old[p.script[d].old]));
+                between.push_back(e);
+            }
+        if (!copies || between.empty())
+            continue;
+        p.moved[t] = false;
+        anyShifted = true;
+        for (size_t k = 0; k < between.size(); ++k) {
+            taken[between[k]] = true;
+            if (d < t)
+                equalNew[between[k]] = k + 1 < between.size() ? p.script[between[k + 1]].now : p.script[t].now;
+            else
+                equalOld[between[k]] = k + 1 < between.size() ? p.script[between[k + 1]].old : p.script[d].old;
+        }
+        if (d < t) {
+            p.pairedAt[between[0]] = static_cast<uint32_t>(d);
+            p.shifted[t] = true;
+        } else {
+            p.pairOld[t] = p.script[between[0]].old;
+        }
+    }
+    if (anyShifted)
+        WeighMovesAgain(p, equalOld, equalNew);
+}
+
+// The operations, in the order of the new list.
+void Emit(const Pairing& p, Alignment& result)
+{
+    for (size_t s = 0; s < p.script.size(); ++s) {
+        const Step& step = p.script[s];
+        if (step.kind == Step::EQUAL && p.pairedAt[s] != Pairing::NONE)
+            result.ops.push_back({AlignOp::PAIR, p.script[p.pairedAt[s]].old, step.now});
+        else if (step.kind == Step::DELETE && p.partner[s] == Pairing::NONE)
+            result.ops.push_back({AlignOp::REMOVED, step.old, 0});
+        else if (step.kind == Step::INSERT && p.partner[s] == Pairing::NONE)
+            result.ops.push_back({AlignOp::ADDED, 0, step.now});
+        else if (step.kind == Step::INSERT && !p.shifted[s])
+            result.ops.push_back({p.moved[s] ? AlignOp::MOVED : AlignOp::PAIR,
+                                  p.pairOld[s] != Pairing::NONE ? p.pairOld[s] : p.script[p.partner[s]].old, step.now});
+    }
+}
+
 } // namespace
 
-Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const Likeness& likeness)
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const PairScore& pairScore)
 {
     Alignment result;
     uint32_t start = 0;
@@ -97,212 +354,18 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
         --endOld;
         --endNew;
     }
-    const uint32_t midOld = endOld - start, midNew = endNew - start;
-    if (midOld == 0 && midNew == 0)
+    if (endOld == start && endNew == start)
         return result;
-
     std::vector<Step> script;
-    if (midOld == 0 || midNew == 0) {
-        for (uint32_t i = start; i < endOld; ++i)
-            script.push_back({Step::DELETE, i, 0});
-        for (uint32_t j = start; j < endNew; ++j)
-            script.push_back({Step::INSERT, 0, j});
-    } else if (!Myers(old, start, midOld, now, start, midNew, MAX_EDITS, script)) {
-        // Too far apart to align in bounded memory: pair them in order.
-        result.byPosition = true;
-        for (uint32_t k = 0; k < std::max(midOld, midNew); ++k) {
-            if (k < midOld && k < midNew)
-                result.ops.push_back({AlignOp::PAIR, start + k, start + k});
-            else if (k < midOld)
-                result.ops.push_back({AlignOp::REMOVED, start + k, 0});
-            else
-                result.ops.push_back({AlignOp::ADDED, 0, start + k});
-        }
+    if (!MiddleScript(old, now, start, endOld, endNew, script)) {
+        PairByPosition(start, endOld - start, endNew - start, result);
         return result;
     }
-
-    // The gap each unmatched item stands in: the equal pairs before it.
-    const size_t steps = script.size();
-    std::vector<uint32_t> gap(steps);
-    uint32_t g = 0;
-    for (size_t s = 0; s < steps; ++s) {
-        if (script[s].kind == Step::EQUAL)
-            ++g;
-        gap[s] = g;
-    }
-    constexpr uint32_t NONE = UINT32_MAX;
-    std::vector<uint32_t> partner(steps, NONE);  // for a delete or an insert, its pair's step
-    std::vector<bool> moved(steps, false);
-    // By key: the same item elsewhere (or here, changed), the one in the same gap first.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> inserts, deletes;
-    for (size_t s = 0; s < steps; ++s) {
-        if (script[s].kind == Step::INSERT)
-            inserts[now[script[s].now].key].push_back(static_cast<uint32_t>(s));
-        else if (script[s].kind == Step::DELETE)
-            deletes[old[script[s].old].key].push_back(static_cast<uint32_t>(s));
-    }
-    auto pair = [&](uint32_t s, uint32_t t) {
-        partner[s] = t;
-        partner[t] = s;
-        moved[t] = gap[t] != gap[s];
-    };
-    // Several of one key on either side: the pairs most alike first, each in its own gap before
-    // one in another, in order where they are as alike.
-    for (const auto& [key, removed] : deletes) {
-        auto found = inserts.find(key);
-        if (!likeness || found == inserts.end() || removed.size() * found->second.size() < 2 ||
-            removed.size() * found->second.size() > MAX_WEIGHED_PAIRS)
-            continue;
-        const std::vector<uint32_t>& added = found->second;
-        std::vector<uint64_t> alike(removed.size() * added.size());
-        for (size_t i = 0; i < removed.size(); ++i)
-            for (size_t j = 0; j < added.size(); ++j)
-                alike[i * added.size() + j] = likeness(script[removed[i]].old, script[added[j]].now);
-        // clang 14 lets no lambda name a structured binding: a reference to it instead.
-        const std::vector<uint32_t>& gone = removed;
-        // A pair's score: in its own gap before one in another, then as alike as it is; a total
-        // of pairs adds both (at most 8 pairs of 2^43 at most: no overflow).
-        using Score = std::pair<uint64_t, uint64_t>;
-        auto score = [&](size_t k) {
-            return Score{gap[gone[k / added.size()]] == gap[added[k % added.size()]], alike[k]};
-        };
-        auto add = [](Score& total, const Score& one) {
-            total.first += one.first;
-            total.second += one.second;
-        };
-        std::vector<std::pair<uint32_t, uint32_t>> greedy;
-        Score greedyTotal{0, 0};
-        for (size_t left = std::min(removed.size(), added.size()); left > 0; --left) {
-            size_t best = alike.size();
-            for (size_t k = 0; k < alike.size(); ++k)
-                if (partner[removed[k / added.size()]] == NONE && partner[added[k % added.size()]] == NONE &&
-                    (best == alike.size() || score(k) > score(best)))
-                    best = k;
-            greedy.emplace_back(removed[best / added.size()], added[best % added.size()]);
-            add(greedyTotal, score(best));
-            pair(removed[best / added.size()], added[best % added.size()]);
-        }
-        // As many on either side: paired in their order where that is as alike in all as the
-        // pairs taken most alike first (two groups of one material, both renumbered, are the
-        // first and the second still, though one's length came near the other's).
-        if (removed.size() == added.size()) {
-            Score orderTotal{0, 0};
-            for (size_t i = 0; i < removed.size(); ++i)
-                add(orderTotal, score(i * added.size() + i));
-            if (orderTotal >= greedyTotal) {
-                for (const auto& [s, t] : greedy)
-                    partner[s] = partner[t] = NONE;
-                for (size_t i = 0; i < removed.size(); ++i)
-                    pair(removed[i], added[i]);
-            }
-        }
-    }
-    for (size_t s = 0; s < steps; ++s) {
-        if (script[s].kind != Step::DELETE || partner[s] != NONE)
-            continue;
-        auto found = inserts.find(old[script[s].old].key);
-        if (found == inserts.end())
-            continue;
-        std::vector<uint32_t>& list = found->second;
-        uint32_t pick = NONE;
-        for (uint32_t t : list)
-            if (partner[t] == NONE && (pick == NONE || (gap[t] == gap[s] && gap[pick] != gap[s])))
-                pick = t;
-        if (pick == NONE)
-            continue;
-        pair(static_cast<uint32_t>(s), pick);
-    }
-    // In the same place, a chunk of the same id under another name: renamed.
-    for (size_t s = 0; s < steps;) {
-        size_t e = s;
-        while (e < steps && gap[e] == gap[s])
-            ++e;
-        for (size_t i = s; i < e; ++i) {
-            if (script[i].kind != Step::DELETE || partner[i] != NONE || !old[script[i].old].chunk)
-                continue;
-            for (size_t j = s; j < e; ++j)
-                if (script[j].kind == Step::INSERT && partner[j] == NONE && now[script[j].now].chunk &&
-                    now[script[j].now].id == old[script[i].old].id) {
-                    partner[i] = static_cast<uint32_t>(j);
-                    partner[j] = static_cast<uint32_t>(i);
-                    break;
-                }
-        }
-        s = e;
-    }
-    // A move past identical siblings only looks like one: where the equal pairs between the two
-    // places hold copies of the moved item, each of them pairs with its neighbour instead and the
-    // item stays where it was (of two empty materials, the first emptied by a repair). The pair
-    // compares the same, being with a copy, and goes out in the order of the new list: at the
-    // first of those equal steps, or at the insert where that comes first. Those equal pairs
-    // shifted, the other pairs are weighed again: one that the shifted pairs no longer cross
-    // stays where it was too.
-    std::vector<uint32_t> pairedAt(steps, NONE);  // an equal step: the delete whose pair goes out there
-    std::vector<bool> shifted(steps, false);      // an insert whose pair went to an equal step
-    std::vector<uint32_t> pairOld(steps, NONE);   // an insert: the old item it pairs with instead
-    std::vector<bool> taken(steps, false);        // an equal step shifted already
-    std::vector<uint32_t> equalOld(steps), equalNew(steps);  // an equal step's pair, as shifted
-    for (size_t e = 0; e < steps; ++e) {
-        equalOld[e] = script[e].old;
-        equalNew[e] = script[e].now;
-    }
-    std::vector<size_t> between;
-    for (size_t t = 0; t < steps; ++t) {
-        if (script[t].kind != Step::INSERT || partner[t] == NONE || !moved[t])
-            continue;
-        const size_t d = partner[t];
-        between.clear();
-        bool copies = true;
-        for (size_t e = std::min(d, t) + 1; e < std::max(d, t) && copies; ++e)
-            if (script[e].kind == Step::EQUAL) {
-                copies = !taken[e] && (d < t ? Same(now[script[e].now], now[script[t].now])
-                                             : Same(old[script[e].old], old[script[d].old]));
-                between.push_back(e);
-            }
-        if (!copies || between.empty())
-            continue;
-        moved[t] = false;
-        for (size_t k = 0; k < between.size(); ++k) {
-            taken[between[k]] = true;
-            if (d < t)
-                equalNew[between[k]] = k + 1 < between.size() ? script[between[k + 1]].now : script[t].now;
-            else
-                equalOld[between[k]] = k + 1 < between.size() ? script[between[k + 1]].old : script[d].old;
-        }
-        if (d < t) {
-            pairedAt[between[0]] = static_cast<uint32_t>(d);
-            shifted[t] = true;
-        } else {
-            pairOld[t] = script[between[0]].old;
-        }
-    }
-    if (std::find(taken.begin(), taken.end(), true) != taken.end()) {
-        std::vector<uint32_t> olds, news;
-        for (size_t e = 0; e < steps; ++e)
-            if (script[e].kind == Step::EQUAL) {
-                olds.push_back(equalOld[e]);
-                news.push_back(equalNew[e]);
-            }
-        std::sort(olds.begin(), olds.end());
-        std::sort(news.begin(), news.end());
-        for (size_t t = 0; t < steps; ++t)
-            if (script[t].kind == Step::INSERT && partner[t] != NONE && moved[t]) {
-                const uint32_t o = pairOld[t] != NONE ? pairOld[t] : script[partner[t]].old;
-                moved[t] = std::lower_bound(olds.begin(), olds.end(), o) - olds.begin() !=
-                           std::lower_bound(news.begin(), news.end(), script[t].now) - news.begin();
-            }
-    }
-    for (size_t s = 0; s < steps; ++s) {
-        const Step& step = script[s];
-        if (step.kind == Step::EQUAL && pairedAt[s] != NONE)
-            result.ops.push_back({AlignOp::PAIR, script[pairedAt[s]].old, step.now});
-        else if (step.kind == Step::DELETE && partner[s] == NONE)
-            result.ops.push_back({AlignOp::REMOVED, step.old, 0});
-        else if (step.kind == Step::INSERT && partner[s] == NONE)
-            result.ops.push_back({AlignOp::ADDED, 0, step.now});
-        else if (step.kind == Step::INSERT && !shifted[s])
-            result.ops.push_back({moved[s] ? AlignOp::MOVED : AlignOp::PAIR,
-                                  pairOld[s] != NONE ? pairOld[s] : script[partner[s]].old, step.now});
-    }
+    Pairing pairing(old, now, std::move(script));
+    PairWeighed(pairing, pairScore);
+    PairByKey(pairing);
+    PairRenamed(pairing);
+    UndoMovesPastCopies(pairing);
+    Emit(pairing, result);
     return result;
 }

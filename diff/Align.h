@@ -37,10 +37,10 @@ constexpr uint32_t MAX_EDITS = 1000;
 // How much an old and a new sibling hold alike (what their children have in common, say); 0 for
 // nothing. It chooses among siblings of one key where several could pair: a chunk dropped beside
 // others of its id and key leaves its place to the one like it, not to the first.
-using Likeness = std::function<uint64_t(uint32_t old, uint32_t now)>;
+using PairScore = std::function<uint64_t(uint32_t old, uint32_t now)>;
 
 // Siblings of one key weighed against each other, at most: past this many candidate pairs they
 // pair in order.
 constexpr size_t MAX_WEIGHED_PAIRS = 64;
 
-Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const Likeness& likeness = {});
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const PairScore& pairScore = {});

@@ -1,8 +1,9 @@
 // What a walk leaves in its spool: one record per item, in tree order (a chunk before its
 // children), each a fixed head and its texts; a chunk's decoded values follow its head, its
 // children follow those, and its head says where its subtree ends, so that a list of siblings
-// is read by jumping from one head to the next, or back from the last one to the one before. A digest of each subtree, offsets and a
-// container's length left out, says at once whether two subtrees hold the same.
+// is read by jumping from one head to the next, or back from the last one to the one before.
+// A digest of each subtree, offsets and a container's length left out, says at once whether two
+// subtrees hold the same.
 #pragma once
 
 #include <cstdint>
@@ -81,8 +82,5 @@ private:
         m_state ^= m_state >> 29;
     }
 
-public:
-
-private:
     uint64_t m_state = 0xcbf29ce484222325ULL;
 };

@@ -69,16 +69,9 @@ uint64_t CSpoolSink::LinkSibling(uint64_t at)
     return prev;
 }
 
-void CSpoolSink::CloseDeeperThan(int depth)
-{
-    FlushPending();
-    while (static_cast<int>(m_open.size()) > depth)
-        EndChunk(static_cast<int>(m_open.size()) - 1);
-}
-
 void CSpoolSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
-    CloseDeeperThan(depth);
+    FlushPending();
     if (!m_open.empty() && m_open.back().head.id == MAT_ENTRY && chunk.id == MAT_NAME && chunk.named &&
         m_open.back().head.keyNameLen == 0 && m_open.back().head.key == 0)
         SetKey(m_open.back().head, chunk.storedName);
@@ -113,8 +106,8 @@ void CSpoolSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 
 void CSpoolSink::AddDetail(int depth, std::string_view text, const PayloadFacts&)
 {
-    CloseDeeperThan(depth);
-    if (m_open.empty() || m_open.back().head.detailLen || m_open.back().head.valuesLen ||
+    FlushPending();
+    if (static_cast<int>(m_open.size()) != depth || m_open.back().head.detailLen || m_open.back().head.valuesLen ||
         m_spool.Size() != m_open.back().head.ValuesAt(m_open.back().at))
         return;  // a detail line belongs right after its chunk's line
     Frame& frame = m_open.back();
@@ -163,10 +156,9 @@ void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
 
 void CSpoolSink::EndChunk(int depth)
 {
-    CloseDeeperThan(depth + 1);
-    // Closed already, by a line that came after its end at its own depth.
+    FlushPending();
     if (static_cast<int>(m_open.size()) != depth + 1)
-        return;
+        return;  // not the chunk open: nothing to close
     Frame frame = m_open.back();
     m_open.pop_back();
     RecordHead& head = frame.head;
@@ -194,7 +186,7 @@ void CSpoolSink::AddDiagnostic(int depth, std::string_view text, const Diagnosti
         m_pending.push_back({depth, std::string(text), std::string(facts.reason), facts.cause, facts.offset});
         return;
     }
-    CloseDeeperThan(depth);
+    FlushPending();
     WriteDiagnostic(depth, text, facts.reason, facts.cause, facts.offset);
 }
 
@@ -229,6 +221,6 @@ void CSpoolSink::WriteDiagnostic(int depth, std::string_view text, std::string_v
 
 void CSpoolSink::End(LONGLONG)
 {
-    CloseDeeperThan(0);
+    FlushPending();
     m_topEnd = m_spool.Size();
 }

@@ -40,7 +40,6 @@ private:
         RecordHead head;
         CHasher children;
     };
-    void CloseDeeperThan(int depth);
     void WriteDiagnostic(int depth, std::string_view text, std::string_view reason, DiagnosticCause cause,
                          LONGLONG offset);
     // A diagnostic that comes before its chunk's body (an array that does not fit) waits for the

@@ -76,11 +76,11 @@ bool ReadHead(const CSpool& spool, uint64_t at, RecordHead& head)
     return spool.Read(at, &head, sizeof head);
 }
 
-// What a chunk holds, to weigh it against others of its key: its first LIKENESS_CHILDREN
+// What a chunk holds, to weigh it against others of its key: its first SCORED_CHILDREN
 // children, what it holds of its own (its stored name, detail line and values, their first
-// LIKENESS_BYTES) and its length field.
-constexpr size_t LIKENESS_CHILDREN = 256;
-constexpr uint64_t LIKENESS_BYTES = 4096;
+// SCORED_BYTES) and its length field.
+constexpr size_t SCORED_CHILDREN = 256;
+constexpr uint64_t SCORED_BYTES = 4096;
 struct SiblingHolds {
     std::vector<Sibling> children;
     std::string own;
@@ -97,11 +97,11 @@ void ReadHolds(CSpoolCursor& cursor, uint64_t at, SiblingHolds& out)
         return;
     out.size = head.size;
     const uint64_t ownAt = at + sizeof head + head.textLen;
-    out.own.resize(static_cast<size_t>(std::min(head.ChildrenAt(at) - ownAt, LIKENESS_BYTES)));
+    out.own.resize(static_cast<size_t>(std::min(head.ChildrenAt(at) - ownAt, SCORED_BYTES)));
     cursor.Seek(ownAt);
     if (!cursor.Read(out.own.data(), out.own.size()))
         out.own.clear();
-    for (uint64_t child = head.ChildrenAt(at); child < head.next && out.children.size() < LIKENESS_CHILDREN;) {
+    for (uint64_t child = head.ChildrenAt(at); child < head.next && out.children.size() < SCORED_CHILDREN;) {
         RecordHead item;
         cursor.Seek(child);
         if (!cursor.Get(item) || item.next <= child)
