@@ -3,7 +3,9 @@
 // moves), against two `kivrel-dump --values=all --json` runs, one on each file; the dense file
 // (10,000,000 leaves) against a copy with one leaf's id changed in the middle, against the same
 // two dumps of those; and the peak resident memory of each diff. The diffs are checked: each
-// must report exactly its one change. Prints a summary in Markdown for bench/README.md.
+// must report exactly its one change. Then two chains of 10,000, 30,000 and 100,000 nested
+// containers that differ at their innermost leaf: time linear in the depth. Prints a summary in
+// Markdown for bench/README.md.
 #include "bench/BenchFiles.h"
 #include "bench/Measure.h"
 
@@ -137,6 +139,31 @@ bool OneChange(const std::string& old, const std::string& now, const char* kind,
            text.find(std::string("\"kind\":\"") + kind + "\"") != std::string::npos;
 }
 
+// A chain of containers `levels` deep, its innermost leaf holding `leaf`: the two chains that
+// differ there alone cost a walk of the chain, linear in its depth.
+std::string WriteChain(const std::string& beside, int levels, uint32_t leaf)
+{
+    const std::string path = Beside(beside, ("chain-" + std::to_string(levels) + "-" + std::to_string(leaf) + ".3ds").c_str());
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return path;
+    std::string bytes;
+    auto header = [&bytes](uint16_t id, uint32_t length) {
+        char head[6];
+        std::memcpy(head, &id, 2);
+        std::memcpy(head + 2, &length, 4);
+        bytes.append(head, 6);
+    };
+    // Outermost first: each header's length is what it holds below it.
+    const uint32_t inner = 10;
+    for (int level = 0; level <= levels; ++level)
+        header(level == 0 ? 0x4D4D : 0x3D3D, inner + 6 * static_cast<uint32_t>(levels + 1 - level));
+    header(0x7777, inner);
+    bytes.append(reinterpret_cast<const char*>(&leaf), 4);
+    WriteAll(path, bytes);
+    return path;
+}
+
 double Ms(double seconds) { return 1e3 * seconds; }
 double MiB(int64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
@@ -167,5 +194,22 @@ int main()
                 denseDiff.Best() / denseDumps.Best(), denseDiff.Median() / denseDumps.Median(), MiB(denseDiff.peak));
     std::printf("\nThe scene's diff is the one chunk added: %s; the dense file's the one leaf: %s\n",
                 sceneRight ? "yes" : "NO", denseRight ? "yes" : "NO");
+
+    // The nesting: two chains that differ at their innermost leaf, time linear in the depth.
+    std::printf("\nTwo chains of nested containers that differ at their innermost leaf (kivrel-diff -q), best of %d "
+                "(median):\n\n| levels | kivrel-diff ms | µs a level | peak resident |\n|---:|---:|---:|---:|\n",
+                RUNS);
+    for (const int levels : {10000, 30000, 100000}) {
+        const std::string a = WriteChain(scene, levels, 1), b = WriteChain(scene, levels, 2);
+        Samples chain;
+        for (int run = 0; run < RUNS; ++run) {
+            double seconds = 0;
+            if (!Run({KIVREL_DIFF_PATH, "-q", a, b}, 1, seconds, chain.peak))
+                return 1;
+            chain.seconds.push_back(seconds);
+        }
+        std::printf("| %d | %.0f (%.0f) | %.1f | %.1f MiB |\n", levels, Ms(chain.Best()), Ms(chain.Median()),
+                    1e6 * chain.Best() / levels, MiB(chain.peak));
+    }
     return sceneRight && denseRight ? 0 : 1;
 }
