@@ -149,7 +149,8 @@ int main(int argc, char** argv)
     CLI::Option* newOption = app.add_option("NEW", files[1], "The file to compare with; - reads standard input")->type_name("");
     app.set_version_flag("--version", "kivrel-diff " KIVREL_VERSION);
     app.footer("Exit status: 0 when the files hold the same (offsets and lengths aside), 1 when they\n"
-               "differ, 2 for trouble (a usage error, a file that cannot be read, an output error).");
+               "differ, 2 for trouble (a usage error, a file that cannot be read, an output error,\n"
+               "memory that runs out).");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
