@@ -383,7 +383,8 @@ TEST(DiffProperty, GeneratedFileAgainstItselfIsEmpty)
 }
 
 // Against kivrel-repair: a sound file's copy is the file, so the diff is empty; a repaired copy
-// adds no diagnostic, and its own repair changes nothing the diff would see.
+// adds no diagnostic, its values never part ways with the input's, and its own repair changes
+// nothing the diff would see.
 TEST(DiffProperty, RepairedCopyAgainstItsFile)
 {
     int repaired = 0, sound = 0;
@@ -400,9 +401,15 @@ TEST(DiffProperty, RepairedCopyAgainstItsFile)
             continue;
         }
         ++repaired;
-        for (const Change& change : result.changes)
+        for (const Change& change : result.changes) {
             EXPECT_FALSE(change.kind == Change::ADDED && !change.now.chunk)
                 << "seed " << seed << ": the copy has a diagnostic\n" << Describe(result.changes) << run.report;
+            // The copy's values are the input's, a count or a cut aside: the comparison of the
+            // two never parts ways, whatever notes the input's values carry.
+            for (const FieldChange& field : change.fields)
+                EXPECT_EQ(field.field.find("values"), std::string::npos)
+                    << "seed " << seed << ": the values part ways\n" << Describe(result.changes);
+        }
         EXPECT_EQ(Describe(Diff(run.copy, Repair(run.copy).copy).changes), "") << "seed " << seed;
     }
     EXPECT_GT(repaired, 50);
