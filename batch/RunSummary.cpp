@@ -36,7 +36,7 @@ std::string CRunSummary::Text(const std::string& program, const std::string& cou
     }
     if (m_resumed)
         text += std::string(separator) + std::to_string(m_resumed) + " done before (--resume)";
-    if (!m_counts.empty()) {
+    if (!countsName.empty() && !m_counts.empty()) {
         text += "; " + countsName + ":";
         separator = " ";
         for (const auto& [id, count] : m_counts) {
@@ -59,7 +59,10 @@ std::string CRunSummary::Json(int formatVersion, const std::string& countsName) 
         json += ":" + std::to_string(count);
         separator = ",";
     }
-    json += "},";
+    json += "}";
+    if (countsName.empty())
+        return json + "}";
+    json += ",";
     AppendJsonUtf8(json, countsName);
     json += ":{";
     separator = "";

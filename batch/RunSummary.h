@@ -18,7 +18,8 @@ public:
 
     // "kivrel-check: 12 files: 9 clean, 3 errors; findings: face-vertex 3, map-missing 2"
     std::string Text(const std::string& program, const std::string& countsName) const;
-    // {"format_version":1,"kind":"run_summary","files":12,"outcomes":{...},"<countsName>":{...}}
+    // {"format_version":1,"kind":"run_summary","files":12,"outcomes":{...},"<countsName>":{...}};
+    // no counts where countsName is empty.
     std::string Json(int formatVersion, const std::string& countsName) const;
 
 private:

@@ -424,6 +424,10 @@ void CJsonPrinter::End(LONGLONG size)
     if (size >= 0) {
         p = Literal(p, ", \"file_size\": ");
         p = PutDecimal(p, size);
+        if (m_modified >= 0) {
+            p = Literal(p, ", \"mtime_ns\": ");
+            p = PutDecimal(p, m_modified);
+        }
     }
     p = Literal(p, "}\n");
     m_out.Commit(p);

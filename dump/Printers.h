@@ -113,6 +113,9 @@ public:
 
     // --values: each known payload's values in its chunk's object, arrays whole.
     void SetValues() { m_values = true; }
+    // The file's modification time in nanoseconds, written beside its size for a later run's
+    // --resume; -1 for none.
+    void SetModificationTime(long long modified) { m_modified = modified; }
     bool WantsBodies() const override { return m_values; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
 
@@ -144,6 +147,7 @@ private:
     INT_PTR m_unkept = 0;
     bool m_ended = false;
     bool m_values = false;
+    long long m_modified = -1;
     // The chunk whose object waits for its values, and the lines that came before its body.
     const PayloadLayout* m_pending = nullptr;
     std::string m_deferred;

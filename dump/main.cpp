@@ -1,5 +1,9 @@
 // kivrel-dump: walks each file with the same reader as the window and prints each line as the
 // reader finds it, as text or as JSON.
+#include "batch/FileList.h"
+#include "batch/Jobs.h"
+#include "batch/ResumeLog.h"
+#include "batch/RunSummary.h"
 #include "dump/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
@@ -9,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -19,12 +24,15 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int EXIT_DAMAGED = 1;
 constexpr int EXIT_USAGE = 2;
+// A file that cannot be opened or read, as kivrel-check and kivrel-repair answer for one.
+constexpr int EXIT_UNREADABLE = 2;
 
 // Hands every line on to the printer and notes whether one says that the file is damaged in a
 // way kivrel-repair mends: a chunk that does not fit where it stands, a file cut short, bytes
@@ -155,9 +163,10 @@ void FlushOutput(void* out)
     static_cast<COutputBuffer*>(out)->Flush();
 }
 
-// Walks one file into the printer, through watch when there is one; true when it has a
-// diagnostic line. Each input is closed when its tree is done.
-bool DumpFile(const std::string& file, CDumpSink& printer, CRepairableWatch* watch, StandardInput& input,
+// Walks one file into the printer, through watch when there is one: 0 for a file without a
+// diagnostic line, 1 for one with, 2 for a file that could not be opened or read. Each input is
+// closed when its tree is done.
+int DumpFile(const std::string& file, CDumpSink& printer, CRepairableWatch* watch, StandardInput& input,
               COutputBuffer& out)
 {
     CChunkReader reader;
@@ -181,7 +190,15 @@ bool DumpFile(const std::string& file, CDumpSink& printer, CRepairableWatch* wat
     if (printer.SawReadError())
         std::fprintf(stderr, "kivrel-dump: %s: read error: %s\n", PrintableName(file).c_str(),
                      printer.GetReadError().c_str());
-    return printer.IsDamaged();
+    if (!printer.GetOpenError().empty() || printer.SawReadError())
+        return EXIT_UNREADABLE;
+    return printer.IsDamaged() ? EXIT_DAMAGED : 0;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -197,6 +214,21 @@ int main(int argc, char** argv)
     app.add_flag("--json-lines", options.jsonLines, "One JSON object per item, each on one line (JSON Lines)");
     app.add_flag("-q,--quiet", options.quiet, "Print nothing; the exit status alone answers");
     app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon");
+    FileListOptions listOptions;
+    bool recursive = false;
+    unsigned jobs = 1;
+    std::string shard;
+    std::string resume;
+    app.add_flag("-r,--recursive", recursive, "Dump every *.3ds file below each FILE that is a folder, by path");
+    app.add_flag("--follow-links", listOptions.followLinks, "With -r, follow symbolic links below the folders");
+    app.add_option("--files-from", listOptions.lists, "Dump the files named in LIST, one a line; - reads standard input")
+        ->allow_extra_args(false)->type_name("LIST");
+    app.add_flag("-0,--null", listOptions.nulSeparated, "The names in --files-from lists end with a NUL, as find -print0 writes them");
+    app.add_option("-j,--jobs", jobs, "Dump N files at once (0: one per core), the output in the files' order")
+        ->type_name("N")->check(CLI::Range(0u, 4096u));
+    app.add_option("--shard", shard, "Dump only the I-th of N equal parts of the file list")->type_name("I/N");
+    app.add_option("--resume", resume, "Skip the files that LOG, an earlier JSON output over many files, holds unchanged")
+        ->type_name("LOG");
     app.add_flag("--values", options.values,
                  "Under each chunk whose payload is known, its decoded values; in text N elements of each "
                  "array (8 without N, all with =all)")
@@ -206,7 +238,8 @@ int main(int argc, char** argv)
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to read; - reads standard input")->type_name("");
     app.set_version_flag("--version", "kivrel-dump " KIVREL_VERSION);
     app.footer("Exit status: 0 when no file has a diagnostic line, 1 when any has (damaged, unknown\n"
-               "format, cannot be opened), 2 for a usage error or when the output cannot be written.");
+               "format), 2 for a file that cannot be opened or read, a usage error or output that\n"
+               "cannot be written; over many files, the worst of theirs.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -217,8 +250,14 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
-    if (files.empty())
+    if (files.empty() && listOptions.lists.empty())
         return UsageError("FILE is required");
+    if (!shard.empty() && !ParseShard(shard, listOptions.shardIndex, listOptions.shardCount))
+        return UsageError("--shard takes I/N with 1 <= I <= N, not '" + shard + "'");
+    if (!resume.empty() && !options.json && !options.jsonLines)
+        return UsageError("--resume reads an earlier --json or --json-lines output: give the same option too");
+    for (const std::string& file : files)
+        (recursive && file != "-" && IsFolder(file) ? listOptions.folders : listOptions.files).push_back(file);
     if (options.json && options.jsonLines)
         return UsageError("--json and --json-lines exclude each other");
     uint32_t limit = 0;
@@ -237,25 +276,55 @@ int main(int argc, char** argv)
     // Writing to a pipe whose reader has gone (| head) ends the process quietly.
     std::signal(SIGPIPE, SIG_DFL);
 
+    CResumeLog done;
+    std::string problem;
+    if (!resume.empty() && !done.Read(resume, problem)) {
+        std::fprintf(stderr, "kivrel-dump: --resume: %s\n", PrintableName(problem).c_str());
+        return EXIT_USAGE;
+    }
+    const FileList list = CollectFiles(listOptions);
+    for (const std::string& folder : list.problems)
+        std::fprintf(stderr, "kivrel-dump: %s\n", PrintableName(folder).c_str());
+    // A run over many files is one a later run may resume: each file's JSON carries its
+    // modification time, and the run ends with its summary. One file's output stays as it was.
+    const bool many = list.files.size() > 1 || !resume.empty();
     COutputBuffer out(STDOUT_FILENO);
-    StandardInput input;
-    input.closed = closed.in;
-    bool damaged = false;
+    // Standard input is read by the first `-` alone, whichever job takes it, and by none where a
+    // list was read from it.
+    size_t firstInput = SIZE_MAX;
+    std::vector<size_t> work;
+    CRunSummary summary;
+    for (size_t i = 0; i < list.files.size(); ++i) {
+        if (!resume.empty() && list.files[i].path != "-" && done.Holds(list.files[i].path)) {
+            summary.AddResumed();
+            continue;
+        }
+        if (list.files[i].path == "-" && firstInput == SIZE_MAX && !list.readStandardInput)
+            firstInput = i;
+        work.push_back(i);
+    }
     // A person who reads the tree on a terminal and finds damage learns what mends it; a
     // machine reading JSON, or a script asking with -q, does not.
     const bool hint = !options.quiet && !options.json && !options.jsonLines && !closed.err && isatty(STDERR_FILENO);
     std::vector<std::string> repairable;
-    const bool headers = files.size() > 1 && !options.withFilename;
-    for (const std::string& file : files) {
+    const bool headers = list.files.size() > 1 && !options.withFilename;
+    const auto dump = [&](size_t n) {
+        const std::string& file = list.files[work[n]].path;
+        StandardInput input;
+        input.closed = closed.in;
+        input.read = work[n] != firstInput;
         const std::string shown = file == "-" ? std::string("standard input") : PrintableName(file);
+        JobResult result;
         if (options.quiet) {
             CQuietSink sink;
-            damaged |= DumpFile(file, sink, nullptr, input, out);
+            result.status = DumpFile(file, sink, nullptr, input, out);
         } else if (options.json || options.jsonLines) {
             CJsonPrinter printer(out, file, options.json ? CJsonPrinter::OBJECT_PER_FILE : CJsonPrinter::LINE_PER_ITEM);
             if (!options.values.empty())
                 printer.SetValues();
-            damaged |= DumpFile(file, printer, nullptr, input, out);
+            if (many && file != "-")
+                printer.SetModificationTime(ModificationTime(file));
+            result.status = DumpFile(file, printer, nullptr, input, out);
         } else {
             if (headers) {
                 out.Append("==> " + shown + " <==");
@@ -266,13 +335,45 @@ int main(int argc, char** argv)
             if (!options.values.empty())
                 printer.SetValues(limit);
             CRepairableWatch watch(printer);
-            damaged |= DumpFile(file, printer, hint ? &watch : nullptr, input, out);
+            result.status = DumpFile(file, printer, hint ? &watch : nullptr, input, out);
             if (watch.SawRepairable())
-                repairable.push_back(file);
+                result.extra = "repairable";
             if (headers)
                 out.EndLine();
         }
         out.Flush();
+        const char* outcome = result.status == 0 ? "sound" : result.status == EXIT_DAMAGED ? "damaged" : "unreadable";
+        result.extra = std::string(outcome) + "\n" + result.extra;
+        return result;
+    };
+    int worst = list.problems.empty() ? 0 : EXIT_USAGE;
+    const auto emit = [&](size_t n, const JobResult& result, const JobOutput* output) {
+        if (output) {
+            out.Append(output->out);
+            out.Flush();
+            std::fwrite(output->err.data(), 1, output->err.size(), stderr);
+        }
+        const size_t newline = result.extra.find('\n');
+        summary.AddFile(newline == std::string::npos ? std::string("unreadable") : result.extra.substr(0, newline));
+        if (newline != std::string::npos && result.extra.compare(newline + 1, std::string::npos, "repairable") == 0)
+            repairable.push_back(list.files[work[n]].path);
+        worst = std::max(worst, result.status);
+    };
+    if (!CJobs::Run(work.size(), jobs, dump, emit, [&] { out.Flush(); }, problem)) {
+        out.Flush();
+        std::fprintf(stderr, "kivrel-dump: %s\n", problem.c_str());
+        return EXIT_USAGE;
+    }
+    // What became of the files: for a machine the last JSON line; for a person reading the trees
+    // on a terminal a line on standard error, which a script's standard error does not get.
+    if (many && !options.quiet) {
+        if (options.json || options.jsonLines) {
+            out.Append(summary.Json(JSON_FORMAT_VERSION, ""));
+            out.EndLine();
+        } else if (!closed.err && isatty(STDERR_FILENO)) {
+            out.Flush();
+            std::fprintf(stderr, "%s\n", summary.Text("kivrel-dump", "").c_str());
+        }
     }
     if (!out.Flush()) {
         std::fprintf(stderr, "kivrel-dump: cannot write the output\n");
@@ -284,5 +385,5 @@ int main(int argc, char** argv)
     else if (repairable.size() > 1)
         std::fprintf(stderr, "kivrel-dump: hint: kivrel-repair FILE writes a sound copy of a damaged FILE (%zu here)\n",
                      repairable.size());
-    return damaged ? EXIT_DAMAGED : 0;
+    return worst;
 }

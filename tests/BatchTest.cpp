@@ -22,6 +22,7 @@ using fixture::RunShell;
 using fixture::ScratchFolder;
 
 const std::string kCheck = KIVREL_CHECK_PATH;
+const std::string kDump = KIVREL_DUMP_PATH;
 const std::string kSamples = std::string(KIVREL_SOURCE_DIR) + "/samples/";
 
 void Copy(const std::string& from, const std::string& to)
@@ -267,6 +268,54 @@ TEST(BatchCommand, GnuParallelRecipeRunsLocally)
                  {"sh", kCheck, tree.folder.Get()});
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(again.status, 0) << again.err;
+}
+
+// kivrel-dump takes the same list: its trees in the same order under jobs, in every form, and a
+// JSON run over many files that a later one resumes.
+TEST(BatchCommand, DumpOverAFolder)
+{
+    Tree tree;
+    for (const char* form : {"--values", "--json", "--json-lines"}) {
+        const fixture::RunResult one = RunProgram({kDump, form, "-r", tree.folder.Get()});
+        EXPECT_EQ(one.status, 1) << form;  // the damaged sample
+        const fixture::RunResult many = RunProgram({kDump, form, "-j", "3", "-r", tree.folder.Get()});
+        EXPECT_EQ(many.status, one.status) << form;
+        EXPECT_EQ(many.out, one.out) << form;
+        if (std::string(form) == "--values") {
+            // Headers name each file as a terminal shows it: a byte that is not UTF-8 as \xNN.
+            EXPECT_NE(one.out.find("==> " + tree.Path("sub/deeper/\\xff.3ds") + " <=="), std::string::npos);
+        }
+    }
+    const fixture::RunResult json = RunProgram({kDump, "--json-lines", "-r", tree.folder.Get()});
+    std::istringstream lines(json.out);
+    std::string line, last;
+    size_t ends = 0;
+    while (std::getline(lines, line)) {
+        const nlohmann::json object = nlohmann::json::parse(line);
+        if (object.value("kind", "") == "end") {
+            ++ends;
+            EXPECT_TRUE(object.contains("mtime_ns")) << line;
+        }
+        last = line;
+    }
+    EXPECT_EQ(ends, 3u);
+    EXPECT_EQ(nlohmann::json::parse(last),
+              nlohmann::json::parse(R"({"format_version":1,"kind":"run_summary","files":3,"resumed":0,)"
+                                    R"("outcomes":{"damaged":1,"sound":2}})"));
+    const std::string log = tree.Path("dump.jsonl");
+    {
+        std::ofstream out(log, std::ios::binary);
+        out << json.out;
+    }
+    // The log names files in UTF-8, a stray byte as U+FFFD: the file whose name is not UTF-8
+    // cannot be told from another there, and is dumped again; the other two are skipped.
+    const fixture::RunResult resumed = RunProgram({kDump, "--json-lines", "--resume", log, "-r", tree.folder.Get()});
+    EXPECT_EQ(resumed.status, 1);
+    ASSERT_GE(resumed.out.size(), 2u);
+    const std::string lastResumed = resumed.out.substr(resumed.out.rfind('\n', resumed.out.size() - 2) + 1);
+    EXPECT_EQ(lastResumed,
+              "{\"format_version\":1,\"kind\":\"run_summary\",\"files\":1,\"resumed\":2,\"outcomes\":{\"damaged\":1}}\n");
+    EXPECT_NE(resumed.out.find("deeper/\xEF\xBF\xBD.3ds"), std::string::npos);
 }
 
 TEST(BatchSummary, CountsFromJobsAddUp)

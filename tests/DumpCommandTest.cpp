@@ -291,10 +291,15 @@ TEST(DumpStandardInput, ASecondDashSaysTheInputWasRead)
     TempFile file(WorkedExample());
     const RunResult whole = RunProgram({kDump, file.Path()});
     const RunResult run = Shell("\"$0\" - - < \"$1\"", {file.Path()});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);  // the second cannot be read
     EXPECT_EQ(run.out, "==> standard input <==\n" + whole.out + "\n==> standard input <==\n"
                        "                        file not found! (standard input was already read)\n\n");
     EXPECT_EQ(run.err, "kivrel-dump: -: standard input was already read\n");
+    // With jobs, the first `-` alone reads it, whichever job takes it.
+    const RunResult jobs = Shell("\"$0\" -j 2 - - < \"$1\"", {file.Path()});
+    EXPECT_EQ(jobs.status, run.status);
+    EXPECT_EQ(jobs.out, run.out);
+    EXPECT_EQ(jobs.err, run.err);
     const RunResult json = Shell("\"$0\" --json - - < \"$1\"", {file.Path()});
     EXPECT_NE(json.out.find("\"reason\": \"standard input was already read\""), std::string::npos);
 
@@ -302,7 +307,7 @@ TEST(DumpStandardInput, ASecondDashSaysTheInputWasRead)
     for (int i = 0; i < 70; ++i)
         dashes += " -";
     const RunResult many = Shell("ulimit -n 16 && cat \"$1\" | \"$0\"" + dashes + " \"$1\"", {file.Path()});
-    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.status, 2);
     ASSERT_GE(many.out.size(), whole.out.size() + 1);
     EXPECT_EQ(many.out.substr(many.out.size() - whole.out.size() - 1), whole.out + "\n");
     EXPECT_EQ(many.err.find("Too many open files"), std::string::npos);
@@ -325,7 +330,7 @@ TEST(DumpStandardInput, ClosedDescriptors)
     EXPECT_EQ(Shell("\"$0\" -q \"$1\" \"$1\" >&- 2>&-", {file.Path()}).status, 0);
 
     const RunResult noInput = Shell("\"$0\" - <&-");
-    EXPECT_EQ(noInput.status, 1);
+    EXPECT_EQ(noInput.status, 2);
     EXPECT_EQ(noInput.out, "                        file not found! (Bad file descriptor)\n");
     EXPECT_EQ(noInput.err, "kivrel-dump: -: Bad file descriptor\n");
     const RunResult byName = Shell("\"$0\" \"$1\" <&-", {file.Path()});
@@ -339,14 +344,14 @@ TEST(DumpStandardInput, ClosedDescriptors)
 TEST(DumpStandardInput, ReadErrorsAreSaid)
 {
     const RunResult mem = RunProgram({kDump, "/proc/self/mem"});
-    EXPECT_EQ(mem.status, 1);
+    EXPECT_EQ(mem.status, 2);
     EXPECT_EQ(mem.out, "        #0              read error: Input/output error\n");
     EXPECT_EQ(mem.err, "kivrel-dump: /proc/self/mem: read error: Input/output error\n");
 
     TempFile file(WorkedExample());
     for (const char* line : {"\"$0\" - 0>/dev/null", "\"$0\" - 0>>\"$1\""}) {
         const RunResult run = Shell(line, {file.Path()});
-        EXPECT_EQ(run.status, 1) << line;
+        EXPECT_EQ(run.status, 2) << line;
         EXPECT_EQ(run.out, "        #0              read error: Bad file descriptor\n") << line;
         EXPECT_EQ(run.err, "kivrel-dump: -: read error: Bad file descriptor\n") << line;
     }
@@ -410,7 +415,8 @@ TEST(DumpCommand, TerminalGetsTheRepairHint)
     const std::vector<Row> rows = {
         {"damaged", {damaged.Path()}, hint + damaged.Path() + " writes a sound copy of the damaged file"},
         {"a name to quote", {spaced}, hint + "'" + spaced + "' writes a sound copy of the damaged file"},
-        {"two damaged", {damaged.Path(), sound.Path(), damaged.Path()}, hint + "FILE writes a sound copy of a damaged FILE (2 here)"},
+        {"two damaged", {damaged.Path(), sound.Path(), damaged.Path()},
+         "kivrel-dump: 3 files: 2 damaged, 1 sound\n" + hint + "FILE writes a sound copy of a damaged FILE (2 here)"},
         {"sound", {sound.Path()}, ""},
         {"no 3DS root", {notThreeDs.Path()}, ""},
         {"JSON", {"--json", damaged.Path()}, ""},

@@ -9,9 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace fixture;
 
 namespace {
+
+// What a run over more than one file writes after a file's size: its modification time.
+std::string ModifiedAt(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return ", \"mtime_ns\": " + std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
 
 const std::string kDump = KIVREL_DUMP_PATH;
 
@@ -45,7 +55,7 @@ TEST(Dump, JsonOneObjectPerFile)
 {
     TempFile file(WorkedExample());
     RunResult run = RunProgram({kDump, "--json", file.Path(), "/nonexistent/x.3ds"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);  // a file that cannot be opened
     EXPECT_EQ(run.out,
               "{\"format_version\": 1, \"file\": \"" + file.Path() + "\", \"items\": ["
               "{\"depth\": 0, \"kind\": \"chunk\", \"text\": \"[4d4d]:52 root\", \"offset\": 0, \"size\": 58, \"id\": 19789, \"id_hex\": \"4d4d\", \"name\": \"MAIN3DS\"}, "
@@ -55,9 +65,10 @@ TEST(Dump, JsonOneObjectPerFile)
               "{\"depth\": 2, \"kind\": \"chunk\", \"text\": \"[4000]:30 - EDIT_OBJECT - \\\"Box\\\"\", \"offset\": 22, \"size\": 36, \"id\": 16384, \"id_hex\": \"4000\", \"name\": \"EDIT_OBJECT\", \"stored_name\": \"Box\"}, "
               "{\"depth\": 3, \"kind\": \"chunk\", \"text\": \"[4100]:20 - OBJ_TRIMESH\", \"offset\": 32, \"size\": 26, \"id\": 16640, \"id_hex\": \"4100\", \"name\": \"OBJ_TRIMESH\"}, "
               "{\"depth\": 4, \"kind\": \"chunk\", \"text\": \"[4110]:14 - TRI_VERTEXLIST\", \"offset\": 38, \"size\": 20, \"id\": 16656, \"id_hex\": \"4110\", \"name\": \"TRI_VERTEXLIST\"}, "
-              "{\"depth\": 5, \"kind\": \"detail\", \"text\": \"--vertex[1]\", \"array\": \"vertex\", \"count\": 1}], \"file_size\": 58}\n"
+              "{\"depth\": 5, \"kind\": \"detail\", \"text\": \"--vertex[1]\", \"array\": \"vertex\", \"count\": 1}], \"file_size\": 58" + ModifiedAt(file.Path()) + "}\n"
               "{\"format_version\": 1, \"file\": \"/nonexistent/x.3ds\", \"items\": ["
-              "{\"depth\": 0, \"kind\": \"diagnostic\", \"text\": \"file not found!\", \"reason\": \"No such file or directory\"}]}\n");
+              "{\"depth\": 0, \"kind\": \"diagnostic\", \"text\": \"file not found!\", \"reason\": \"No such file or directory\"}]}\n"
+              "{\"format_version\":1,\"kind\":\"run_summary\",\"files\":2,\"resumed\":0,\"outcomes\":{\"sound\":1,\"unreadable\":1}}\n");
 }
 
 // JSON Lines: the same items, one a line, each with its file, its index and its parent's index,
@@ -66,7 +77,7 @@ TEST(Dump, JsonLinesOneLinePerItem)
 {
     TempFile file(Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("A") + Chunk(0x4100))) + Chunk(0x0002, I32(7))));
     RunResult run = RunProgram({kDump, "--json-lines", file.Path(), "/nonexistent/x.3ds"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     const std::string head = "{\"format_version\": 1, \"file\": \"" + file.Path() + "\", ";
     EXPECT_EQ(run.out,
               head + "\"index\": 0, \"depth\": 0, \"kind\": \"chunk\", \"text\": \"[4d4d]:30 root\", \"offset\": 0, \"size\": 36, \"id\": 19789, \"id_hex\": \"4d4d\", \"name\": \"MAIN3DS\"}\n" +
@@ -75,9 +86,10 @@ TEST(Dump, JsonLinesOneLinePerItem)
               head + "\"index\": 3, \"parent\": 2, \"depth\": 3, \"kind\": \"chunk\", \"text\": \"[4100]:0 - OBJ_TRIMESH\", \"offset\": 20, \"size\": 6, \"id\": 16640, \"id_hex\": \"4100\", \"name\": \"OBJ_TRIMESH\"}\n" +
               head + "\"index\": 4, \"parent\": 0, \"depth\": 1, \"kind\": \"chunk\", \"text\": \"[2]:4 - VERSION\", \"offset\": 26, \"size\": 10, \"id\": 2, \"id_hex\": \"0002\", \"name\": \"VERSION\"}\n" +
               head + "\"index\": 5, \"parent\": 4, \"depth\": 2, \"kind\": \"detail\", \"text\": \"--version=7\", \"version\": 7}\n" +
-              head + "\"kind\": \"end\", \"item_count\": 6, \"file_size\": 36}\n"
+              head + "\"kind\": \"end\", \"item_count\": 6, \"file_size\": 36" + ModifiedAt(file.Path()) + "}\n"
               "{\"format_version\": 1, \"file\": \"/nonexistent/x.3ds\", \"index\": 0, \"depth\": 0, \"kind\": \"diagnostic\", \"text\": \"file not found!\", \"reason\": \"No such file or directory\"}\n"
-              "{\"format_version\": 1, \"file\": \"/nonexistent/x.3ds\", \"kind\": \"end\", \"item_count\": 1}\n");
+              "{\"format_version\": 1, \"file\": \"/nonexistent/x.3ds\", \"kind\": \"end\", \"item_count\": 1}\n"
+              "{\"format_version\":1,\"kind\":\"run_summary\",\"files\":2,\"resumed\":0,\"outcomes\":{\"sound\":1,\"unreadable\":1}}\n");
 }
 
 // Every JSON object names its file, so -H has nothing to add to a JSON form: it is refused, as
@@ -201,13 +213,13 @@ TEST(Dump, OpenFailuresSayWhy)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string missing = std::string(dir) + "/missing.3ds";
     RunResult run = RunProgram({kDump, missing, dir});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);  // as kivrel-check and kivrel-repair answer for such a file
     EXPECT_EQ(run.err, "kivrel-dump: " + missing + ": No such file or directory\n"
                        "kivrel-dump: " + dir + ": Is a directory\n");
     EXPECT_NE(run.out.find("                        file not found! (No such file or directory)\n"), std::string::npos);
     // Quiet prints nothing on standard output, but still says why, as grep -q does.
     RunResult quiet = RunProgram({kDump, "-q", missing});
-    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.status, 2);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "kivrel-dump: " + missing + ": No such file or directory\n");
     rmdir(dir);
@@ -273,7 +285,7 @@ TEST(Dump, UsageErrors)
         EXPECT_NE(run.err.find("--help"), std::string::npos);
     }
     EXPECT_NE(RunProgram({kDump, "--bogus", "x.3ds"}).err.find("--bogus"), std::string::npos);
-    EXPECT_EQ(RunProgram({kDump, "/nonexistent.3ds"}).status, 1);
+    EXPECT_EQ(RunProgram({kDump, "/nonexistent.3ds"}).status, 2);
 }
 
 TEST(Dump, VersionAndHelp)

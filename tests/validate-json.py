@@ -27,7 +27,7 @@ def inputs(dirs):
 
 def dump(program, args, stdin=None):
     run = subprocess.run([program] + args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if run.returncode not in (0, 1):
+    if run.returncode not in (0, 1, 2):
         sys.exit(f"{program} {' '.join(args[:3])} ...: exit status {run.returncode}")
     return run.stdout
 
@@ -113,7 +113,10 @@ def main():
                 instance = json.loads(line)
                 objects += 1
                 # The file's name is only a string to the schema; without it more objects are alike.
-                instance["file"] = ""
+                if "file" in instance:
+                    instance["file"] = ""
+                if "mtime_ns" in instance:
+                    instance["mtime_ns"] = 0
                 items = instance.get("items") if form[0] == "--json" else None
                 if isinstance(items, list):
                     for item in items:
