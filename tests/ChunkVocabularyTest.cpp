@@ -59,7 +59,9 @@ TEST(ChunkVocabulary, LookupsAgreeWithTheTablesForEveryId)
         for (const ChunkPayloadKind* row = g_payloadChunks; row->id && !payload; ++row)
             if (row->id == w)
                 payload = row;
-        ASSERT_EQ(FindChunkName(w), name) << std::hex << id;
+        ASSERT_EQ(FindChunkName(w) == nullptr, name == nullptr) << std::hex << id;
+        if (name)
+            ASSERT_STREQ(FindChunkName(w), name) << std::hex << id;
         ASSERT_EQ(IsContainerChunk(w), inList(g_containerChunks, w)) << std::hex << id;
         ASSERT_EQ(IsNamedChunk(w), inList(g_namedChunks, w)) << std::hex << id;
         ASSERT_EQ(FindPayloadKind(w), payload) << std::hex << id;
