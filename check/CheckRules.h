@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/WinTypes.h"
+#include "reader/ChunkVocabulary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,20 +27,12 @@ inline bool FloatFinite(float value) { return std::isfinite(value); }
 // The same of a float's bits as the file stores them: its exponent not all ones.
 inline bool FloatBitsFinite(uint32_t bits) { return (bits & 0x7F800000u) != 0x7F800000u; }
 
-inline bool IsColourBlock(WORD id) { return id == 0xA010 || id == 0xA020 || id == 0xA030; }
+inline bool IsColourBlock(WORD id) { return IsColourBlockChunk(id); }
 
-inline bool IsPercentBlock(WORD id)
-{
-    return id == 0xA040 || id == 0xA041 || id == 0xA050 || id == 0xA052 || id == 0xA053 || id == 0xA084;
-}
+inline bool IsPercentBlock(WORD id) { return IsPercentBlockChunk(id); }
 
 // Whether a chunk is the value a colour or percentage block must hold.
-inline bool BlockValue(WORD block, WORD id)
-{
-    if (IsColourBlock(block))
-        return id == 0x0010 || id == 0x0011 || id == 0x0012 || id == 0x0013;
-    return IsPercentBlock(block) && (id == 0x0030 || id == 0x0031);
-}
+inline bool BlockValue(WORD block, WORD id) { return IsValueOfBlock(block, id); }
 
 // Whether the checks may look at a chunk of this id: every one they judge has an id of 4xxx
 // (objects and meshes; the root, 4D4D, is none of them), Axxx (materials) or B0xx (the

@@ -16,29 +16,29 @@
 
 namespace {
 
-constexpr WORD EDIT_OBJECT = 0x4000;
-constexpr WORD OBJ_TRIMESH = 0x4100;
-constexpr WORD LIGHT = 0x4600;
-constexpr WORD CAMERA = 0x4700;
-constexpr WORD MAT_BLOCK = 0xAFFF;
-constexpr WORD MAT_NAME = 0xA000;
+using ChunkId::CAMERA;
+using ChunkId::EDIT_OBJECT;
+using ChunkId::LIGHT;
+using ChunkId::MAT_BLOCK;
+using ChunkId::MAT_NAME;
+using ChunkId::OBJ_TRIMESH;
 
 constexpr size_t LONG_NAME = 63;
 
 bool IsNode(WORD id)
 {
-    return id >= 0xB001 && id <= 0xB007;
+    return IsNodeChunk(id);
 }
 
 // The node a camera or light needs, by the node's chunk id.
 bool IsCameraNode(WORD id)
 {
-    return id == 0xB003;
+    return id == ChunkId::CAMERA_NODE;
 }
 
 bool IsLightNode(WORD id)
 {
-    return id == 0xB005 || id == 0xB007;
+    return id == ChunkId::LIGHT_NODE || id == ChunkId::SPOTLIGHT_NODE;
 }
 
 } // namespace
@@ -162,7 +162,7 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
     std::string message(facts.reason.empty() ? text : facts.reason);
     // A chunk that does not fit is named before why: the reason says only what is wrong with it.
     if (facts.cause == CAUSE_STRUCTURE && facts.chunk.offset != DiagnosticFacts::NO_OFFSET)
-        message = Format("[%x] %s: ", facts.chunk.id, GetChunkName(facts.chunk.id)) + message;
+        message = Format("[%x] %s: ", facts.chunk.id, GetReportName(facts.chunk.id)) + message;
     Report(CHECK_STRUCTURE, facts.offset, facts.chunk.id, facts.chunk.offset, std::move(message));
 }
 
@@ -180,7 +180,7 @@ void CCheckSink::CloseValueBlock()
     if (!m_value.hasValue) {
         const std::string of = m_material.empty() ? std::string() : " of material " + Quote(m_material);
         Report(CHECK_EMPTY_VALUE, m_value.offset, m_value.id, m_value.offset,
-               Format("%s%s holds no %s chunk", GetChunkName(m_value.id), of.c_str(),
+               Format("%s%s holds no %s chunk", GetReportName(m_value.id), of.c_str(),
                       m_value.colour ? "colour" : "percentage"),
                m_material.empty() ? Finding::NONE : Finding::MATERIAL, m_material);
     }
@@ -193,20 +193,20 @@ void CCheckSink::CloseMesh()
     m_mesh = Mesh{};
     const std::string name = Quote(m_object);
     if (mesh.faces > 0 && mesh.vertices <= 0) {
-        Report(CHECK_FACES_WITHOUT_VERTICES, mesh.facesOffset, 0x4120, mesh.facesOffset,
+        Report(CHECK_FACES_WITHOUT_VERTICES, mesh.facesOffset, ChunkId::TRI_FACELIST, mesh.facesOffset,
                mesh.vertices < 0
                    ? Format("mesh %s has %lld faces and no vertex list", name.c_str(), static_cast<long long>(mesh.faces))
                    : Format("mesh %s has %lld faces and a vertex list of none", name.c_str(),
                             static_cast<long long>(mesh.faces)),
                Finding::OBJECT, m_object);
     } else if (mesh.maxIndex >= 0 && mesh.maxIndex >= mesh.vertices) {
-        Report(CHECK_FACE_VERTEX, mesh.maxFaceOffset, 0x4120, mesh.facesOffset,
+        Report(CHECK_FACE_VERTEX, mesh.maxFaceOffset, ChunkId::TRI_FACELIST, mesh.facesOffset,
                Format("face %u names vertex %lld, past the %lld of mesh %s", mesh.maxFace,
                       static_cast<long long>(mesh.maxIndex), static_cast<long long>(mesh.vertices), name.c_str()),
                Finding::OBJECT, m_object);
     }
     if (mesh.mapping >= 0 && mesh.vertices >= 0 && mesh.mapping != mesh.vertices)
-        Report(CHECK_MAPPING_COUNT, mesh.mappingOffset, 0x4140, mesh.mappingOffset,
+        Report(CHECK_MAPPING_COUNT, mesh.mappingOffset, ChunkId::TRI_MAPPINGCOORS, mesh.mappingOffset,
                Format("mesh %s has %lld mapping coordinates for its %lld vertices", name.c_str(),
                       static_cast<long long>(mesh.mapping), static_cast<long long>(mesh.vertices)),
                Finding::OBJECT, m_object);
@@ -276,9 +276,9 @@ void CCheckSink::CheckNodes()
         if (IsLightNode(node.kind))
             lightNodes.insert(node.name);
         // The ambient node and the dummy name no object; every other node names one.
-        if (node.named && node.kind != 0xB001 && node.name != "$$$DUMMY" && !m_objects.count(node.name))
+        if (node.named && node.kind != ChunkId::AMBIENT_NODE && node.name != "$$$DUMMY" && !m_objects.count(node.name))
             Report(CHECK_NODE_OBJECT, node.offset, node.kind, node.offset,
-                   Format("%s node %s names no object", GetChunkName(node.kind), Quote(node.name).c_str()),
+                   Format("%s node %s names no object", GetReportName(node.kind), Quote(node.name).c_str()),
                    Finding::OBJECT, node.name);
     }
     // Parents: an id no node has, or a chain that comes back to where it began.
@@ -287,7 +287,7 @@ void CCheckSink::CheckNodes()
         for (size_t i = 0; i < m_nodes.size(); ++i) {
             const Node& node = m_nodes[i];
             if (node.parent >= 0 && !byId.count(node.parent))
-                Report(CHECK_NODE_PARENT, node.parentOffset, 0xB010, node.offset,
+                Report(CHECK_NODE_PARENT, node.parentOffset, ChunkId::OBJ_PARAM, node.offset,
                        Format("node %s names parent %lld, which no node has", Quote(node.name).c_str(),
                               static_cast<long long>(node.parent)),
                        Finding::OBJECT, node.name);
@@ -302,7 +302,7 @@ void CCheckSink::CheckNodes()
                 at = parent->second;
                 if (state[at] == 1) {
                     const Node& start = m_nodes[at];
-                    Report(CHECK_NODE_PARENT, start.parentOffset, 0xB010, start.offset,
+                    Report(CHECK_NODE_PARENT, start.parentOffset, ChunkId::OBJ_PARAM, start.offset,
                            Format("node %s is its own ancestor: its parents make a cycle", Quote(start.name).c_str()),
                            Finding::OBJECT, start.name);
                     break;
@@ -333,7 +333,7 @@ void CCheckSink::End(LONGLONG size)
         return;
     for (const GroupUse& use : m_groupUses)
         if (!m_materials.count(use.material))
-            Report(CHECK_MATERIAL_MISSING, use.offset, 0x4130, use.chunkOffset,
+            Report(CHECK_MATERIAL_MISSING, use.offset, ChunkId::TRI_MATERIAL, use.chunkOffset,
                    Format("material group of mesh %s names material %s, which no material block defines",
                           Quote(use.object).c_str(), Quote(use.material).c_str()),
                    Finding::MATERIAL, use.material);

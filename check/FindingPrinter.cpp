@@ -51,7 +51,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
                           static_cast<long long>(finding.chunkOffset), finding.chunkId, finding.chunkId);
             line += number;
             line += ",\"chunk_name\":\"";
-            line += GetChunkName(finding.chunkId);
+            line += GetReportName(finding.chunkId);
             line += "\"";
         }
         if (finding.subject != Finding::NONE) {

@@ -9,23 +9,23 @@
 
 namespace {
 
-constexpr WORD VERTICES = 0x4110;
-constexpr WORD FACES = 0x4120;
-constexpr WORD GROUP = 0x4130;
-constexpr WORD MAPPING = 0x4140;
-constexpr WORD SMOOTHING = 0x4150;
-constexpr WORD LOCAL = 0x4160;
-constexpr WORD CAMERA_RANGES = 0x4720;
-constexpr WORD MAP_FILE = 0xA300;
-constexpr WORD NODE_HEADER = 0xB010;
-constexpr WORD NODE_ID = 0xB030;
+constexpr WORD VERTICES = ChunkId::TRI_VERTEXLIST;
+constexpr WORD FACES = ChunkId::TRI_FACELIST;
+constexpr WORD GROUP = ChunkId::TRI_MATERIAL;
+constexpr WORD MAPPING = ChunkId::TRI_MAPPINGCOORS;
+constexpr WORD SMOOTHING = ChunkId::TRI_SMOOTH;
+constexpr WORD LOCAL = ChunkId::TRI_LOCAL;
+constexpr WORD CAMERA_RANGES = ChunkId::CAMERA_RANGES;
+constexpr WORD MAP_FILE = ChunkId::MAP_FILENAME;
+constexpr WORD NODE_HEADER = ChunkId::OBJ_PARAM;
+constexpr WORD NODE_ID = ChunkId::HIERARCHY_POSITION;
 
 // Names are kept up to this many bytes: enough to compare any real name and to quote it.
 constexpr size_t NAME_KEPT = 4096;
 
 bool IsTrack(WORD id)
 {
-    return id >= 0xB020 && id <= 0xB029;
+    return id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK;
 }
 
 bool Equal(const char* a, const char* b)

@@ -8,9 +8,9 @@
 #include <cstring>
 
 namespace {
-constexpr WORD MAT_ENTRY = 0xAFFF;
-constexpr WORD MAT_NAME = 0xA000;
-constexpr WORD NODE_HEADER = 0xB010;
+using ChunkId::MAT_BLOCK;
+using ChunkId::MAT_NAME;
+constexpr WORD NODE_HEADER = ChunkId::OBJ_PARAM;
 
 void HashHead(CHasher& hash, const RecordHead& head)
 {
@@ -72,7 +72,7 @@ uint64_t CSpoolSink::LinkSibling(uint64_t at)
 void CSpoolSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     FlushPending();
-    if (!m_open.empty() && m_open.back().head.id == MAT_ENTRY && chunk.id == MAT_NAME && chunk.named &&
+    if (!m_open.empty() && m_open.back().head.id == MAT_BLOCK && chunk.id == MAT_NAME && chunk.named &&
         m_open.back().head.keyNameLen == 0 && m_open.back().head.key == 0)
         SetKey(m_open.back().head, chunk.storedName);
     if (!m_open.empty())
@@ -88,7 +88,8 @@ void CSpoolSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     head.flags = chunk.named ? RecordHead::NAMED : 0;
     head.prev = LinkSibling(frame.at);
     head.lastChild = RecordHead::NONE;
-    const std::string_view name = chunk.name ? std::string_view(chunk.name) : std::string_view();
+    // The changes name a chunk the tree has no name for by what it holds.
+    const std::string_view name = GetReportName(chunk.id);
     head.textLen = static_cast<uint32_t>(name.size());
     head.nameLen = chunk.named ? static_cast<uint32_t>(chunk.storedName.size()) : 0;
     if (chunk.named)

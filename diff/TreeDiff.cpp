@@ -4,6 +4,7 @@
 #include "diff/Record.h"
 #include "diff/SpoolSink.h"
 #include "diff/ValueCompare.h"
+#include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
 
 #include <algorithm>
@@ -352,7 +353,7 @@ const char* ChangeKindName(Change::Kind kind)
 std::string PathPart(const ItemSide& side)
 {
     std::string part = side.name;
-    if (side.chunk && part == "<unknown>") {
+    if (side.chunk && !FindChunkName(side.id) && side.id != 0) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "[%04x] ", side.id);
         part = hex + part;

@@ -1,10 +1,12 @@
 #include "diff/ValueSpool.h"
 
+#include "reader/ChunkVocabulary.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr WORD NODE_HEADER = 0xB010;
+constexpr WORD NODE_HEADER = ChunkId::OBJ_PARAM;
 }
 
 int ElementNumbers(const PayloadLayout& layout)

@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr WORD EDIT = 0x3D3D, KEYFRAMER = 0xB000, OBJECT = 0x4000, MESH = 0x4100, FACES = 0x4120, LIGHT = 0x4600,
-               CAMERA = 0x4700, MATERIAL = 0xAFFF;
-// The level above the roots: what holds a file's roots.
-constexpr int FILE_LEVEL = -1;
 // A mend can show the next fault: the passes over the input, at most.
 constexpr int PASSES = 8;
 // The headers a run's look-ahead reads, at most, and the bytes it scans for a root inside a
@@ -29,107 +25,6 @@ constexpr long HEADER_BUDGET = 1 << 20;
 constexpr LONGLONG SCAN_BUDGET = LONGLONG{256} << 20;
 // The levels of nesting weighed: deeper ones, which no exporter writes, cost nothing.
 constexpr size_t LEVELS = 4096;
-
-// Where a chunk of an id stands, by the kinds exporters nest: ANY where its kind does not say.
-enum Family : uint8_t {
-    ANY, IN_FILE, IN_ROOT, IN_EDIT, IN_OBJECT, IN_MESH, IN_FACES, IN_LIGHT, IN_CAMERA, IN_MAP, IN_MATERIAL,
-    IN_KEYFRAMER, IN_NODE,
-};
-
-constexpr Family FamilyOf(unsigned child)
-{
-    switch (child) {
-    case MAIN3DS:
-        return IN_FILE;
-    case 0x0002:
-    case EDIT:
-    case KEYFRAMER:
-        return IN_ROOT;
-    case 0x3D3E:
-    case 0x0100:
-    case OBJECT:
-    case MATERIAL:
-        return IN_EDIT;
-    case MESH:
-    case LIGHT:
-    case CAMERA:
-        return IN_OBJECT;
-    case 0x4130:
-    case 0x4150:
-        return IN_FACES;
-    default:
-        break;
-    }
-    if (child > MESH && child <= 0x41FF)
-        return IN_MESH;
-    if (child > LIGHT && child <= 0x46FF)
-        return IN_LIGHT;
-    if (child > CAMERA && child <= 0x47FF)
-        return IN_CAMERA;
-    // A map's file name and parameters stand in the map; the rest of a material's in it.
-    if (child == 0xA300 || (child >= 0xA351 && child <= 0xA36F))
-        return IN_MAP;
-    if (child >= 0xA000 && child < MATERIAL)
-        return IN_MATERIAL;
-    if (child > KEYFRAMER && child <= 0xB00F)
-        return IN_KEYFRAMER;
-    if (child >= 0xB010 && child <= 0xB0FF)
-        return IN_NODE;
-    return ANY;
-}
-
-struct FamilyTable {
-    Family of[1 << 16];
-};
-constexpr FamilyTable MakeFamilies()
-{
-    FamilyTable table{};
-    for (unsigned id = 0; id < (1u << 16); ++id)
-        table.of[id] = FamilyOf(id);
-    return table;
-}
-// Made once as the program starts: a compiler may refuse to evaluate 65,536 steps as a constant.
-const FamilyTable g_families = MakeFamilies();
-
-// Whether a container of id parent may hold a chunk of id child: false only where the child's
-// kind says where it stands and parent is not that place.
-bool Accepts(int parent, Family family)
-{
-    switch (family) {
-    case ANY:
-        return parent != FILE_LEVEL;
-    case IN_FILE:
-        return parent == FILE_LEVEL;
-    case IN_ROOT:
-        return parent == MAIN3DS;
-    case IN_EDIT:
-        return parent == EDIT;
-    case IN_OBJECT:
-        return parent == OBJECT;
-    case IN_MESH:
-        return parent == MESH;
-    case IN_FACES:
-        return parent == FACES;
-    case IN_LIGHT:
-        return parent == LIGHT;
-    case IN_CAMERA:
-        return parent == CAMERA;
-    case IN_MAP:
-        return parent >= 0xA200 && parent < 0xA350;
-    case IN_MATERIAL:
-        return parent == MATERIAL;
-    case IN_KEYFRAMER:
-        return parent == KEYFRAMER;
-    case IN_NODE:
-        return parent >= 0 && IsNodeChunk(static_cast<WORD>(parent));
-    }
-    return true;
-}
-inline bool MayHold(int parent, WORD child)
-{
-    const Family family = g_families.of[child];
-    return family == ANY ? parent != FILE_LEVEL : Accepts(parent, family);
-}
 
 std::string Children(int count) { return std::to_string(count) + (count == 1 ? " sound child" : " sound children"); }
 std::string Elements(WORD id, LONG count)
@@ -180,7 +75,7 @@ public:
         // A structure the walk finds whole is its author's, however odd: a chunk out of its
         // place is weighed only once the walk meets a fault (which a wrong length makes
         // further on), so that a sound file, and every copy the repair writes, is left as it is.
-        if (at > 0 && !m_candidate && !MayHold(m_levels[at - 1].id, chunk.id)) {
+        if (at > 0 && !m_candidate && !MayStandIn(m_levels[at - 1].id, chunk.id)) {
             m_tentative = true;
             Misplaced(at, chunk.id, chunk.offset);
             m_tentative = false;
@@ -270,7 +165,7 @@ private:
         LONG length;
         while (m_budget > 0 && ReadHeader(chain.end, id, length)) {
             --m_budget;
-            if (length < HEADER_SIZE || length > limit - chain.end || !MayHold(parent, id))
+            if (length < HEADER_SIZE || length > limit - chain.end || !MayStandIn(parent, id))
                 break;
             chain.end += length;
             ++chain.count;
@@ -308,13 +203,13 @@ private:
             const void* zero = std::memchr(bytes, 0, static_cast<size_t>(n));
             return zero ? body + (static_cast<const BYTE*>(zero) - bytes) + 1 : -1;
         }
-        if (id == FACES) {
+        if (id == ChunkId::TRI_FACELIST) {
             BYTE count[2];
             if (body + 2 > limit || !m_look.Seek(body - m_look.Tell()) || m_look.Read(count, 2) != 2)
                 return -1;
             return body + 2 + LONGLONG{ReadWord(count)} * 8;
         }
-        if (id == LIGHT)
+        if (id == ChunkId::LIGHT)
             return body + 12;
         return body;
     }
@@ -327,8 +222,8 @@ private:
             return;
         // A face list's sub-chunks follow all the faces its count lists, wherever the walk took
         // them to begin when they did not fit.
-        if (id == FACES)
-            rest = std::max(rest, RestOf(FACES, offset, offset + to));
+        if (id == ChunkId::TRI_FACELIST)
+            rest = std::max(rest, RestOf(ChunkId::TRI_FACELIST, offset, offset + to));
         if (rest < 0 || rest > offset + to)
             return;
         const Chain chain = ChainOf(id, rest, offset + to);
@@ -357,7 +252,7 @@ private:
         // The previous sibling, closed: the entry at this depth, written after its parent opened.
         const Level& last = m_levels[depth];
         if (depth < LEVELS && last.offset > parent.offset && LONGLONG{last.offset} + last.length == offset &&
-            IsContainerChunk(last.id) && MayHold(last.id, id)) {
+            IsContainerChunk(last.id) && MayStandIn(last.id, id)) {
             const Chain chain = ChainOf(last.id, offset, parentEnd);
             if (chain.end > offset && Tiles(parent.id, chain.end, parentEnd)) {
                 Mend(last.offset, last.id, last.length, chain.end - last.offset, last.rest);
@@ -378,7 +273,7 @@ private:
             return;
         m_depth = depth;
         const Level& parent = m_levels[depth - 1];
-        if (!MayHold(parent.id, chunk.id)) {
+        if (!MayStandIn(parent.id, chunk.id)) {
             Misplaced(depth, chunk.id, chunk.offset);
             if (!m_found)
                 ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, EndOf(parent));
@@ -495,7 +390,7 @@ private:
                 LONG length, childLength;
                 if (ReadHeader(root, id, length) && length >= 2 * HEADER_SIZE && length <= m_size - root &&
                     ReadHeader(root + HEADER_SIZE, childId, childLength) && childId != MAIN3DS &&
-                    MayHold(MAIN3DS, childId) && FindChunkName(childId) && childLength >= HEADER_SIZE &&
+                    MayStandIn(MAIN3DS, childId) && FindChunkName(childId) && childLength >= HEADER_SIZE &&
                     childLength <= length - HEADER_SIZE) {
                     if (std::none_of(m_roots.begin(), m_roots.end(), [&](const FoundRoot& found) { return found.offset == root; }))
                         m_roots.push_back(FoundRoot{root, length});

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr WORD MESH = 0x4100, FACES = 0x4120;
+constexpr WORD MESH = ChunkId::OBJ_TRIMESH, FACES = ChunkId::TRI_FACELIST;
 constexpr int FACE_SIZE = 8;
 
 std::string Number(LONGLONG value) { return std::to_string(value); }

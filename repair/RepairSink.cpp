@@ -14,8 +14,11 @@
 
 namespace {
 
-constexpr WORD OBJECT = 0x4000, MATERIAL = 0xAFFF, MESH = 0x4100, VERTICES = 0x4110, FACES = 0x4120, MATERIAL_GROUP = 0x4130, MAPPING = 0x4140,
-               SMOOTHING = 0x4150, LIGHT = 0x4600, MATERIAL_NAME = 0xA000, NODE_PARAM = 0xB010;
+using ChunkId::MAT_BLOCK;
+constexpr WORD OBJECT = ChunkId::EDIT_OBJECT, MESH = ChunkId::OBJ_TRIMESH, VERTICES = ChunkId::TRI_VERTEXLIST,
+               FACES = ChunkId::TRI_FACELIST, MATERIAL_GROUP = ChunkId::TRI_MATERIAL, MAPPING = ChunkId::TRI_MAPPINGCOORS,
+               SMOOTHING = ChunkId::TRI_SMOOTH, LIGHT = ChunkId::LIGHT, MATERIAL_NAME = ChunkId::MAT_NAME,
+               NODE_PARAM = ChunkId::OBJ_PARAM;
 constexpr int FACE_SIZE = 8;
 
 // A length of the copy, which never exceeds the input's, as the 32-bit field holds it.
@@ -90,7 +93,7 @@ void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::strin
     note.check = check;
     note.offset = offset;
     note.id = id;
-    note.name = id == RepairNote::NO_ID ? nullptr : GetChunkName(static_cast<WORD>(id));
+    note.name = id == RepairNote::NO_ID ? nullptr : GetReportName(static_cast<WORD>(id));
     note.reason = std::move(reason);
     note.action = std::move(action);
     Note(note);
@@ -104,7 +107,7 @@ void CRepairSink::Warning(LONGLONG offset, int id, std::string reason)
     note.kind = RepairNote::WARNING;
     note.offset = offset;
     note.id = id;
-    note.name = id == RepairNote::NO_ID ? nullptr : GetChunkName(static_cast<WORD>(id));
+    note.name = id == RepairNote::NO_ID ? nullptr : GetReportName(static_cast<WORD>(id));
     note.reason = std::move(reason);
     Note(note);
     ++m_warnings;
@@ -157,7 +160,7 @@ void CRepairSink::DropWhole(LONGLONG offset, WORD id, std::string reason, int de
     m_drop = RepairNote{};
     m_drop.offset = offset;
     m_drop.id = id;
-    m_drop.name = GetChunkName(id);
+    m_drop.name = GetReportName(id);
     m_drop.reason = std::move(reason);
     Note(m_drop);
     m_dropSaid = false;
@@ -175,7 +178,7 @@ void CRepairSink::SayDropped()
     for (int i = 0; i < m_heldCount; ++i) {
         if (i > 0)
             held += i == m_heldCount - 1 && m_heldMore == 0 ? " and " : ", ";
-        held += GetChunkName(m_held[i].id);
+        held += GetReportName(m_held[i].id);
         if (m_held[i].named) {
             held += " \"";
             held.append(m_held[i].name, m_held[i].size);
@@ -199,7 +202,7 @@ void CRepairSink::Count(RepairHoldings& holds, WORD id, int by)
     case MESH:
         holds.meshes += by;
         break;
-    case MATERIAL:
+    case MAT_BLOCK:
         holds.materials += by;
         break;
     default:
@@ -542,7 +545,7 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         AddMaterialGroup(chunk, body);
     } else if (chunk.id == SMOOTHING && parent.id == FACES) {
         AddSmoothing(chunk, body);
-    } else if (chunk.id == MATERIAL_NAME && parent.id == MATERIAL) {
+    } else if (chunk.id == MATERIAL_NAME && parent.id == MAT_BLOCK) {
         m_out.WriteHeader(chunk.id, chunk.size);
         CopyNamed(m_material, body);
     } else {

@@ -13,7 +13,7 @@ class CObjectCount final : public CChunkSink {
 public:
     void AddChunk(int, std::string_view, const ChunkFacts& chunk) override
     {
-        if (chunk.id == 0x4000)
+        if (chunk.id == ChunkId::EDIT_OBJECT)
             ++m_objects;
     }
     void AddDetail(int, std::string_view, const PayloadFacts&) override {}

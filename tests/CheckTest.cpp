@@ -337,6 +337,18 @@ TEST(CheckPlaces, GroupCountNamesItsNumbers)
     EXPECT_EQ(findings[0].message, "material group \"Red\" of mesh \"Box\" counts 9 faces, its length holds 1");
 }
 
+// A chunk that does not fit is named in its finding, by what it holds where the tree has no name
+// for it.
+TEST(CheckPlaces, UnlabelledChunkNamedByItsPayload)
+{
+    TempDir dir;
+    const Bytes track = U16(0xB021) + I32(100) + Bytes(8, 'r');
+    const std::string path = dir.Write("a.3ds", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, track))));
+    const std::vector<Finding> findings = Check(path, dir.Path());
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(findings[0].message, "[b021] rotation track: length 100 exceeds the 14 bytes left in its parent");
+}
+
 // Findings that need the whole file come once, whatever the number of faces or groups.
 TEST(CheckPlaces, OneFindingPerMaterial)
 {

@@ -244,6 +244,9 @@ std::vector<DiffCase> AllDiffCases()
          Chunk(MAIN3DS, Chunk(COLOR_F, Floats({1, 2, 3}))), 0,
          "changed COLOR_FLOAT {length: 22 -> 18} {bytes: 4 bytes: 01 00 00 00 -> (none)} "
          "{note: \"4 bytes follow the rgb\" -> (none)}\n"},
+        // A chunk the tree has no name for is named by what it holds, in the path as on its line.
+        {"UnlabelledChunkNamedByItsPayload", Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB009, I32(1)))),
+         Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB009, I32(2)))), 0, "changed KEY_FRAMER / [b009] current frame {frame: 1 -> 2}\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };

@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 126 to 106\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
     RepairCase{"TrackWithNoHeader", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader + Chunk(0xB020)))),
-               "#22 [b020] <unknown>: a body of 0 bytes is shorter than the 14 bytes of its payload: dropped\n"
+               "#22 [b020] position track: a body of 0 bytes is shorter than the 14 bytes of its payload: dropped\n"
                "#C [b002] INFO_BLOCK: what it holds was repaired: length 28 to 22\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 34 to 28\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 40 to 34\n"
