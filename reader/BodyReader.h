@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/FileStream.h"
+#include "reader/ChunkBytes.h"
 #include "platform/core/WinTypes.h"
 
 #include <algorithm>
@@ -32,6 +33,18 @@ public:
         if (Bounded(count) < count)
             return nullptr;
         return m_stream.ReadInPlace(count, spare);
+    }
+    // The header of a chunk inside the body, at the position: false where fewer than its 6 bytes
+    // are there in the body and the file.
+    bool ReadChunkHeader(WORD& id, LONG& length)
+    {
+        BYTE spare[HEADER_SIZE];
+        const BYTE* bytes = ReadInPlace(HEADER_SIZE, spare);
+        if (!bytes)
+            return false;
+        id = ReadWord(bytes);
+        length = ReadLong(bytes + 2);
+        return true;
     }
     // Passes over count bytes, at most to the body's end.
     void Skip(LONGLONG count) { m_stream.Seek(std::min<LONGLONG>(std::max<LONGLONG>(0, count), Left())); }

@@ -279,7 +279,7 @@ bool CChunkReader::ReadNext(CChunkSink& sink, LONGLONG end, int depth)
     chunk.payload.kind = PayloadFacts::NONE;
     // A chunk never ends past its parent's body and is never shorter than its header.
     const LONG left = static_cast<LONG>(end - p);
-    if (length < HEADER_SIZE || length > left) {
+    if (!LengthFits(length, left)) {
         ChunkOutOfBound(sink, depth, chunk, left);
         return false;
     }
@@ -288,15 +288,9 @@ bool CChunkReader::ReadNext(CChunkSink& sink, LONGLONG end, int depth)
 
 void CChunkReader::ChunkOutOfBound(CChunkSink& sink, int depth, const ChunkFacts& chunk, LONG left)
 {
-    const LONG length = chunk.size;
-    CString reason;
-    if (length < 0)
-        reason.Format("length %llu exceeds the %d byte%s left in its parent", Unsigned(length), left, Plural(left));
-    else if (length < HEADER_SIZE)
-        reason.Format("length %d is shorter than the 6-byte header", length);
-    else
-        reason.Format("length %d exceeds the %d byte%s left in its parent", length, left, Plural(left));
-    OutOfBound(sink, depth, chunk, reason.View());
+    char reason[96];
+    const int n = FormatLengthFault(reason, sizeof reason, chunk.size, left);
+    OutOfBound(sink, depth, chunk, std::string_view(reason, static_cast<size_t>(std::clamp(n, 0, int{sizeof reason} - 1))));
 }
 
 // A chunk that fits: its payload and name, its lines, and down into it or past it.

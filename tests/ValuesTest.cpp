@@ -297,7 +297,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, Values, testing::Values(
               "<a300:12 map file name: file_name=\"b.png\" >"},
     ValueCase{"ACameraWithBrokenRanges", 0x4700, Floats({0, 0, 0, 1, 1, 1, 0, 50}) + ChunkWithLength(0x4720, 99, ""),
               "camera: position=0,0,0 target=1,1,1 bank=0 lens=50 "
-              "([4720] at #26: length 99 exceeds the 6 bytes left in its parent)"}));
+              "([4720] at #26: length 99 exceeds the 6 bytes left in its parent)"},
+    // A length of 2^31 or more is that many bytes, as the walk reads it, not a negative number.
+    ValueCase{"ACameraWithASubChunkOfTwoToThe31Bytes", 0x4700,
+              Floats({0, 0, 0, 1, 1, 1, 0, 50}) + U16(0x4720) + I32(INT32_MIN) + Floats({1, 2}) + U16(0),
+              "camera: position=0,0,0 target=1,1,1 bank=0 lens=50 "
+              "([4720] at #26: length 2147483648 exceeds the 16 bytes left in its parent)"}));
 
 // Each field of each row, its body cut one byte short of the field's end: the fields before
 // come whole, the cut one is a note that says how much of it is there, and nothing follows.

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr LONG HEADER_SIZE = 6;
 // A name goes to the sink in pieces of this size at most.
 constexpr size_t NAME_PIECE = 4096;
 
@@ -26,6 +25,8 @@ struct Cursor {
     {
         return static_cast<LONGLONG>(count) > Left() ? nullptr : body.ReadInPlace(count, spare);
     }
+    // A chunk's header, where the part holds its 6 bytes.
+    bool ReadHeader(WORD& id, LONG& length) { return Left() >= HEADER_SIZE && body.ReadChunkHeader(id, length); }
     void SkipRest() { body.Skip(Left()); }
 };
 
@@ -46,15 +47,9 @@ LPCTSTR Plural(uint64_t count, LPCTSTR one, LPCTSTR more)
     return count == 1 ? one : more;
 }
 
-uint32_t ReadU32(const BYTE* p)
+uint32_t ReadDword(const BYTE* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t ReadU16(const BYTE* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return static_cast<uint32_t>(ReadLong(p));
 }
 
 // One component of a number field, from its bytes.
@@ -68,23 +63,23 @@ ValueNumber Number(FieldType type, const BYTE* p)
     case FIELD_WORD:
     case FIELD_FLAGS:
     case FIELD_CHOICE:
-        number.whole = ReadU16(p);
+        number.whole = ReadWord(p);
         break;
     case FIELD_SHORT:
-        number.whole = static_cast<int16_t>(ReadU16(p));
+        number.whole = static_cast<int16_t>(ReadWord(p));
         break;
     case FIELD_NODE:
-        number.whole = ReadU16(p) == 0xFFFF ? -1 : ReadU16(p);
+        number.whole = ReadWord(p) == 0xFFFF ? -1 : ReadWord(p);
         break;
     case FIELD_DWORD:
     case FIELD_GROUPS:
-        number.whole = ReadU32(p);
+        number.whole = ReadDword(p);
         break;
     case FIELD_LONG:
-        number.whole = static_cast<int32_t>(ReadU32(p));
+        number.whole = ReadLong(p);
         break;
     case FIELD_FLOAT: {
-        const uint32_t bits = ReadU32(p);
+        const uint32_t bits = ReadDword(p);
         std::memcpy(&number.real, &bits, sizeof number.real);
         break;
     }
@@ -343,7 +338,7 @@ Outcome CDecoding::NumberElements(const PayloadLayout& layout, Cursor& cursor, i
                 numbers[k] = Number(FIELD_FLOAT, p + 4 * k);
         } else if (words) {
             for (int k = 0; k < components; ++k)
-                numbers[k].whole = ReadU16(p + 2 * k);
+                numbers[k].whole = ReadWord(p + 2 * k);
         } else {
             for (int k = 0; k < components; p += FieldTypeSize(types[k]), ++k)
                 numbers[k] = Number(types[k], p);
@@ -388,8 +383,8 @@ Outcome CDecoding::KeyElements(const PayloadLayout& layout, Cursor& cursor, int6
     return outcome;
 }
 
-// Chunks inside the body, read by the walk's own rules: a header that does not fit, or a
-// length shorter than its header or longer than what is left, ends them.
+// Chunks inside the body, their headers read and their lengths judged as the walk reads and
+// judges them: a header that does not fit, or a length that does not fit what is left, ends them.
 Outcome CDecoding::SubChunks(Cursor& cursor, int nesting)
 {
     while (cursor.Left() > 0) {
@@ -400,21 +395,16 @@ Outcome CDecoding::SubChunks(Cursor& cursor, int nesting)
                  Plural(static_cast<uint64_t>(left), "byte follows", "bytes follow"));
             return STOPPED;
         }
-        BYTE header[HEADER_SIZE];
-        if (cursor.Read(header, HEADER_SIZE) < static_cast<size_t>(HEADER_SIZE)) {
+        WORD id;
+        LONG length;
+        if (!cursor.ReadHeader(id, length)) {
             Note("the file ends inside the header of a chunk at #%llX", static_cast<unsigned long long>(offset));
             return FILE_ENDED;
         }
-        const WORD id = ReadU16(header);
-        const LONG length = static_cast<LONG>(ReadU32(header + 2));
-        if (length < HEADER_SIZE) {
-            Note("[%x] at #%llX: length %d is shorter than the 6-byte header", id,
-                 static_cast<unsigned long long>(offset), length);
-            return STOPPED;
-        }
-        if (length > left) {
-            Note("[%x] at #%llX: length %d exceeds the %lld bytes left in its parent", id,
-                 static_cast<unsigned long long>(offset), length, static_cast<long long>(left));
+        if (!LengthFits(length, left)) {
+            char reason[96];
+            FormatLengthFault(reason, sizeof reason, length, left);
+            Note("[%x] at #%llX: %s", id, static_cast<unsigned long long>(offset), reason);
             return STOPPED;
         }
         const PayloadLayout* layout = FindPayloadLayout(id);
