@@ -28,11 +28,6 @@ bool IsTrack(WORD id)
     return id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK;
 }
 
-bool Equal(const char* a, const char* b)
-{
-    return a && std::strcmp(a, b) == 0;
-}
-
 } // namespace
 
 CPayloadWatch::CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyReader& body)
@@ -105,7 +100,7 @@ void CPayloadWatch::Field(const FieldLayout& field, const ValueNumber* numbers)
     if (field.type == FIELD_FLOAT && ChecksFloats())
         for (int i = 0; i < field.count; ++i)
             NonFinite(field.name, numbers[i].real, at + 4 * i);
-    if (id == GROUP && m_level == 1 && Equal(field.name, "count")) {
+    if (id == GROUP && m_level == 1 && field.id == FIELD_ID_COUNT) {
         m_count = numbers[0].whole;
     } else if (id == LOCAL && m_level == 1 && m_axesSeen < 3 && field.type == FIELD_FLOAT && field.count == 3) {
         for (int i = 0; i < 3; ++i)

@@ -60,8 +60,9 @@ TEST(ChunkVocabulary, LookupsAgreeWithTheTablesForEveryId)
             if (row->id == w)
                 payload = row;
         ASSERT_EQ(FindChunkName(w) == nullptr, name == nullptr) << std::hex << id;
-        if (name)
+        if (name) {
             ASSERT_STREQ(FindChunkName(w), name) << std::hex << id;
+        }
         ASSERT_EQ(IsContainerChunk(w), inList(g_containerChunks, w)) << std::hex << id;
         ASSERT_EQ(IsNamedChunk(w), inList(g_namedChunks, w)) << std::hex << id;
         ASSERT_EQ(FindPayloadKind(w), payload) << std::hex << id;
@@ -93,6 +94,54 @@ TEST(ChunkVocabulary, ChunkNames)
     EXPECT_STREQ(GetChunkName(0x4D4D), "MAIN3DS");
     EXPECT_STREQ(GetChunkName(0xA230), "MAP_BUMP");
     EXPECT_STREQ(GetChunkName(0xB00A), "<unknown>");
+}
+
+// A report names a chunk by the tree's name, else by what its payload is, else as unknown.
+TEST(ChunkVocabulary, ReportNames)
+{
+    struct Case {
+        WORD id;
+        const char* name;
+    };
+    for (Case c : {Case{0xB021, "rotation track"}, Case{0xB00A, "keyframer header"},
+                   Case{0x0012, "gamma-corrected colour (24-bit)"}, Case{0x4D4D, "MAIN3DS"}, Case{0xA230, "MAP_BUMP"},
+                   Case{0xB005, "INFO_BLOCK"}, Case{0x0000, "NULL_CHUNK"}, Case{0x7777, "<unknown>"}})
+        EXPECT_STREQ(GetReportName(c.id), c.name) << std::hex << c.id;
+    // The tree keeps its own names.
+    EXPECT_STREQ(GetChunkName(0xB021), "<unknown>");
+}
+
+// Where a chunk may stand: a row's place, an unnamed id's by its range, anywhere for the rest.
+TEST(ChunkVocabulary, WhereAChunkStands)
+{
+    struct Case {
+        const char* name;
+        int parent;
+        WORD child;
+        bool may;
+    };
+    for (Case c : {
+             Case{"RootAtTheFileLevel", FILE_LEVEL, 0x4D4D, true},
+             Case{"RootInsideTheEditor", 0x3D3D, 0x4D4D, false},
+             Case{"AnyChunkButARootNotAtTheFileLevel", FILE_LEVEL, 0x7777, false},
+             Case{"UnknownIdAnywhereElse", 0x4110, 0x7777, true},
+             Case{"MaterialInTheEditor", 0x3D3D, 0xAFFF, true},
+             Case{"MaterialInAnObject", 0x4000, 0xAFFF, false},
+             Case{"FaceListInAMesh", 0x4100, 0x4120, true},
+             Case{"GroupInTheFaceList", 0x4120, 0x4130, true},
+             Case{"GroupInTheMesh", 0x4100, 0x4130, false},
+             Case{"UnnamedMeshIdInAMesh", 0x4100, 0x41F0, true},
+             Case{"UnnamedMeshIdInALight", 0x4600, 0x41F0, false},
+             Case{"MapFileNameInABumpMap", 0xA230, 0xA300, true},
+             Case{"MapFileNameInAMaterial", 0xAFFF, 0xA300, false},
+             Case{"MapParameterNoRowNamesInAMask", 0xA34C, 0xA36F, true},
+             Case{"ColourAnywhere", 0xA010, 0x0011, true},
+             Case{"TrackInANode", 0xB002, 0xB021, true},
+             Case{"TrackInTheKeyframer", 0xB000, 0xB021, false},
+             Case{"NodeInTheKeyframer", 0xB000, 0xB007, true},
+         }) {
+        EXPECT_EQ(MayStandIn(c.parent, c.child), c.may) << c.name;
+    }
 }
 
 TEST(ChunkVocabulary, PayloadKinds)

@@ -4,6 +4,7 @@
 #include "values/PayloadLayouts.h"
 
 #include "platform/core/FileStream.h"
+#include "reader/ChunkVocabulary.h"
 #include "tests/support/ChunkWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 #include <string>
 
 using namespace fixture;
@@ -370,6 +372,19 @@ TEST(ValuesTable, RowsAreWellFormed)
         }
         for (int i = 0; i < layout->fieldCount; ++i)
             EXPECT_NE(layout->fields[i].type, FIELD_TERMS);
+        // A field is known by its id, and shown by its id's name.
+        for (const auto& [fields, count] : {std::pair{layout->fields, layout->fieldCount},
+                                            std::pair{layout->elementFields, layout->elementFieldCount}})
+            for (int i = 0; i < count; ++i) {
+                ASSERT_LT(fields[i].id, FIELD_IDS) << fields[i].name;
+                EXPECT_STREQ(g_fieldNames[fields[i].id], fields[i].name);
+            }
+        // The walk's array and the decoder's elements are one: the same element, of one size.
+        if (const ChunkPayloadKind* walk = FindPayloadKind(layout->id); walk && walk->payload == PAYLOAD_ARRAY) {
+            EXPECT_EQ(walk->size, ElementSize(*layout));
+            EXPECT_STREQ(walk->one, layout->element);
+            EXPECT_STREQ(walk->many, layout->elements);
+        }
     }
     EXPECT_EQ(FindPayloadLayout(0x4000), nullptr);
     EXPECT_EQ(FindPayloadLayout(0), nullptr);

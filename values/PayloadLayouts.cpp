@@ -1,14 +1,113 @@
 #include "values/PayloadLayouts.h"
 
+#include "reader/ChunkTables.h"
+
 #include <array>
 #include <iterator>
 
 // A list of fields and its length, for a row.
 #define FIELDS(list) list, static_cast<uint8_t>(std::size(list))
 #define NO_FIELDS nullptr, 0
-#define NO_ELEMENTS COUNT_NONE, nullptr, nullptr, NO_FIELDS
+#define NO_ELEMENTS COUNT_NONE, NO_FIELDS
+
+constexpr LPCTSTR g_fieldNames[FIELD_IDS] = {
+    "rgb",
+    "version",
+    "count",
+    "x axis",
+    "y axis",
+    "z axis",
+    "origin",
+    "name",
+    "range",
+    "scale",
+    "offset",
+    "frame",
+    "flags",
+    "reserved",
+    "key count",
+    "x",
+    "y",
+    "z",
+    "a",
+    "b",
+    "c",
+    "face",
+    "u",
+    "v",
+    "groups",
+    "terms",
+    "value",
+    "angle",
+    "axis",
+    "object",
+    "percent",
+    "material",
+    "colour",
+    "type",
+    "tiling",
+    "icon position",
+    "icon scale",
+    "planar size",
+    "cylinder height",
+    "position",
+    "target",
+    "hotspot",
+    "falloff",
+    "roll",
+    "multiplier",
+    "bank",
+    "lens",
+    "near",
+    "far",
+    "size",
+    "shading",
+    "file name",
+    "blur",
+    "revision",
+    "length",
+    "first",
+    "last",
+    "flags 1",
+    "flags 2",
+    "parent",
+    "pivot",
+    "min",
+    "max",
+    "id",
+    "tension",
+    "continuity",
+    "bias",
+    "ease-to",
+    "ease-from",
+};
 
 namespace {
+
+// A field of an id, under its id's name.
+constexpr FieldLayout F(FieldId id, FieldType type, uint8_t count, const ValueName* names = nullptr)
+{
+    return FieldLayout{g_fieldNames[id], type, count, names, id};
+}
+
+// A row, its names taken from the vocabulary's row of its id (which every layout must have: a
+// row without one does not compile).
+constexpr PayloadLayout Row(WORD id, const FieldLayout* fields, uint8_t fieldCount, CountRule count,
+                            const FieldLayout* elementFields, uint8_t elementFieldCount, bool subChunks)
+{
+    const ChunkIdFacts& facts = *FindChunkIdRow(id);
+    const bool elements = count != COUNT_NONE;
+    return PayloadLayout{id,
+                         facts.what,
+                         fields,
+                         fieldCount,
+                         count,
+                         elements ? facts.element : nullptr,
+                         elements ? facts.elements : nullptr,
+                         elementFields,
+                         elementFieldCount,
+                         subChunks};
+}
 
 // Bit names of the words that have them.
 const ValueName g_faceBits[] = {
@@ -35,85 +134,85 @@ const ValueName g_shadings[] = {
 const ValueName g_mappingTypes[] = {{0, "planar"}, {1, "cylindrical"}, {2, "spherical"}, {0, nullptr}};
 
 // Fields shared by several rows.
-const FieldLayout g_rgbFloat[] = {{"rgb", FIELD_FLOAT, 3}};
-const FieldLayout g_rgbByte[] = {{"rgb", FIELD_BYTE, 3}};
-const FieldLayout g_version[] = {{"version", FIELD_LONG, 1}};
-const FieldLayout g_count[] = {{"count", FIELD_WORD, 1}};
+const FieldLayout g_rgbFloat[] = {F(FIELD_ID_RGB, FIELD_FLOAT, 3)};
+const FieldLayout g_rgbByte[] = {F(FIELD_ID_RGB, FIELD_BYTE, 3)};
+const FieldLayout g_version[] = {F(FIELD_ID_VERSION, FIELD_LONG, 1)};
+const FieldLayout g_count[] = {F(FIELD_ID_COUNT, FIELD_WORD, 1)};
 const FieldLayout g_axes[] = {
-    {"x axis", FIELD_FLOAT, 3}, {"y axis", FIELD_FLOAT, 3}, {"z axis", FIELD_FLOAT, 3}, {"origin", FIELD_FLOAT, 3},
+    F(FIELD_ID_X_AXIS, FIELD_FLOAT, 3), F(FIELD_ID_Y_AXIS, FIELD_FLOAT, 3), F(FIELD_ID_Z_AXIS, FIELD_FLOAT, 3), F(FIELD_ID_ORIGIN, FIELD_FLOAT, 3),
 };
-const FieldLayout g_name[] = {{"name", FIELD_NAME, 0}};
-const FieldLayout g_floatRange[] = {{"range", FIELD_FLOAT, 1}};
-const FieldLayout g_scale[] = {{"scale", FIELD_FLOAT, 1}};
-const FieldLayout g_offset[] = {{"offset", FIELD_FLOAT, 1}};
-const FieldLayout g_frame[] = {{"frame", FIELD_LONG, 1}};
+const FieldLayout g_name[] = {F(FIELD_ID_NAME, FIELD_NAME, 0)};
+const FieldLayout g_floatRange[] = {F(FIELD_ID_RANGE, FIELD_FLOAT, 1)};
+const FieldLayout g_scale[] = {F(FIELD_ID_SCALE, FIELD_FLOAT, 1)};
+const FieldLayout g_offset[] = {F(FIELD_ID_OFFSET, FIELD_FLOAT, 1)};
+const FieldLayout g_frame[] = {F(FIELD_ID_FRAME, FIELD_LONG, 1)};
 // A track: its flags, 8 bytes that hold nothing known, and its count of keys.
 const FieldLayout g_track[] = {
-    {"flags", FIELD_FLAGS, 1, g_trackBits}, {"reserved", FIELD_RESERVED, 8}, {"key count", FIELD_DWORD, 1},
+    F(FIELD_ID_FLAGS, FIELD_FLAGS, 1, g_trackBits), F(FIELD_ID_RESERVED, FIELD_RESERVED, 8), F(FIELD_ID_KEY_COUNT, FIELD_DWORD, 1),
 };
 
 // Elements.
-const FieldLayout g_vertex[] = {{"x", FIELD_FLOAT, 1}, {"y", FIELD_FLOAT, 1}, {"z", FIELD_FLOAT, 1}};
-const FieldLayout g_vertexFlags[] = {{"flags", FIELD_FLAGS, 1}};
+const FieldLayout g_vertex[] = {F(FIELD_ID_X, FIELD_FLOAT, 1), F(FIELD_ID_Y, FIELD_FLOAT, 1), F(FIELD_ID_Z, FIELD_FLOAT, 1)};
+const FieldLayout g_vertexFlags[] = {F(FIELD_ID_FLAGS, FIELD_FLAGS, 1)};
 const FieldLayout g_face[] = {
-    {"a", FIELD_WORD, 1}, {"b", FIELD_WORD, 1}, {"c", FIELD_WORD, 1}, {"flags", FIELD_FLAGS, 1, g_faceBits},
+    F(FIELD_ID_A, FIELD_WORD, 1), F(FIELD_ID_B, FIELD_WORD, 1), F(FIELD_ID_C, FIELD_WORD, 1), F(FIELD_ID_FLAGS, FIELD_FLAGS, 1, g_faceBits),
 };
-const FieldLayout g_faceIndex[] = {{"face", FIELD_WORD, 1}};
-const FieldLayout g_mappingCoordinate[] = {{"u", FIELD_FLOAT, 1}, {"v", FIELD_FLOAT, 1}};
-const FieldLayout g_smoothing[] = {{"groups", FIELD_GROUPS, 1}};
+const FieldLayout g_faceIndex[] = {F(FIELD_ID_FACE, FIELD_WORD, 1)};
+const FieldLayout g_mappingCoordinate[] = {F(FIELD_ID_U, FIELD_FLOAT, 1), F(FIELD_ID_V, FIELD_FLOAT, 1)};
+const FieldLayout g_smoothing[] = {F(FIELD_ID_GROUPS, FIELD_GROUPS, 1)};
 
 // A key: its frame, which spline terms it holds, those terms, then its value.
-#define KEY_HEAD {"frame", FIELD_LONG, 1}, {"flags", FIELD_FLAGS, 1, g_splineTermBits}, {"terms", FIELD_TERMS, 0}
-const FieldLayout g_vectorKey[] = {KEY_HEAD, {"value", FIELD_FLOAT, 3}};
-const FieldLayout g_floatKey[] = {KEY_HEAD, {"value", FIELD_FLOAT, 1}};
-const FieldLayout g_rotationKey[] = {KEY_HEAD, {"angle", FIELD_FLOAT, 1}, {"axis", FIELD_FLOAT, 3}};
-const FieldLayout g_morphKey[] = {KEY_HEAD, {"object", FIELD_NAME, 0}};
+#define KEY_HEAD F(FIELD_ID_FRAME, FIELD_LONG, 1), F(FIELD_ID_FLAGS, FIELD_FLAGS, 1, g_splineTermBits), F(FIELD_ID_TERMS, FIELD_TERMS, 0)
+const FieldLayout g_vectorKey[] = {KEY_HEAD, F(FIELD_ID_VALUE, FIELD_FLOAT, 3)};
+const FieldLayout g_floatKey[] = {KEY_HEAD, F(FIELD_ID_VALUE, FIELD_FLOAT, 1)};
+const FieldLayout g_rotationKey[] = {KEY_HEAD, F(FIELD_ID_ANGLE, FIELD_FLOAT, 1), F(FIELD_ID_AXIS, FIELD_FLOAT, 3)};
+const FieldLayout g_morphKey[] = {KEY_HEAD, F(FIELD_ID_OBJECT, FIELD_NAME, 0)};
 const FieldLayout g_hideKey[] = {KEY_HEAD};
 #undef KEY_HEAD
 
-#define TRACK(id, what, key) {id, what, FIELDS(g_track), COUNT_LAST_FIELD, "key", "keys", FIELDS(key), false}
+#define TRACK(id, key) Row(id, FIELDS(g_track), COUNT_LAST_FIELD, FIELDS(key), false)
 
 // Rows with fields of their own.
-const FieldLayout g_percentWord[] = {{"percent", FIELD_SHORT, 1}};
-const FieldLayout g_percentFloat[] = {{"percent", FIELD_FLOAT, 1}};
-const FieldLayout g_materialGroup[] = {{"material", FIELD_NAME, 0}, {"count", FIELD_WORD, 1}};
-const FieldLayout g_meshColour[] = {{"colour", FIELD_BYTE, 1}};
+const FieldLayout g_percentWord[] = {F(FIELD_ID_PERCENT, FIELD_SHORT, 1)};
+const FieldLayout g_percentFloat[] = {F(FIELD_ID_PERCENT, FIELD_FLOAT, 1)};
+const FieldLayout g_materialGroup[] = {F(FIELD_ID_MATERIAL, FIELD_NAME, 0), F(FIELD_ID_COUNT, FIELD_WORD, 1)};
+const FieldLayout g_meshColour[] = {F(FIELD_ID_COLOUR, FIELD_BYTE, 1)};
 const FieldLayout g_mapping[] = {
-    {"type", FIELD_CHOICE, 1, g_mappingTypes}, {"tiling", FIELD_FLOAT, 2}, {"icon position", FIELD_FLOAT, 3},
-    {"icon scale", FIELD_FLOAT, 1}, {"x axis", FIELD_FLOAT, 3}, {"y axis", FIELD_FLOAT, 3},
-    {"z axis", FIELD_FLOAT, 3}, {"origin", FIELD_FLOAT, 3}, {"planar size", FIELD_FLOAT, 2},
-    {"cylinder height", FIELD_FLOAT, 1},
+    F(FIELD_ID_TYPE, FIELD_CHOICE, 1, g_mappingTypes), F(FIELD_ID_TILING, FIELD_FLOAT, 2), F(FIELD_ID_ICON_POSITION, FIELD_FLOAT, 3),
+    F(FIELD_ID_ICON_SCALE, FIELD_FLOAT, 1), F(FIELD_ID_X_AXIS, FIELD_FLOAT, 3), F(FIELD_ID_Y_AXIS, FIELD_FLOAT, 3),
+    F(FIELD_ID_Z_AXIS, FIELD_FLOAT, 3), F(FIELD_ID_ORIGIN, FIELD_FLOAT, 3), F(FIELD_ID_PLANAR_SIZE, FIELD_FLOAT, 2),
+    F(FIELD_ID_CYLINDER_HEIGHT, FIELD_FLOAT, 1),
 };
-const FieldLayout g_position[] = {{"position", FIELD_FLOAT, 3}};
+const FieldLayout g_position[] = {F(FIELD_ID_POSITION, FIELD_FLOAT, 3)};
 const FieldLayout g_spotlight[] = {
-    {"target", FIELD_FLOAT, 3}, {"hotspot", FIELD_FLOAT, 1}, {"falloff", FIELD_FLOAT, 1},
+    F(FIELD_ID_TARGET, FIELD_FLOAT, 3), F(FIELD_ID_HOTSPOT, FIELD_FLOAT, 1), F(FIELD_ID_FALLOFF, FIELD_FLOAT, 1),
 };
-const FieldLayout g_roll[] = {{"roll", FIELD_FLOAT, 1}};
-const FieldLayout g_multiplier[] = {{"multiplier", FIELD_FLOAT, 1}};
+const FieldLayout g_roll[] = {F(FIELD_ID_ROLL, FIELD_FLOAT, 1)};
+const FieldLayout g_multiplier[] = {F(FIELD_ID_MULTIPLIER, FIELD_FLOAT, 1)};
 const FieldLayout g_camera[] = {
-    {"position", FIELD_FLOAT, 3}, {"target", FIELD_FLOAT, 3}, {"bank", FIELD_FLOAT, 1}, {"lens", FIELD_FLOAT, 1},
+    F(FIELD_ID_POSITION, FIELD_FLOAT, 3), F(FIELD_ID_TARGET, FIELD_FLOAT, 3), F(FIELD_ID_BANK, FIELD_FLOAT, 1), F(FIELD_ID_LENS, FIELD_FLOAT, 1),
 };
-const FieldLayout g_cameraRanges[] = {{"near", FIELD_FLOAT, 1}, {"far", FIELD_FLOAT, 1}};
-const FieldLayout g_wireSize[] = {{"size", FIELD_FLOAT, 1}};
-const FieldLayout g_shading[] = {{"shading", FIELD_CHOICE, 1, g_shadings}};
-const FieldLayout g_fileName[] = {{"file name", FIELD_NAME, 0}};
-const FieldLayout g_tiling[] = {{"flags", FIELD_FLAGS, 1, g_tilingBits}};
-const FieldLayout g_blur[] = {{"blur", FIELD_FLOAT, 1}};
-const FieldLayout g_angle[] = {{"angle", FIELD_FLOAT, 1}};
+const FieldLayout g_cameraRanges[] = {F(FIELD_ID_NEAR, FIELD_FLOAT, 1), F(FIELD_ID_FAR, FIELD_FLOAT, 1)};
+const FieldLayout g_wireSize[] = {F(FIELD_ID_SIZE, FIELD_FLOAT, 1)};
+const FieldLayout g_shading[] = {F(FIELD_ID_SHADING, FIELD_CHOICE, 1, g_shadings)};
+const FieldLayout g_fileName[] = {F(FIELD_ID_FILE_NAME, FIELD_NAME, 0)};
+const FieldLayout g_tiling[] = {F(FIELD_ID_FLAGS, FIELD_FLAGS, 1, g_tilingBits)};
+const FieldLayout g_blur[] = {F(FIELD_ID_BLUR, FIELD_FLOAT, 1)};
+const FieldLayout g_angle[] = {F(FIELD_ID_ANGLE, FIELD_FLOAT, 1)};
 const FieldLayout g_keyframerHeader[] = {
-    {"revision", FIELD_WORD, 1}, {"file name", FIELD_NAME, 0}, {"length", FIELD_LONG, 1},
+    F(FIELD_ID_REVISION, FIELD_WORD, 1), F(FIELD_ID_FILE_NAME, FIELD_NAME, 0), F(FIELD_ID_LENGTH, FIELD_LONG, 1),
 };
-const FieldLayout g_frames[] = {{"first", FIELD_LONG, 1}, {"last", FIELD_LONG, 1}};
+const FieldLayout g_frames[] = {F(FIELD_ID_FIRST, FIELD_LONG, 1), F(FIELD_ID_LAST, FIELD_LONG, 1)};
 const FieldLayout g_nodeHeader[] = {
-    {"name", FIELD_NAME, 0}, {"flags 1", FIELD_FLAGS, 1, g_nodeBits1}, {"flags 2", FIELD_FLAGS, 1, g_nodeBits2},
-    {"parent", FIELD_NODE, 1},
+    F(FIELD_ID_NAME, FIELD_NAME, 0), F(FIELD_ID_FLAGS_1, FIELD_FLAGS, 1, g_nodeBits1), F(FIELD_ID_FLAGS_2, FIELD_FLAGS, 1, g_nodeBits2),
+    F(FIELD_ID_PARENT, FIELD_NODE, 1),
 };
-const FieldLayout g_pivot[] = {{"pivot", FIELD_FLOAT, 3}};
-const FieldLayout g_boundingBox[] = {{"min", FIELD_FLOAT, 3}, {"max", FIELD_FLOAT, 3}};
-const FieldLayout g_nodeId[] = {{"id", FIELD_WORD, 1}};
+const FieldLayout g_pivot[] = {F(FIELD_ID_PIVOT, FIELD_FLOAT, 3)};
+const FieldLayout g_boundingBox[] = {F(FIELD_ID_MIN, FIELD_FLOAT, 3), F(FIELD_ID_MAX, FIELD_FLOAT, 3)};
+const FieldLayout g_nodeId[] = {F(FIELD_ID_ID, FIELD_WORD, 1)};
 
 // A map block: the chunks of a map, read as values of the block.
-#define MAP(id, what) {id, what, NO_FIELDS, NO_ELEMENTS, true}
+#define MAP(id) Row(id, NO_FIELDS, NO_ELEMENTS, true)
 
 } // namespace
 
@@ -123,92 +222,91 @@ const ValueName g_splineTermBits[] = {
 };
 
 const FieldLayout g_splineTerms[5] = {
-    {"tension", FIELD_FLOAT, 1}, {"continuity", FIELD_FLOAT, 1}, {"bias", FIELD_FLOAT, 1},
-    {"ease-to", FIELD_FLOAT, 1}, {"ease-from", FIELD_FLOAT, 1},
+    F(FIELD_ID_TENSION, FIELD_FLOAT, 1), F(FIELD_ID_CONTINUITY, FIELD_FLOAT, 1), F(FIELD_ID_BIAS, FIELD_FLOAT, 1),
+    F(FIELD_ID_EASE_TO, FIELD_FLOAT, 1), F(FIELD_ID_EASE_FROM, FIELD_FLOAT, 1),
 };
 
-const PayloadLayout g_payloadLayouts[] = {
+constinit const PayloadLayout g_payloadLayouts[] = {
     // Colours, percentages, scale and versions.
-    {0x0002, "file version", FIELDS(g_version), NO_ELEMENTS, false},
-    {0x3D3E, "mesh version", FIELDS(g_version), NO_ELEMENTS, false},
-    {0x0010, "colour (float)", FIELDS(g_rgbFloat), NO_ELEMENTS, false},
-    {0x0011, "colour (24-bit)", FIELDS(g_rgbByte), NO_ELEMENTS, false},
-    {0x0012, "gamma-corrected colour (24-bit)", FIELDS(g_rgbByte), NO_ELEMENTS, false},
-    {0x0013, "gamma-corrected colour (float)", FIELDS(g_rgbFloat), NO_ELEMENTS, false},
-    {0x0030, "percentage (integer)", FIELDS(g_percentWord), NO_ELEMENTS, false},
-    {0x0031, "percentage (float)", FIELDS(g_percentFloat), NO_ELEMENTS, false},
-    {0x0100, "master scale", FIELDS(g_scale), NO_ELEMENTS, false},
+    Row(0x0002, FIELDS(g_version), NO_ELEMENTS, false),
+    Row(0x3D3E, FIELDS(g_version), NO_ELEMENTS, false),
+    Row(0x0010, FIELDS(g_rgbFloat), NO_ELEMENTS, false),
+    Row(0x0011, FIELDS(g_rgbByte), NO_ELEMENTS, false),
+    Row(0x0012, FIELDS(g_rgbByte), NO_ELEMENTS, false),
+    Row(0x0013, FIELDS(g_rgbFloat), NO_ELEMENTS, false),
+    Row(0x0030, FIELDS(g_percentWord), NO_ELEMENTS, false),
+    Row(0x0031, FIELDS(g_percentFloat), NO_ELEMENTS, false),
+    Row(0x0100, FIELDS(g_scale), NO_ELEMENTS, false),
     // Meshes.
-    {0x4110, "vertices", FIELDS(g_count), COUNT_LAST_FIELD, "vertex", "vertices", FIELDS(g_vertex), false},
-    {0x4111, "vertex flags", FIELDS(g_count), COUNT_LAST_FIELD, "vertex", "vertices", FIELDS(g_vertexFlags), false},
-    {0x4120, "faces", FIELDS(g_count), COUNT_LAST_FIELD, "face", "faces", FIELDS(g_face), false},
-    {0x4130, "material group", FIELDS(g_materialGroup), COUNT_LAST_FIELD, "face", "faces", FIELDS(g_faceIndex), false},
-    {0x4140, "mapping coordinates", FIELDS(g_count), COUNT_LAST_FIELD, "mapping coordinate", "mapping coordinates",
-     FIELDS(g_mappingCoordinate), false},
-    {0x4150, "smoothing groups", NO_FIELDS, COUNT_BODY, "face", "faces", FIELDS(g_smoothing), false},
-    {0x4160, "local axes", FIELDS(g_axes), NO_ELEMENTS, false},
-    {0x4165, "mesh colour", FIELDS(g_meshColour), NO_ELEMENTS, false},
-    {0x4170, "mapping parameters", FIELDS(g_mapping), NO_ELEMENTS, false},
+    Row(0x4110, FIELDS(g_count), COUNT_LAST_FIELD, FIELDS(g_vertex), false),
+    Row(0x4111, FIELDS(g_count), COUNT_LAST_FIELD, FIELDS(g_vertexFlags), false),
+    Row(0x4120, FIELDS(g_count), COUNT_LAST_FIELD, FIELDS(g_face), false),
+    Row(0x4130, FIELDS(g_materialGroup), COUNT_LAST_FIELD, FIELDS(g_faceIndex), false),
+    Row(0x4140, FIELDS(g_count), COUNT_LAST_FIELD, FIELDS(g_mappingCoordinate), false),
+    Row(0x4150, NO_FIELDS, COUNT_BODY, FIELDS(g_smoothing), false),
+    Row(0x4160, FIELDS(g_axes), NO_ELEMENTS, false),
+    Row(0x4165, FIELDS(g_meshColour), NO_ELEMENTS, false),
+    Row(0x4170, FIELDS(g_mapping), NO_ELEMENTS, false),
     // Lights and cameras.
-    {0x4600, "light", FIELDS(g_position), NO_ELEMENTS, false},
-    {0x4610, "spotlight", FIELDS(g_spotlight), NO_ELEMENTS, true},
-    {0x4620, "light off", NO_FIELDS, NO_ELEMENTS, false},
-    {0x4656, "spotlight roll", FIELDS(g_roll), NO_ELEMENTS, false},
-    {0x4659, "light inner range", FIELDS(g_floatRange), NO_ELEMENTS, false},
-    {0x465A, "light outer range", FIELDS(g_floatRange), NO_ELEMENTS, false},
-    {0x465B, "light multiplier", FIELDS(g_multiplier), NO_ELEMENTS, false},
-    {0x4700, "camera", FIELDS(g_camera), NO_ELEMENTS, true},
-    {0x4710, "camera cone shown", NO_FIELDS, NO_ELEMENTS, false},
-    {0x4720, "camera ranges", FIELDS(g_cameraRanges), NO_ELEMENTS, false},
+    Row(0x4600, FIELDS(g_position), NO_ELEMENTS, false),
+    Row(0x4610, FIELDS(g_spotlight), NO_ELEMENTS, true),
+    Row(0x4620, NO_FIELDS, NO_ELEMENTS, false),
+    Row(0x4656, FIELDS(g_roll), NO_ELEMENTS, false),
+    Row(0x4659, FIELDS(g_floatRange), NO_ELEMENTS, false),
+    Row(0x465A, FIELDS(g_floatRange), NO_ELEMENTS, false),
+    Row(0x465B, FIELDS(g_multiplier), NO_ELEMENTS, false),
+    Row(0x4700, FIELDS(g_camera), NO_ELEMENTS, true),
+    Row(0x4710, NO_FIELDS, NO_ELEMENTS, false),
+    Row(0x4720, FIELDS(g_cameraRanges), NO_ELEMENTS, false),
     // Materials and their maps.
-    {0xA000, "material name", FIELDS(g_name), NO_ELEMENTS, false},
-    {0xA081, "two-sided", NO_FIELDS, NO_ELEMENTS, false},
-    {0xA087, "wire size", FIELDS(g_wireSize), NO_ELEMENTS, false},
-    {0xA100, "shading", FIELDS(g_shading), NO_ELEMENTS, false},
-    MAP(0xA204, "specular map"),
-    MAP(0xA210, "opacity map"),
-    MAP(0xA220, "reflection map"),
-    MAP(0xA230, "bump map"),
-    MAP(0xA33A, "second texture map"),
-    MAP(0xA33C, "shininess map"),
-    MAP(0xA33D, "self-illumination map"),
-    MAP(0xA33E, "texture mask"),
-    MAP(0xA340, "second texture mask"),
-    MAP(0xA342, "opacity mask"),
-    MAP(0xA344, "bump mask"),
-    MAP(0xA346, "shininess mask"),
-    MAP(0xA348, "specular mask"),
-    MAP(0xA34A, "self-illumination mask"),
-    MAP(0xA34C, "reflection mask"),
-    {0xA300, "map file name", FIELDS(g_fileName), NO_ELEMENTS, false},
-    {0xA351, "map tiling", FIELDS(g_tiling), NO_ELEMENTS, false},
-    {0xA353, "map blur", FIELDS(g_blur), NO_ELEMENTS, false},
-    {0xA354, "map u scale", FIELDS(g_scale), NO_ELEMENTS, false},
-    {0xA356, "map v scale", FIELDS(g_scale), NO_ELEMENTS, false},
-    {0xA358, "map u offset", FIELDS(g_offset), NO_ELEMENTS, false},
-    {0xA35A, "map v offset", FIELDS(g_offset), NO_ELEMENTS, false},
-    {0xA35C, "map angle", FIELDS(g_angle), NO_ELEMENTS, false},
+    Row(0xA000, FIELDS(g_name), NO_ELEMENTS, false),
+    Row(0xA081, NO_FIELDS, NO_ELEMENTS, false),
+    Row(0xA087, FIELDS(g_wireSize), NO_ELEMENTS, false),
+    Row(0xA100, FIELDS(g_shading), NO_ELEMENTS, false),
+    MAP(0xA204),
+    MAP(0xA210),
+    MAP(0xA220),
+    MAP(0xA230),
+    MAP(0xA33A),
+    MAP(0xA33C),
+    MAP(0xA33D),
+    MAP(0xA33E),
+    MAP(0xA340),
+    MAP(0xA342),
+    MAP(0xA344),
+    MAP(0xA346),
+    MAP(0xA348),
+    MAP(0xA34A),
+    MAP(0xA34C),
+    Row(0xA300, FIELDS(g_fileName), NO_ELEMENTS, false),
+    Row(0xA351, FIELDS(g_tiling), NO_ELEMENTS, false),
+    Row(0xA353, FIELDS(g_blur), NO_ELEMENTS, false),
+    Row(0xA354, FIELDS(g_scale), NO_ELEMENTS, false),
+    Row(0xA356, FIELDS(g_scale), NO_ELEMENTS, false),
+    Row(0xA358, FIELDS(g_offset), NO_ELEMENTS, false),
+    Row(0xA35A, FIELDS(g_offset), NO_ELEMENTS, false),
+    Row(0xA35C, FIELDS(g_angle), NO_ELEMENTS, false),
     // The keyframer.
-    {0xB00A, "keyframer header", FIELDS(g_keyframerHeader), NO_ELEMENTS, false},
-    {0xB008, "frames", FIELDS(g_frames), NO_ELEMENTS, false},
-    {0xB009, "current frame", FIELDS(g_frame), NO_ELEMENTS, false},
-    {0xB010, "node header", FIELDS(g_nodeHeader), NO_ELEMENTS, false},
-    {0xB011, "instance name", FIELDS(g_name), NO_ELEMENTS, false},
-    {0xB013, "pivot", FIELDS(g_pivot), NO_ELEMENTS, false},
-    {0xB014, "bounding box", FIELDS(g_boundingBox), NO_ELEMENTS, false},
-    {0xB015, "morph smoothing", FIELDS(g_angle), NO_ELEMENTS, false},
-    TRACK(0xB020, "position track", g_vectorKey),
-    TRACK(0xB021, "rotation track", g_rotationKey),
-    TRACK(0xB022, "scale track", g_vectorKey),
-    TRACK(0xB023, "field of view track", g_floatKey),
-    TRACK(0xB024, "roll track", g_floatKey),
-    TRACK(0xB025, "colour track", g_vectorKey),
-    TRACK(0xB026, "morph track", g_morphKey),
-    TRACK(0xB027, "hotspot track", g_floatKey),
-    TRACK(0xB028, "falloff track", g_floatKey),
-    TRACK(0xB029, "hide track", g_hideKey),
-    {0xB030, "node id", FIELDS(g_nodeId), NO_ELEMENTS, false},
-    {0, nullptr, NO_FIELDS, NO_ELEMENTS, false},
+    Row(0xB00A, FIELDS(g_keyframerHeader), NO_ELEMENTS, false),
+    Row(0xB008, FIELDS(g_frames), NO_ELEMENTS, false),
+    Row(0xB009, FIELDS(g_frame), NO_ELEMENTS, false),
+    Row(0xB010, FIELDS(g_nodeHeader), NO_ELEMENTS, false),
+    Row(0xB011, FIELDS(g_name), NO_ELEMENTS, false),
+    Row(0xB013, FIELDS(g_pivot), NO_ELEMENTS, false),
+    Row(0xB014, FIELDS(g_boundingBox), NO_ELEMENTS, false),
+    Row(0xB015, FIELDS(g_angle), NO_ELEMENTS, false),
+    TRACK(0xB020, g_vectorKey),
+    TRACK(0xB021, g_rotationKey),
+    TRACK(0xB022, g_vectorKey),
+    TRACK(0xB023, g_floatKey),
+    TRACK(0xB024, g_floatKey),
+    TRACK(0xB025, g_vectorKey),
+    TRACK(0xB026, g_morphKey),
+    TRACK(0xB027, g_floatKey),
+    TRACK(0xB028, g_floatKey),
+    TRACK(0xB029, g_hideKey),
+    Row(0xB030, FIELDS(g_nodeId), NO_ELEMENTS, false),
+    {0, nullptr, NO_FIELDS, COUNT_NONE, nullptr, nullptr, NO_FIELDS, false},
 };
 
 const PayloadLayout* FindPayloadLayout(WORD id)
@@ -242,3 +340,4 @@ int ElementSize(const PayloadLayout& layout)
     }
     return size;
 }
+

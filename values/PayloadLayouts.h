@@ -24,6 +24,82 @@ enum FieldType : uint8_t {
     FIELD_RESERVED,  // bytes that hold nothing known, passed over
 };
 
+// What a field is, whatever it is called on output: code that looks for a field asks its id.
+enum FieldId : uint8_t {
+    FIELD_ID_RGB,
+    FIELD_ID_VERSION,
+    FIELD_ID_COUNT,
+    FIELD_ID_X_AXIS,
+    FIELD_ID_Y_AXIS,
+    FIELD_ID_Z_AXIS,
+    FIELD_ID_ORIGIN,
+    FIELD_ID_NAME,
+    FIELD_ID_RANGE,
+    FIELD_ID_SCALE,
+    FIELD_ID_OFFSET,
+    FIELD_ID_FRAME,
+    FIELD_ID_FLAGS,
+    FIELD_ID_RESERVED,
+    FIELD_ID_KEY_COUNT,
+    FIELD_ID_X,
+    FIELD_ID_Y,
+    FIELD_ID_Z,
+    FIELD_ID_A,
+    FIELD_ID_B,
+    FIELD_ID_C,
+    FIELD_ID_FACE,
+    FIELD_ID_U,
+    FIELD_ID_V,
+    FIELD_ID_GROUPS,
+    FIELD_ID_TERMS,
+    FIELD_ID_VALUE,
+    FIELD_ID_ANGLE,
+    FIELD_ID_AXIS,
+    FIELD_ID_OBJECT,
+    FIELD_ID_PERCENT,
+    FIELD_ID_MATERIAL,
+    FIELD_ID_COLOUR,
+    FIELD_ID_TYPE,
+    FIELD_ID_TILING,
+    FIELD_ID_ICON_POSITION,
+    FIELD_ID_ICON_SCALE,
+    FIELD_ID_PLANAR_SIZE,
+    FIELD_ID_CYLINDER_HEIGHT,
+    FIELD_ID_POSITION,
+    FIELD_ID_TARGET,
+    FIELD_ID_HOTSPOT,
+    FIELD_ID_FALLOFF,
+    FIELD_ID_ROLL,
+    FIELD_ID_MULTIPLIER,
+    FIELD_ID_BANK,
+    FIELD_ID_LENS,
+    FIELD_ID_NEAR,
+    FIELD_ID_FAR,
+    FIELD_ID_SIZE,
+    FIELD_ID_SHADING,
+    FIELD_ID_FILE_NAME,
+    FIELD_ID_BLUR,
+    FIELD_ID_REVISION,
+    FIELD_ID_LENGTH,
+    FIELD_ID_FIRST,
+    FIELD_ID_LAST,
+    FIELD_ID_FLAGS_1,
+    FIELD_ID_FLAGS_2,
+    FIELD_ID_PARENT,
+    FIELD_ID_PIVOT,
+    FIELD_ID_MIN,
+    FIELD_ID_MAX,
+    FIELD_ID_ID,
+    FIELD_ID_TENSION,
+    FIELD_ID_CONTINUITY,
+    FIELD_ID_BIAS,
+    FIELD_ID_EASE_TO,
+    FIELD_ID_EASE_FROM,
+    FIELD_IDS,  // how many there are
+};
+// The name of each field id, as the printers show it.
+extern const LPCTSTR g_fieldNames[FIELD_IDS];
+
 // A named bit of a FIELD_FLAGS word, or a named value of a FIELD_CHOICE word. Each list ends
 // with a null name.
 struct ValueName {
@@ -32,10 +108,11 @@ struct ValueName {
 };
 
 struct FieldLayout {
-    LPCTSTR name;    // "position", "key count"; in JSON with '_' for ' ' and '-'
+    LPCTSTR name;    // "position", "key count" (its id's name); in JSON with '_' for ' ' and '-'
     FieldType type;
     uint8_t count;   // the components of a number field (3 for x, y, z); a RESERVED field's bytes
     const ValueName* names = nullptr;  // FLAGS and CHOICE
+    FieldId id = FIELD_IDS;
 };
 
 // Where the number of a payload's elements comes from.
@@ -45,9 +122,10 @@ enum CountRule : uint8_t {
     COUNT_BODY,        // as many as the body holds
 };
 
+// A row's names (what it is, its elements) are the vocabulary's (reader/ChunkTables.h).
 struct PayloadLayout {
     WORD id;
-    LPCTSTR what;  // "vertices", "position track": what the payload is, whatever the vocabulary calls the id
+    LPCTSTR what;  // "vertices", "position track": what the payload is, whatever the tree calls the id
     const FieldLayout* fields;
     uint8_t fieldCount;
     CountRule count;
