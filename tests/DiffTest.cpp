@@ -22,7 +22,7 @@ using namespace fixture;
 
 namespace {
 
-constexpr uint16_t MAIN3DS = 0x4D4D, VERSION = 0x0002, EDIT3DS = 0x3D3D, MAT_ENTRY = 0xAFFF, MAT_NAME = 0xA000,
+constexpr uint16_t MAIN3DS = 0x4D4D, VERSION = 0x0002, EDIT3DS = 0x3D3D, MAT_BLOCK = 0xAFFF, MAT_NAME = 0xA000,
                    EDIT_OBJECT = 0x4000, OBJ_TRIMESH = 0x4100, TRI_VERTEXLIST = 0x4110, OBJ_PARAM = 0xB010, LIGHT = 0x4600,
                    COLOR_F = 0x0010, UNKNOWN = 0x7777;
 
@@ -38,7 +38,7 @@ struct Scene {
         if (insertFront)
             edit += Chunk(UNKNOWN, I32(42));
         for (const std::string& material : materials)
-            edit += Chunk(MAT_ENTRY, Chunk(MAT_NAME, Name(material)));
+            edit += Chunk(MAT_BLOCK, Chunk(MAT_NAME, Name(material)));
         Bytes list = U16(static_cast<uint16_t>(vertices.size() / 3));
         for (float v : vertices)
             list += F32(v);
@@ -165,36 +165,36 @@ std::vector<DiffCase> AllDiffCases()
         // Two unnamed materials, the first with a node header where none belongs: that header
         // gone, each material is still compared with its own.
         {"StrayNodeHeaderNamesNoContainer",
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(OBJ_PARAM, Name("X") + U16(0) + U16(0) + U16(0xFFFF)) + Chunk(UNKNOWN, I32(1))) +
-                            Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(2)))),
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) + Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(3)))), 0,
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(OBJ_PARAM, Name("X") + U16(0) + U16(0) + U16(0xFFFF)) + Chunk(UNKNOWN, I32(1))) +
+                            Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(2)))),
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(1))) + Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(3)))), 0,
          "removed MAT_BLOCK / OBJ_PARAM \"X\"\n"
          "changed MAT_BLOCK / [7777] <unknown> {bytes: 4 bytes: 02 00 00 00 -> 4 bytes: 03 00 00 00}\n"},
         // Of two unnamed materials, the first gone and the second changed: the one left is
         // compared with the one it is like, not with the first.
         {"OfTwoLikeSiblingsTheOneItIsLike",
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) +
-                            Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN + 1, I32(3)))),
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(2)))), 0,
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(1))) +
+                            Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN + 1, I32(3)))),
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(2)))), 0,
          "removed MAT_BLOCK\nremoved MAT_BLOCK / [7778] <unknown>\n"},
         // Of two unnamed materials the first emptied: the empty one that stays is not moved past
         // its copy.
         {"NoMovePastACopy",
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) + Chunk(MAT_ENTRY) + Chunk(UNKNOWN + 1, I32(2))),
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY) + Chunk(MAT_ENTRY)), 0,
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(1))) + Chunk(MAT_BLOCK) + Chunk(UNKNOWN + 1, I32(2))),
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK) + Chunk(MAT_BLOCK)), 0,
          "removed MAT_BLOCK / [7777] <unknown>\nremoved [7778] <unknown>\n"},
         // Of two unnamed materials sharing no child with the one left, that one is the second,
         // the one of its length.
         {"OfTwoLikeSiblingsTheOneOfItsLength",
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1)) + Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN, I32(3))) +
-                            Chunk(MAT_ENTRY, Chunk(UNKNOWN + 1, I32(1)))),
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY)), 0, "removed MAT_BLOCK\nremoved MAT_BLOCK / [7778] <unknown>\n"},
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(1)) + Chunk(UNKNOWN, I32(2)) + Chunk(UNKNOWN, I32(3))) +
+                            Chunk(MAT_BLOCK, Chunk(UNKNOWN + 1, I32(1)))),
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK)), 0, "removed MAT_BLOCK\nremoved MAT_BLOCK / [7778] <unknown>\n"},
         // Two empty materials, the first emptied, with an editor emptied between them: neither
         // the material nor the editor moved.
         {"NoMoveAcrossCopies",
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY, Chunk(UNKNOWN, I32(1))) + Chunk(EDIT3DS, Chunk(UNKNOWN + 1, I32(2))) +
-                            Chunk(MAT_ENTRY) + Chunk(VERSION, I32(3)) + Chunk(UNKNOWN + 2, I32(4))),
-         Chunk(MAIN3DS, Chunk(MAT_ENTRY) + Chunk(EDIT3DS) + Chunk(MAT_ENTRY) + Chunk(VERSION, I32(3))), 0,
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(UNKNOWN, I32(1))) + Chunk(EDIT3DS, Chunk(UNKNOWN + 1, I32(2))) +
+                            Chunk(MAT_BLOCK) + Chunk(VERSION, I32(3)) + Chunk(UNKNOWN + 2, I32(4))),
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK) + Chunk(EDIT3DS) + Chunk(MAT_BLOCK) + Chunk(VERSION, I32(3))), 0,
          "removed MAT_BLOCK / [7777] <unknown>\nremoved EDIT3DS / [7778] <unknown>\nremoved [7779] <unknown>\n"},
         // Of two lights, the one left holds the first one's position and the second one's length.
         {"OfTwoLikeSiblingsTheOneWithItsValues",
