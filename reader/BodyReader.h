@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/core/FileStream.h"
-#include "reader/ChunkBytes.h"
 #include "platform/core/WinTypes.h"
+#include "reader/ChunkBytes.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -83,6 +83,7 @@ inline constexpr ChunkPlaceParents g_placeParents[] = {
     {ChunkId::KEY_FRAMER, ChunkId::KEY_FRAMER},
     {ChunkId::AMBIENT_NODE, ChunkId::SPOTLIGHT_NODE},
 };
+static_assert(sizeof g_placeParents / sizeof g_placeParents[0] == IN_NODE + 1, "a row for each place, in its order");
 
 // Where an id that no row names stands, by the range it falls in: exporters number a kind's
 // chunks next to it. The first range that holds an id wins.
