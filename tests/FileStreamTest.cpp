@@ -85,9 +85,9 @@ TEST(FileStream, EmptyFileAndZeroByteRead)
     EXPECT_TRUE(stream.IsEof());
 }
 
-// The stream sees the file through a window of a kilobyte after a jump, growing to a few hundred
-// kilobytes as reads go on: reads that straddle a window's edge, or span many windows, get
-// every byte in its place.
+// The stream sees the file through a window of a few hundred bytes after a jump, growing to a
+// few hundred kilobytes as reads go on: reads that straddle a window's edge, or span many
+// windows, get every byte in its place.
 TEST(FileStream, ReadsAcrossWindows)
 {
     std::string bytes(5 * 1024 * 1024 + 123, '\0');

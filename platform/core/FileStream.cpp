@@ -19,7 +19,7 @@ namespace {
 // from the last is read twice as long, up to the largest: a walk through many small chunks reads
 // the file in large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
 constexpr size_t FIRST_WINDOW = size_t{64} << 10;
-constexpr size_t SMALLEST_WINDOW = size_t{1} << 10;
+constexpr size_t SMALLEST_WINDOW = 256;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
 
 // A file that is not in the page cache. The system sees a walk's kilobyte after each jump as a
@@ -70,7 +70,14 @@ bool CFileStream::Open(LPCTSTR path)
 int CFileStream::OpenFile(LPCTSTR path)
 {
     // O_NONBLOCK so that opening a FIFO cannot wait for a writer; it is refused below anyway.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // Looking into a file is no use of it that its access time should record, and without the
+    // access time each read is cheaper: a walk that jumps over bodies makes a read per jump,
+    // each about a sixth dearer with it (measured on the benchmarks' scene). Only the file's
+    // owner may ask: for anyone else the file is opened as usual.
+    int fd = open(path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(path, flags);
     if (fd < 0)
         return errno;
     struct stat st;
