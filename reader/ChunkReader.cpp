@@ -198,7 +198,17 @@ bool CChunkReader::ReadChild(CChunkSink& sink, LONGLONG end, int depth)
 {
     size_t ahead;
     const BYTE* bytes = m_file->Ahead(ahead);
-    const LONGLONG p = ahead >= HEADER_SIZE ? PassLeaves(sink, depth, end, bytes, ahead) : m_file->Tell();
+    // A run of plain leaves is passed in its own loop; a chunk of any other kind (a container,
+    // as every level of a deeply nested file is) goes straight to the stream's reading, without
+    // that loop's set-up.
+    if (ahead < HEADER_SIZE)
+        return ReadNext(sink, end, depth);
+    const ChunkKind& kind = DescribeChunk(ReadWord(bytes));
+    if (!kind.plain)
+        return kind.container && !kind.payload && !kind.named && !m_chunkLabels
+                   ? EnterContainer(sink, end, depth, bytes, kind)
+                   : ReadNext(sink, end, depth);
+    const LONGLONG p = PassLeaves(sink, depth, end, bytes, ahead);
     if (m_state != WALKING)
         return false;
     return p == end || ReadNext(sink, end, depth);
@@ -256,6 +266,35 @@ __attribute__((noinline)) LONGLONG CChunkReader::PassLeaves(CChunkSink& sink, in
     }
     m_file->Seek(p - m_file->Tell());
     return p;
+}
+
+// A container whose body begins with its sub-chunks (no payload, no name), its header whole in
+// the stream's window, for a sink that wants no label built for it (it writes its own, or shows
+// none): its line, and down into it, as ReadNext would do it but with nothing else to read. One
+// that does not fit is ReadNext's to say.
+bool CChunkReader::EnterContainer(CChunkSink& sink, LONGLONG end, int depth, const BYTE* bytes, const ChunkKind& kind)
+{
+    const LONGLONG p = m_file->Tell();
+    const LONG length = ReadLong(bytes + 2);
+    if (length < HEADER_SIZE || length > end - p)
+        return ReadNext(sink, end, depth);
+    m_file->Seek(HEADER_SIZE);
+    ChunkFacts chunk;
+    chunk.id = ReadWord(bytes);
+    chunk.name = kind.name;
+    chunk.offset = p;
+    chunk.size = length;
+    chunk.named = false;
+    chunk.storedName = {};
+    chunk.rest = p + HEADER_SIZE;
+    chunk.payload.kind = PayloadFacts::NONE;
+    sink.AddChunk(depth, std::string_view(), chunk);
+    if (sink.IsRefused()) {
+        sink.EndChunk(depth);
+        m_state = SINK_REFUSED;
+        return false;
+    }
+    return Descend(sink, depth, chunk, true, length);
 }
 
 // Reads the next child through the stream: its header, its fit, and the rest.
@@ -437,7 +476,7 @@ void CChunkReader::AddLines(CChunkSink& sink, int depth, std::string_view label,
     }
 }
 
-bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk, bool container, LONG unread)
+__attribute__((always_inline)) inline bool CChunkReader::Descend(CChunkSink& sink, int depth, const ChunkFacts& chunk, bool container, LONG unread)
 {
     // A body passed over may hold the file's end: a leaf's, or a container's leading array.
     m_skipped.id = chunk.id;

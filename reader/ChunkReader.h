@@ -82,6 +82,7 @@ private:
     bool ReadChild(CChunkSink& sink, LONGLONG end, int depth);
     bool ReadHeader(WORD& id, LONG& length);
     LONGLONG PassLeaves(CChunkSink& sink, int depth, LONGLONG end, const BYTE* bytes, size_t ahead);
+    bool EnterContainer(CChunkSink& sink, LONGLONG end, int depth, const BYTE* bytes, const ChunkKind& kind);
     bool ReadNext(CChunkSink& sink, LONGLONG end, int depth);
     bool ReadChunk(CChunkSink& sink, int depth, const ChunkKind& kind, ChunkFacts& chunk);
     // The line of a chunk whose length does not fit in what is left of its parent's body.

@@ -124,6 +124,95 @@ TEST(SinkContract, HoldsOnGeneratedFiles)
     }
 }
 
+// What a sink is told of each chunk, whether it wants labels built, writes them itself or wants
+// none: the walk takes the cheaper ways where no label is to be built (a container with nothing
+// before its sub-chunks goes straight down), and those must find what the others find. The sink
+// may refuse at its refuseAt-th chunk, as a printer whose output failed does.
+class CFactsSink final : public CChunkSink {
+public:
+    enum Labels { BUILT, WRITTEN, NONE };
+    CFactsSink(Labels labels, int refuseAt) : m_labels(labels), m_refuseAt(refuseAt) {}
+
+    void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        Facts("chunk", depth, chunk);
+        // The sink that writes its own labels gets those of the root and of the chunks with a
+        // stored name alone; the one that wants none, none.
+        EXPECT_EQ(label.empty(), m_labels == NONE || (m_labels == WRITTEN && depth > 0 && !chunk.named)) << label;
+        if (++m_chunks == m_refuseAt)
+            Refuse(REFUSAL_OUTPUT);
+    }
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override
+    {
+        AddChunk(depth, label, chunk);
+        lines += "end " + std::to_string(depth) + "\n";
+    }
+    void EndChunk(int depth) override { lines += "end " + std::to_string(depth) + "\n"; }
+    void AddDetail(int depth, std::string_view text, const PayloadFacts&) override
+    {
+        lines += "detail " + std::to_string(depth) + " " + std::string(text) + "\n";
+    }
+    void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
+    {
+        lines += "diagnostic " + std::to_string(depth) + " " + std::string(text) + " (" + std::string(facts.reason) +
+                 ") " + std::to_string(facts.offset) + " " + std::to_string(facts.chunk.offset) + "\n";
+    }
+    void End(LONGLONG size) override { lines += "end of file " + std::to_string(size) + "\n"; }
+    bool WantsLabels() const override { return m_labels != NONE; }
+    bool WritesChunkLabels() const override { return m_labels == WRITTEN; }
+
+    std::string lines;
+
+private:
+    void Facts(const char* what, int depth, const ChunkFacts& chunk)
+    {
+        lines += std::string(what) + " " + std::to_string(depth) + " " + std::to_string(chunk.id) + " " + chunk.name +
+                 " " + std::to_string(chunk.offset) + " " + std::to_string(chunk.size) + " " +
+                 std::to_string(chunk.rest) + " " + (chunk.named ? "named " : "") +
+                 std::to_string(chunk.payload.kind) + "\n";
+    }
+
+    Labels m_labels;
+    int m_refuseAt;
+    int m_chunks = 0;
+};
+
+std::string WalkFacts(const Bytes& bytes, CFactsSink::Labels labels, int refuseAt)
+{
+    TempFile file(bytes);
+    CFactsSink sink(labels, refuseAt);
+    CChunkReader().Load(file.Path().c_str(), sink);
+    return sink.lines;
+}
+
+TEST(SinkContract, LabelsOrNoneTheWalkFindsTheSame)
+{
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        const Bytes bytes = CDamagedFiles(seed).File();
+        // Every file walked whole, and one in three refused at one of its first chunks.
+        const int refuseAt = seed % 3 == 0 ? static_cast<int>(seed / 3 % 12) + 1 : 0;
+        const std::string built = WalkFacts(bytes, CFactsSink::BUILT, refuseAt);
+        ASSERT_FALSE(testing::Test::HasFailure()) << "seed " << seed;
+        ASSERT_EQ(WalkFacts(bytes, CFactsSink::WRITTEN, refuseAt), built) << "seed " << seed;
+        ASSERT_EQ(WalkFacts(bytes, CFactsSink::NONE, refuseAt), built) << "seed " << seed;
+    }
+    // Containers nested deeper than a window reaches, cut short and refused in the middle.
+    constexpr int LEVELS = 50000;
+    const Bytes inner = Chunk(0xB000, Chunk(0xB008));
+    Bytes deep = Header(0x4D4D, static_cast<LONG>(6 * (LEVELS + 1) + inner.size()));
+    for (int level = 0; level < LEVELS; ++level)
+        deep += Header(level % 2 ? 0x3D3D : 0xAFFF, static_cast<LONG>(6 * (LEVELS - level) + inner.size()));
+    deep += inner;
+    for (const size_t cut : {deep.size(), deep.size() / 2 + 1, size_t{70000}}) {
+        const Bytes file = deep.substr(0, cut);
+        for (const int refuseAt : {0, 30000}) {
+            const std::string built = WalkFacts(file, CFactsSink::BUILT, refuseAt);
+            EXPECT_EQ(WalkFacts(file, CFactsSink::WRITTEN, refuseAt), built) << cut << " " << refuseAt;
+            EXPECT_EQ(WalkFacts(file, CFactsSink::NONE, refuseAt), built) << cut << " " << refuseAt;
+        }
+    }
+}
+
 // The scopes of a small file, the early ends included: a chunk that does not fit closes its
 // parent, a file that ends closes every chunk, and the root closes after the last line inside it.
 struct ScopeCase {
