@@ -1,9 +1,9 @@
 // kivrel-dump's input side, whole processes:
 //   stream  a dense file piped through cat against the same file read by name: wall time and the
 //           dump's peak resident memory, in one run, the two ways interleaved;
-//   windows the dump over many small files, the dense file and the scene, page cache warm and
-//           cold, for one or more dump binaries (to set one way of reading windows against
-//           another); on the dense file and the scene against the floors as programs
+//   windows the dump over many small files, the dense and deep files and the scene, page cache
+//           warm and cold, for one or more dump binaries (to set one way of reading windows
+//           against another); on the dense and deep files and the scene against the floors as programs
 //           (kivrel-floor: the walk floor for --quiet, the output floor for text), each ratio
 //           taken pair by pair within the run. The commands of a row run in turn, once each,
 //           then again. With --spaced, instead: --quiet over three files of 170 MB whose
@@ -159,6 +159,24 @@ void DropFromCache(const std::string& path)
     close(fd);
 }
 
+// Brings the file into the page cache as reading it from the disk does: dropped, then read
+// through in large blocks, so that the system's read-ahead fills the cache in large pieces.
+// A file just written is cached page by page instead, and a walk over a memory map of it takes
+// a fault for every few pages it touches, where it takes one for a large piece of a file read in
+// (the scene's floor: about 1,460 faults as written, 910 once read, 6.6 against 4 ms): the warm
+// series start from the state in which the floor is the faster, whatever ran before.
+void WarmByReading(const std::string& path)
+{
+    DropFromCache(path);
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    std::vector<char> block(size_t{1} << 20);
+    while (read(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+}
+
 int Stream(long long size, int runs, const std::string& dump)
 {
     // The largest tree a root's 32-bit length allows is 2 GiB less a byte: a dense root of
@@ -282,16 +300,23 @@ int Windows(int runs, bool spaced, std::vector<std::string> dumps)
     struct Set {
         const char* name;
         std::vector<std::string> files;
+        std::vector<const char*> modes;
     };
-    std::vector<Set> sets{{"1,540 small", small}, {"dense", {bench::BenchFilePath(0)}}, {"scene", {bench::BenchFilePath(2)}}};
-    std::vector<const char*> modes{"--quiet", "text"};
+    const std::vector<const char*> both{"--quiet", "text"}, quiet{"--quiet"};
+    // The deep file for the walk's cost per level of nesting: --quiet alone (its text is a
+    // million lines of indentation, the printer's cost, not the walk's).
+    std::vector<Set> sets{{"1,540 small", small, both},
+                          {"dense", {bench::BenchFilePath(0)}, both},
+                          {"deep", {bench::BenchFilePath(1)}, quiet},
+                          {"scene", {bench::BenchFilePath(2)}, both}};
     if (spaced) {
         const std::vector<std::string> files = SpacedFiles();
-        sets = {{"about 30 KB apart", {files[0]}}, {"about 100 KB apart", {files[1]}}, {"about 1 MB apart", {files[2]}}};
-        modes = {"--quiet"};
+        sets = {{"about 30 KB apart", {files[0]}, quiet},
+                {"about 100 KB apart", {files[1]}, quiet},
+                {"about 1 MB apart", {files[2]}, quiet}};
     }
     for (const Set& set : sets) {
-        for (const char* mode : modes) {
+        for (const char* mode : set.modes) {
             std::vector<std::vector<std::string>> commands;
             for (const std::string& dump : dumps) {
                 std::vector<std::string> argv{dump};
@@ -304,6 +329,8 @@ int Windows(int runs, bool spaced, std::vector<std::string> dumps)
             if (floored)
                 commands.push_back({KIVREL_FLOOR_PATH, std::strcmp(mode, "text") == 0 ? "text" : "walk", set.files[0]});
             for (bool cold : {false, true}) {
+                if (!cold && floored)
+                    WarmByReading(set.files[0]);
                 std::vector<std::vector<Run>> results(commands.size());
                 for (int i = 0; i < runs + 1; ++i) {
                     for (size_t c = 0; c < commands.size(); ++c) {

@@ -15,14 +15,18 @@ namespace {
 
 // The first window is large enough for most whole files, so that a small file costs one read
 // and its end is known without another fstat. After a jump only the next few headers are
-// wanted, so the window read there is a kilobyte from the position. Each window that carries on
-// from the last is read twice as long, up to the largest: a walk through many small chunks reads
-// the file in large blocks, and a walk that seeks over large bodies reads a kilobyte per jump.
+// wanted, so the window read there is SMALLEST_WINDOW bytes from the position. Each window that
+// carries on from the last is read twice as long, up to the largest: a walk through many small
+// chunks reads the file in large blocks, and a walk that seeks over large bodies reads a few
+// hundred bytes per jump. What a read copies out of the page cache costs more than the call
+// once it passes a few cache lines: on a scene with a header after each body of some 20 KB,
+// 256 bytes after a jump read in 0.90 of the time a kilobyte took, where 128 bytes made more
+// reads (the next headers lie further on) and 512 copied more, both slower.
 constexpr size_t FIRST_WINDOW = size_t{64} << 10;
 constexpr size_t SMALLEST_WINDOW = 256;
 constexpr size_t LARGEST_WINDOW = size_t{256} << 10;
 
-// A file that is not in the page cache. The system sees a walk's kilobyte after each jump as a
+// A file that is not in the page cache. The system sees a walk's few bytes after each jump as a
 // random read and fetches that page alone: a scene with a header every few dozen kilobytes then
 // costs one wait on the disk per header, several thousand in all, where reading the whole file
 // through takes a few dozen large reads. Reading more after a jump (a page, two) does not help
