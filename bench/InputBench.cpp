@@ -161,10 +161,11 @@ void DropFromCache(const std::string& path)
 
 // Brings the file into the page cache as reading it from the disk does: dropped, then read
 // through in large blocks, so that the system's read-ahead fills the cache in large pieces.
-// A file just written is cached page by page instead, and a walk over a memory map of it takes
-// a fault for every few pages it touches, where it takes one for a large piece of a file read in
-// (the scene's floor: about 1,460 faults as written, 910 once read, 6.6 against 4 ms): the warm
-// series start from the state in which the floor is the faster, whatever ran before.
+// A file just written, or read ahead at the stream's asking, is cached in small pieces instead,
+// and a walk over a memory map of it takes a fault for every few pages it touches, where it
+// takes one for a large piece of a file read in (the scene's floor: 1,460 to 2,835 faults and
+// 6.6 to 7.8 ms as written, 558 faults and 2 to 3 ms once read): the warm series start from the
+// state in which the floor is the faster, whatever ran before.
 void WarmByReading(const std::string& path)
 {
     DropFromCache(path);
