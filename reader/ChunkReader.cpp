@@ -276,7 +276,7 @@ bool CChunkReader::EnterContainer(CChunkSink& sink, LONGLONG end, int depth, con
 {
     const LONGLONG p = m_file->Tell();
     const LONG length = ReadLong(bytes + 2);
-    if (length < HEADER_SIZE || length > end - p)
+    if (!LengthFits(length, end - p))
         return ReadNext(sink, end, depth);
     m_file->Seek(HEADER_SIZE);
     ChunkFacts chunk;
