@@ -406,6 +406,30 @@ TEST_P(ChangingFile, GrownFileReadsOnIntoTheNewBytes)
     EXPECT_EQ(stream.Tell(), static_cast<LONGLONG>(bytes.size()));
 }
 
+// Looking into a file is no use of it: reading it leaves its access time as it was, where the
+// file's owner reads it (the system lets no one else ask for that). Set an access time older
+// than the modification time, which a read would otherwise bring up to date (relatime).
+TEST(FileStream, ReadingLeavesTheAccessTime)
+{
+    const std::string bytes = Pattern(200000);
+    TempFile file(bytes);
+    struct stat before;
+    ASSERT_EQ(stat(file.Path().c_str(), &before), 0);
+    if (before.st_uid != geteuid())
+        GTEST_SKIP() << "the test does not own " << file.Path();
+    const struct timespec times[2] = {{before.st_mtim.tv_sec - 100000, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.Path().c_str(), times, 0), 0);
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path().c_str()));
+    std::string all(bytes.size(), '\0');
+    ASSERT_EQ(stream.Read(all.data(), all.size()), bytes.size());
+    EXPECT_EQ(all, bytes);
+    stream.Close();
+    struct stat after;
+    ASSERT_EQ(stat(file.Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_atim.tv_sec, times[0].tv_sec);
+}
+
 TEST(FileStream, OpensRegularFilesOnly)
 {
     char dir[] = "/tmp/kivrel-stream-XXXXXX";
