@@ -5,7 +5,7 @@
 #pragma once
 
 #include "check/Finding.h"
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 
 #include <bitset>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "check/CheckSink.h"
 #include "check/FindingPrinter.h"
 #include "text/Escape.h"
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "text/StandardDescriptors.h"
 #include "reader/ChunkReader.h"
 

@@ -574,12 +574,6 @@ private:
 
 } // namespace
 
-std::string FloatJson(float value)
-{
-    char text[FLOAT_ROOM];
-    return std::string(text, WriteJsonFloat(text, value));
-}
-
 void CompareValues(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out)
 {
     CComparer(old, now, tolerance, out).Run();

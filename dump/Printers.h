@@ -3,7 +3,7 @@
 // per open chunk, for the parent of each line). A printer whose output failed takes no more.
 #pragma once
 
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "platform/core/Array.h"
 #include "reader/ChunkSink.h"
 #include "values/PayloadLayouts.h"

@@ -29,7 +29,7 @@ char* Copy(char* out, std::string_view text)
     return out + text.size();
 }
 
-// Numbers with std::to_chars, not reader/LabelFormat's: the many calls here would change how
+// Numbers with std::to_chars, not text/Numbers.h's inline writers: the many calls here would change how
 // the compiler inlines those in the walk's path, which every dump takes.
 char* Decimal(char* out, int64_t value)
 {
@@ -46,7 +46,7 @@ char* Hex4Digits(char* out, unsigned value)
     return out + 4;
 }
 
-// A name from the layout table. Not reader/LabelFormat's PutText: its many calls here would
+// A name from the layout table. Not text/Numbers.h's PutText: its many calls here would
 // change how the compiler inlines that one in the walk's path.
 char* Put(char* out, LPCTSTR text)
 {

@@ -3,7 +3,7 @@
 // printed one element at a time.
 #pragma once
 
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "values/ValueSink.h"
 
 #include <cstdint>

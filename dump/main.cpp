@@ -4,7 +4,7 @@
 #include "batch/Jobs.h"
 #include "batch/ResumeLog.h"
 #include "batch/RunSummary.h"
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"

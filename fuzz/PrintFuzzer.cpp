@@ -5,7 +5,7 @@
 // text, and JSON Lines that hold the same items, each with its index and its parent's. With
 // --values the same again: the tree, the diagnostics and the items unchanged, a values object on
 // exactly the chunks whose payload has a layout, each element of the text in the JSON.
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "fuzz/ScratchFile.h"

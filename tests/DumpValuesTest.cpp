@@ -1,6 +1,6 @@
 // kivrel-dump --values: the values under their chunks in text, in their chunks' objects in JSON,
 // and nothing else of the dump changed by them.
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"
