@@ -13,10 +13,6 @@
 #include <string_view>
 #include <vector>
 
-// The version of the JSON forms: it changes only when a key changes its meaning or goes away,
-// never for a key added (dist/kivrel-dump.schema.json describes them).
-constexpr int JSON_FORMAT_VERSION = 1;
-
 class CDumpSink : public CChunkSink {
 public:
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) final;

@@ -2,12 +2,16 @@
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/Run.h"
 #include "text/Escape.h"
+#include "text/JsonWriter.h"
+#include "text/SchemaVersions.h"
 #include "text/Numbers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <fstream>
+#include <set>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -109,5 +113,91 @@ INSTANTIATE_TEST_SUITE_P(Commands, JsonFileName, testing::Values(
     FileNameCase{"diff_new", {KIVREL_DIFF_PATH, "--json", "FILE", "FILE"}, "new_file"},
     FileNameCase{"repair", {KIVREL_REPAIR_PATH, "--json", "-n", "FILE"}, "file"}),
     [](const testing::TestParamInfo<FileNameCase>& row) { return std::string(row.param.name); });
+
+// The writer keeps the commas and the nesting; each style parts the pieces its way, strings are
+// escaped, and what comes out parses back to what went in.
+TEST(JsonWriter, KeepsTheNestingAndTheCommas)
+{
+    const auto write = [](CJsonWriter::Style style) {
+        std::string out;
+        CJsonWriter json(out, style);
+        json.BeginObject();
+        json.Field("n", -12);
+        json.FieldString("name", "a\"b\\c\x85");  // an ellipsis in the ANSI code page
+        json.Key("empty");
+        json.BeginArray();
+        json.EndArray();
+        json.Key("list");
+        json.BeginArray();
+        json.BeginObject();
+        json.Key("id");
+        json.IdHex(0x4D4D);
+        json.EndObject();
+        json.Null();
+        json.Bool(true);
+        json.Raw("[1,2]");
+        json.EndArray();
+        json.EndObject();
+        return out;
+    };
+    EXPECT_EQ(write(CJsonWriter::COMPACT),
+              "{\"n\":-12,\"name\":\"a\\\"b\\\\c\xE2\x80\xA6\",\"empty\":[],\"list\":[{\"id\":\"4d4d\"},null,true,[1,2]]}");
+    EXPECT_EQ(write(CJsonWriter::SPACED),
+              "{\"n\": -12, \"name\": \"a\\\"b\\\\c\xE2\x80\xA6\", \"empty\": [], \"list\": [{\"id\": \"4d4d\"}, null, true, [1,2]]}");
+    EXPECT_EQ(nlohmann::json::parse(write(CJsonWriter::SPACED)).at("name"), "a\"b\\c\xE2\x80\xA6");
+}
+
+TEST(JsonWriter, FieldNamesBecomeKeys)
+{
+    EXPECT_EQ(JsonKey("smoothing groups"), "smoothing_groups");
+    EXPECT_EQ(JsonKey("far-range"), "far_range");
+    char key[32];
+    EXPECT_EQ(std::string(key, WriteJsonKey(key, "hot spot-angle")), "hot_spot_angle");
+}
+
+// The versions every format_version of a schema holds, directly or through its $defs.
+void CollectVersions(const nlohmann::json& schema, const nlohmann::json& node, std::set<int>& versions)
+{
+    if (node.is_object()) {
+        for (const auto& [key, value] : node.items()) {
+            if (key == "format_version") {
+                const nlohmann::json* version = &value;
+                if (value.contains("$ref")) {
+                    const std::string ref = value.at("$ref");
+                    version = &schema.at(nlohmann::json::json_pointer(ref.substr(1)));
+                }
+                versions.insert(version->at("const").get<int>());
+            }
+            CollectVersions(schema, value, versions);
+        }
+    } else if (node.is_array()) {
+        for (const auto& value : node)
+            CollectVersions(schema, value, versions);
+    }
+}
+
+struct SchemaCase {
+    const char* name;
+    int version;
+};
+
+class SchemaVersions : public testing::TestWithParam<SchemaCase> {};
+
+// Each command's version is the one its schema gives: a version raised in the code and not in
+// the schema, or the other way, fails here.
+TEST_P(SchemaVersions, MatchTheirSchema)
+{
+    std::ifstream in(std::string(KIVREL_SOURCE_DIR) + "/dist/kivrel-" + GetParam().name + ".schema.json");
+    ASSERT_TRUE(in);
+    const nlohmann::json schema = nlohmann::json::parse(in);
+    std::set<int> versions;
+    CollectVersions(schema, schema, versions);
+    EXPECT_EQ(versions, std::set<int>{GetParam().version});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SchemaVersions, testing::Values(
+    SchemaCase{"dump", DUMP_FORMAT_VERSION}, SchemaCase{"check", CHECK_FORMAT_VERSION},
+    SchemaCase{"diff", DIFF_FORMAT_VERSION}, SchemaCase{"repair", REPAIR_FORMAT_VERSION}),
+    [](const testing::TestParamInfo<SchemaCase>& row) { return std::string(row.param.name); });
 
 } // namespace
