@@ -2,6 +2,8 @@
 
 #include "diff/ValueSpool.h"
 #include "text/Escape.h"
+#include "text/JsonWriter.h"
+#include "values/ValueText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,43 +83,12 @@ bool Equal(FieldType type, ValueNumber a, ValueNumber b, double tolerance)
     return std::fabs(static_cast<double>(a.real) - static_cast<double>(b.real)) <= tolerance;
 }
 
-void AppendNumber(std::string& text, std::string& json, FieldType type, ValueNumber number)
-{
-    if (type == FIELD_FLOAT) {
-        text += FloatText(number.real);
-        json += FloatJson(number.real);
-    } else {
-        text += std::to_string(number.whole);
-        json += std::to_string(number.whole);
-    }
-}
-
-// A field's numbers: one alone, or several in parentheses (a JSON array).
+// A field's value as the dump shows it, in text and in JSON.
 void AppendField(ShownValue& shown, const FieldLayout& field, const ValueNumber* numbers)
 {
-    if (field.count != 1) {
-        shown.text += '(';
-        shown.json += '[';
-    }
-    for (int i = 0; i < field.count; ++i) {
-        if (i) {
-            shown.text += ", ";
-            shown.json += ',';
-        }
-        AppendNumber(shown.text, shown.json, field.type, numbers[i]);
-    }
-    if (field.count != 1) {
-        shown.text += ')';
-        shown.json += ']';
-    }
-}
-
-std::string JsonName(LPCTSTR name)
-{
-    std::string key;
-    for (const char* p = name; *p; ++p)
-        key += (*p == ' ' || *p == '-') ? '_' : *p;
-    return key;
+    char text[VALUE_TEXT];
+    shown.text.append(text, WriteValueText(text, field, numbers));
+    shown.json.append(text, WriteValueJson(text, field, numbers, CJsonWriter::COMPACT));
 }
 
 // An element's fields: "x=1 y=2 z=3" and {"x":1,"y":2,"z":3}.
@@ -133,7 +104,7 @@ ShownValue ShowElement(const PayloadLayout& layout, const ValueNumber* numbers)
         }
         shown.text += field.name;
         shown.text += '=';
-        shown.json += '"' + JsonName(field.name) + "\":";
+        shown.json += '"' + JsonKey(field.name) + "\":";
         AppendField(shown, field, numbers);
         numbers += field.count;
     }
@@ -162,7 +133,7 @@ struct Unit {
             }
             shown.text += parts[i].field->name;
             shown.text += '=';
-            shown.json += '"' + JsonName(parts[i].field->name) + "\":";
+            shown.json += '"' + JsonKey(parts[i].field->name) + "\":";
             if (parts[i].field->type == FIELD_NAME) {
                 shown.text += '"' + parts[i].name + '"';
                 std::string json(JsonRoom(parts[i].name.size()), '\0');

@@ -2,17 +2,18 @@
 
 #include "text/Escape.h"
 #include "dump/Printers.h"
+#include "text/JsonWriter.h"
 #include "values/PayloadDecoder.h"
+#include "values/ValueText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 static_assert(CPayloadDecoder::MAX_NESTING + 2 <= 16, "a values object for each nesting");
 
 namespace {
 
-constexpr size_t VALUE_ROOM = CTextValuePrinter::VALUE_TEXT;
+constexpr size_t VALUE_ROOM = VALUE_TEXT;
 // The room of a field's name, key or line head beyond its value.
 constexpr size_t NAME_ROOM = 64;
 
@@ -29,21 +30,10 @@ char* Copy(char* out, std::string_view text)
     return out + text.size();
 }
 
-// Numbers with std::to_chars, not text/Numbers.h's inline writers: the many calls here would change how
-// the compiler inlines those in the walk's path, which every dump takes.
+// Out of line: the many numbers here would change how the compiler inlines the walk's.
 char* Decimal(char* out, int64_t value)
 {
-    return std::to_chars(out, out + NUMBER_ROOM, value).ptr;
-}
-
-char* Hex4Digits(char* out, unsigned value)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    out[0] = digits[(value >> 12) & 15];
-    out[1] = digits[(value >> 8) & 15];
-    out[2] = digits[(value >> 4) & 15];
-    out[3] = digits[value & 15];
-    return out + 4;
+    return WriteDecimal(out, value);
 }
 
 // A name from the layout table. Not text/Numbers.h's PutText: its many calls here would
@@ -53,125 +43,19 @@ char* Put(char* out, LPCTSTR text)
     return Copy(out, text);
 }
 
-// A field's name as a JSON key: '_' for ' ' and '-'.
-char* JsonName(char* out, LPCTSTR name)
-{
-    *out++ = '"';
-    for (; *name; ++name)
-        *out++ = *name == ' ' || *name == '-' ? '_' : *name;
-    *out++ = '"';
-    return out;
-}
-
-LPCTSTR NameOf(const ValueName* names, unsigned value)
-{
-    for (; names && names->name; ++names)
-        if (names->value == value)
-            return names->name;
-    return nullptr;
-}
-
-char* Hex4(char* p, unsigned value)
-{
-    return Hex4Digits(Literal(p, "0x"), static_cast<WORD>(value));
-}
-
-// The smoothing groups a face's word puts it in, by number from 1 to 32: "(1, 3)".
-char* Groups(char* p, uint32_t word, char open, char close)
-{
-    *p++ = open;
-    const char* between = "";
-    for (int group = 0; group < 32; ++group) {
-        if (word & (uint32_t{1} << group)) {
-            p = Put(p, between);
-            p = Decimal(p, group + 1);
-            between = ", ";
-        }
-    }
-    *p++ = close;
-    return p;
-}
-
-// One component in text.
-char* TextNumber(char* p, const FieldLayout& field, ValueNumber number)
-{
-    switch (field.type) {
-    case FIELD_FLOAT:
-        return WriteFloat(p, number.real);
-    case FIELD_FLAGS: {
-        // "0x0007 (edge-ca edge-bc edge-ab)": the word, then each bit that is set, by name where
-        // it has one.
-        const unsigned word = static_cast<unsigned>(number.whole);
-        p = Hex4(p, word);
-        // A word whose bits have no names at all (a vertex's) is its hexadecimal alone.
-        if (word == 0 || !field.names)
-            return p;
-        p = Literal(p, " (");
-        const char* between = "";
-        for (unsigned bit = 1; bit <= 0x8000; bit <<= 1) {
-            if (!(word & bit))
-                continue;
-            p = Put(p, between);
-            between = " ";
-            const LPCTSTR name = NameOf(field.names, bit);
-            p = name ? Put(p, name) : Hex4(p, bit);
-        }
-        *p++ = ')';
-        return p;
-    }
-    case FIELD_CHOICE: {
-        p = Decimal(p, number.whole);
-        if (const LPCTSTR name = NameOf(field.names, static_cast<unsigned>(number.whole))) {
-            p = Literal(p, " (");
-            p = Put(p, name);
-            *p++ = ')';
-        }
-        return p;
-    }
-    case FIELD_GROUPS:
-        return number.whole == 0 ? Literal(p, "none") : Groups(p, static_cast<uint32_t>(number.whole), '(', ')');
-    default:
-        return Decimal(p, number.whole);
-    }
-}
-
-// A field's value in text: one component as itself, more as "(a, b, c)".
 char* TextValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
 {
-    if (field.count == 1)
-        return TextNumber(p, field, numbers[0]);
-    *p++ = '(';
-    for (int i = 0; i < field.count; ++i) {
-        if (i)
-            p = Literal(p, ", ");
-        p = TextNumber(p, field, numbers[i]);
-    }
-    *p++ = ')';
-    return p;
+    return WriteValueText(p, field, numbers);
 }
 
-// One component in JSON: a number, smoothing groups as the array of their numbers.
 char* JsonNumber(char* p, const FieldLayout& field, ValueNumber number)
 {
-    if (field.type == FIELD_FLOAT)
-        return WriteJsonFloat(p, number.real);
-    if (field.type != FIELD_GROUPS)
-        return Decimal(p, number.whole);
-    return Groups(p, static_cast<uint32_t>(number.whole), '[', ']');
+    return WriteNumberJson(p, field, number, CJsonWriter::SPACED);
 }
 
 char* JsonValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
 {
-    if (field.count == 1)
-        return JsonNumber(p, field, numbers[0]);
-    *p++ = '[';
-    for (int i = 0; i < field.count; ++i) {
-        if (i)
-            p = Literal(p, ", ");
-        p = JsonNumber(p, field, numbers[i]);
-    }
-    *p++ = ']';
-    return p;
+    return WriteValueJson(p, field, numbers, CJsonWriter::SPACED);
 }
 
 } // namespace
@@ -351,7 +235,7 @@ void CTextValuePrinter::BeginSubChunk(WORD id, LONGLONG, LONG length, const Payl
 {
     char* p = Line(2 * NUMBER_ROOM + NAME_ROOM);
     *p++ = '[';
-    p = std::to_chars(p, p + 8, id, 16).ptr;
+    p = PutHex(p, id);
     p = Literal(p, "]:");
     p = Decimal(p, length - 6);
     *p++ = ' ';
@@ -371,8 +255,9 @@ char* CJsonValuePrinter::Key(char* p, LPCTSTR name)
     if (!m_firstKey)
         p = Literal(p, ", ");
     m_firstKey = false;
-    p = JsonName(p, name);
-    return Literal(p, ": ");
+    *p++ = '"';
+    p = WriteJsonKey(p, name);
+    return Literal(p, "\": ");
 }
 
 void CJsonValuePrinter::BeginPayload(const PayloadLayout& layout)
@@ -502,7 +387,7 @@ void CJsonValuePrinter::BeginSubChunk(WORD id, LONGLONG offset, LONG length, con
     p = Literal(p, "{\"id\": ");
     p = Decimal(p, id);
     p = Literal(p, ", \"id_hex\": \"");
-    p = Hex4Digits(p, id);
+    p = PutHex4(p, id);
     p = Literal(p, "\", \"offset\": ");
     p = Decimal(p, offset);
     p = Literal(p, ", \"size\": ");

@@ -5,6 +5,7 @@
 
 #include "text/OutputBuffer.h"
 #include "values/ValueSink.h"
+#include "values/ValueText.h"
 
 #include <cstdint>
 #include <string>
@@ -17,9 +18,6 @@ class CTextPrinter;
 // chunk inside the body as "[a300]:10 map file name" with its values one deeper.
 class CTextValuePrinter final : public CValueSink {
 public:
-    // The most one value's text takes: four numbers, a flag word with every bit named, or all
-    // 32 smoothing groups.
-    static constexpr size_t VALUE_TEXT = 640;
     // Every element of an array.
     static constexpr uint32_t ALL = UINT32_MAX;
 

@@ -37,6 +37,11 @@ char* WriteRightDecimal(char* out, int64_t value, size_t width)
     return WriteRight(out, digits, PutDecimal(digits, value), width);
 }
 
+char* WriteDecimal(char* out, int64_t value)
+{
+    return PutDecimal(out, value);
+}
+
 void AppendOffset(std::string& out, uint64_t value)
 {
     char digits[NUMBER_ROOM];

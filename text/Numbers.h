@@ -173,6 +173,10 @@ inline char* PutText(char* out, const char* text)
     return out + n;
 }
 
+// The same signed decimal, out of line: for a printer with many numbers to write (the values),
+// whose many inline copies would change how the compiler inlines the walk's own.
+char* WriteDecimal(char* out, int64_t value);
+
 // Lowercase hexadecimal in four digits with "0x" before it, as a flag word shows: 0x0007.
 inline char* PutHexWord(char* out, uint16_t value)
 {
