@@ -3,6 +3,7 @@
 #include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
 #include "text/JsonWriter.h"
+#include "text/NameCut.h"
 #include "text/SchemaVersions.h"
 
 // What opens every line: the version, the kind and the file.
@@ -56,8 +57,9 @@ void CFindingPrinter::AddFinding(const Finding& finding)
             json.IdHex(finding.chunkId);
             json.FieldString("chunk_name", GetReportName(finding.chunkId));
         }
+        // Cut as the message cuts it, and as the other commands cut a name they give.
         if (finding.subject != Finding::NONE)
-            json.FieldString(finding.subject == Finding::OBJECT ? "object" : "material", finding.name);
+            json.FieldString(finding.subject == Finding::OBJECT ? "object" : "material", CutName(finding.name));
         json.FieldUtf8("message", finding.message);
         json.EndObject();
     }

@@ -40,9 +40,7 @@ void CSpoolSink::SetKey(RecordHead& head, std::string_view name)
     key.AddWord(head.id);
     key.Add(name);
     head.key = key.Value();
-    head.keyNameLen = static_cast<uint32_t>(std::min<size_t>(name.size(), RecordHead::KEY_NAME));
-    if (head.keyNameLen)
-        std::memcpy(head.keyName, name.data(), head.keyNameLen);
+    head.keyNameLen = static_cast<uint32_t>(WriteCutName(head.keyName, name, name.size()) - head.keyName);
 }
 
 void CSpoolSink::AddToParent(uint64_t digest)

@@ -3,6 +3,7 @@
 #include "diff/ValueSpool.h"
 #include "text/Escape.h"
 #include "text/JsonWriter.h"
+#include "text/NameCut.h"
 #include "values/ValueText.h"
 
 #include <cmath>
@@ -118,6 +119,7 @@ struct Unit {
         const FieldLayout* field;
         ValueNumber numbers[MAX_NUMBERS];
         std::string name;  // a name field: its bytes kept
+        uint32_t nameLength = 0;  // and its whole length
         uint64_t nameHash;
     };
     std::vector<Part> parts;
@@ -135,10 +137,9 @@ struct Unit {
             shown.text += '=';
             shown.json += '"' + JsonKey(parts[i].field->name) + "\":";
             if (parts[i].field->type == FIELD_NAME) {
-                shown.text += '"' + parts[i].name + '"';
-                std::string json(JsonRoom(parts[i].name.size()), '\0');
-                json.resize(static_cast<size_t>(WriteJsonAnsi(json.data(), parts[i].name) - json.data()));
-                shown.json += json;
+                const std::string cut = CutName(parts[i].name, parts[i].nameLength);
+                shown.text += '"' + cut + '"';
+                AppendJsonAnsi(shown.json, cut);
             } else {
                 AppendField(shown, *parts[i].field, parts[i].numbers);
             }
@@ -316,12 +317,13 @@ private:
         return tokens.Read(kept.data(), keptLength) && tokens.Get(hash);
     }
 
+    // A name as every name is shown, cut alike in text and in JSON.
     static ShownValue ShowName(const std::string& name, uint32_t length)
     {
         ShownValue shown;
-        shown.text = '"' + name + '"' + (length > name.size() ? "..." : "");
-        shown.json.resize(JsonRoom(name.size()));
-        shown.json.resize(static_cast<size_t>(WriteJsonAnsi(shown.json.data(), name) - shown.json.data()));
+        const std::string cut = CutName(name, length);
+        shown.text = '"' + cut + '"';
+        AppendJsonAnsi(shown.json, cut);
         return shown;
     }
 
@@ -454,8 +456,7 @@ private:
                 if (!tokens.Get(part.field) || !tokens.Numbers(part.numbers, *part.field))
                     return false;
             } else if (token == TOKEN_NAME) {
-                uint32_t length;
-                if (!tokens.Get(part.field) || !ReadName(tokens, length, part.name, part.nameHash))
+                if (!tokens.Get(part.field) || !ReadName(tokens, part.nameLength, part.name, part.nameHash))
                     return false;
             } else {
                 return false;

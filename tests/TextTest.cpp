@@ -3,6 +3,7 @@
 #include "tests/support/Run.h"
 #include "text/Escape.h"
 #include "text/JsonWriter.h"
+#include "text/NameCut.h"
 #include "text/SchemaVersions.h"
 #include "text/Numbers.h"
 
@@ -199,5 +200,45 @@ INSTANTIATE_TEST_SUITE_P(Commands, SchemaVersions, testing::Values(
     SchemaCase{"dump", DUMP_FORMAT_VERSION}, SchemaCase{"check", CHECK_FORMAT_VERSION},
     SchemaCase{"diff", DIFF_FORMAT_VERSION}, SchemaCase{"repair", REPAIR_FORMAT_VERSION}),
     [](const testing::TestParamInfo<SchemaCase>& row) { return std::string(row.param.name); });
+
+// A name is shown whole up to the limit and cut after it, with its whole length known or with
+// only its first bytes kept.
+TEST(NameCut, WholeUpToTheLimitThenCut)
+{
+    const std::string at(NAME_SHOWN, 'n'), past(NAME_SHOWN + 1, 'n');
+    EXPECT_EQ(CutName(""), "");
+    EXPECT_EQ(CutName(std::string(NAME_SHOWN - 1, 'n')), std::string(NAME_SHOWN - 1, 'n'));
+    EXPECT_EQ(CutName(at), at);
+    EXPECT_EQ(CutName(past), at + "...");
+    EXPECT_EQ(CutName(at, 5000), at + "...");
+    EXPECT_EQ(CutName("abc", 5000), "abc...");
+}
+
+// An object whose name is past the limit: every command that names it cuts it alike, at the
+// same byte, in text and in JSON.
+TEST(NameCut, EveryCommandCutsAlike)
+{
+    const auto file = [](char letter) {
+        const Bytes mesh = Chunk(0x4100, Chunk(0x4110, U16(3) + Bytes(36, '\0')) + ChunkWithLength(0x4160, 3, ""));
+        return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name(std::string(70, letter)) + mesh)));
+    };
+    TempFile old(file('a')), now(file('b'));
+    const std::string a = "\"" + std::string(NAME_SHOWN, 'a') + "...\"", b = "\"" + std::string(NAME_SHOWN, 'b') + "...\"";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{KIVREL_CHECK_PATH, now.Path()}, b},
+        {{KIVREL_CHECK_PATH, "--json", now.Path()}, b},
+        {{KIVREL_REPAIR_PATH, "-n", now.Path()}, b},
+        {{KIVREL_REPAIR_PATH, "-n", "--json", now.Path()}, b},
+        {{KIVREL_DIFF_PATH, old.Path(), now.Path()}, a},
+        {{KIVREL_DIFF_PATH, old.Path(), now.Path()}, b},
+        {{KIVREL_DIFF_PATH, "--json", old.Path(), now.Path()}, b},
+    };
+    for (const auto& [argv, shown] : runs) {
+        const RunResult run = RunProgram(argv);
+        const std::string said = run.out + run.err;
+        EXPECT_NE(said.find(shown), std::string::npos) << argv[1] << "\n" << said;
+        EXPECT_EQ(said.find(std::string(NAME_SHOWN + 1, shown[1])), std::string::npos) << argv[1] << "\n" << said;
+    }
+}
 
 } // namespace
