@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char g_hexLower[] = "0123456789abcdef";
+using number_format::g_hexLower;
 
 // The length of the valid UTF-8 sequence at the start of text, or 0 where it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not).
