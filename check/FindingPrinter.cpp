@@ -54,7 +54,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
             json.Field("chunk_offset", finding.chunkOffset);
             json.Field("chunk_id", finding.chunkId);
             json.Key("chunk_id_hex");
-            json.IdHex(finding.chunkId);
+            json.HexWord(finding.chunkId);
             json.FieldString("chunk_name", GetReportName(finding.chunkId));
         }
         // Cut as the message cuts it, and as the other commands cut a name they give.

@@ -236,7 +236,7 @@ void CJsonDiffPrinter::AddChange(const Change& change)
         json.FieldString("item", "chunk");
         json.Field("id", side.id);
         json.Key("id_hex");
-        json.IdHex(side.id);
+        json.HexWord(side.id);
         json.FieldString("name", side.name);
         if (side.hasKeyName)
             json.FieldString("key_name", side.keyName);

@@ -132,7 +132,7 @@ TEST(JsonWriter, KeepsTheNestingAndTheCommas)
         json.BeginArray();
         json.BeginObject();
         json.Key("id");
-        json.IdHex(0x4D4D);
+        json.HexWord(0x4D4D);
         json.EndObject();
         json.Null();
         json.Bool(true);

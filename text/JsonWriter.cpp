@@ -84,12 +84,12 @@ void CJsonWriter::Utf8(std::string_view utf8)
     AppendJsonUtf8(m_out, utf8);
 }
 
-void CJsonWriter::IdHex(uint16_t id)
+void CJsonWriter::HexWord(uint16_t word)
 {
     Before();
     char text[8];
     text[0] = '"';
-    char* end = PutHex4(text + 1, id);
+    char* end = PutHex4(text + 1, word);
     *end++ = '"';
     m_out.append(text, end);
 }

@@ -37,8 +37,8 @@ public:
     void String(std::string_view ansi);
     // A string of bytes meant as UTF-8: a file name as given, a message.
     void Utf8(std::string_view utf8);
-    // A chunk's id in four lowercase hexadecimal digits, as a string: "4d4d".
-    void IdHex(uint16_t id);
+    // A 16-bit word in four lowercase hexadecimal digits, as a string: "4d4d".
+    void HexWord(uint16_t word);
     // A value that is JSON already (the decoder's values as their formatter wrote them).
     void Raw(std::string_view json);
 
