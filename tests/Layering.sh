@@ -13,7 +13,8 @@ refuse() {
         status=1
     fi
 }
-refuse text 'reader|values|scene|check|diff|repair|dump|viewer|platform/gui' "text knows no chunk"
+refuse text 'reader|values|scene|check|diff|repair|dump|batch|viewer|platform/gui' "text knows no chunk"
+refuse batch 'reader|values|scene|check|diff|repair|dump|viewer|platform/gui' "what the commands share over many files knows no command"
 refuse reader 'values|scene|check|diff|repair|dump|viewer|platform/gui' "the walk knows no command"
 refuse values 'scene|check|diff|repair|dump|viewer|platform/gui' "the decoder knows no command"
 refuse dump 'check|diff|repair' "no command includes another's room"

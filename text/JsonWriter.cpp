@@ -48,9 +48,8 @@ void CJsonWriter::Close(char bracket)
 void CJsonWriter::Key(std::string_view key)
 {
     Before();
-    m_out += '"';
-    m_out += key;
-    m_out += m_style == SPACED ? "\": " : "\":";
+    AppendJsonUtf8(m_out, key);
+    m_out += m_style == SPACED ? ": " : ":";
     m_afterKey = true;
 }
 

@@ -27,7 +27,7 @@ public:
     void EndObject() { Close('}'); }
     void BeginArray() { Open('['); }
     void EndArray() { Close(']'); }
-    // The key of the next value in an object: a plain ASCII name, written as it is.
+    // The key of the next value in an object, UTF-8, escaped as a string is.
     void Key(std::string_view key);
 
     void Number(int64_t value);
