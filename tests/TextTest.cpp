@@ -11,6 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <fstream>
 #include <set>
 #include <cstdint>
@@ -53,6 +57,35 @@ TEST(Numbers, PrintAsTheCLibraryDoes)
         std::snprintf(theirs, sizeof theirs, "%04x", id);
         EXPECT_STREQ(ours, theirs);
     }
+}
+
+// Floats are the shortest text that reads back to the same float; JSON has no number for one
+// that is not finite and gets a string.
+TEST(Numbers, FloatsReadBack)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<float, const char*>> texts = {
+        {0.1f, "0.1"}, {1e10f, "1e+10"}, {-0.0f, "-0"}, {0.5f, "0.5"}, {16777216.0f, "16777216"},
+        {nan, "NaN"}, {inf, "Infinity"}, {-inf, "-Infinity"}};
+    for (const auto& [value, text] : texts)
+        EXPECT_EQ(FloatText(value), text);
+    EXPECT_EQ(FloatJson(nan), "\"NaN\"");
+    EXPECT_EQ(FloatJson(-inf), "\"-Infinity\"");
+    EXPECT_EQ(FloatJson(0.1f), "0.1");
+    // Every 65,537th bit pattern of the finite floats, read back bit for bit.
+    for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65537) {
+        float value;
+        const uint32_t word = static_cast<uint32_t>(bits);
+        std::memcpy(&value, &word, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        const std::string text = FloatText(value);
+        float back = std::strtof(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    }
+    char digits[NUMBER_ROOM];
+    EXPECT_EQ(std::string(digits, WriteDecimal(digits, -1234567)), "-1234567");
+    EXPECT_EQ(std::string(digits, PutHexWord(digits, 7)), "0x0007");
 }
 
 // A file name holding every bidirectional control (an embedding, the right-to-left override,
