@@ -5,6 +5,7 @@
 // text, and JSON Lines that hold the same items, each with its index and its parent's. With
 // --values the same again: the tree, the diagnostics and the items unchanged, a values object on
 // exactly the chunks whose payload has a layout, each element of the text in the JSON.
+#include "text/JsonWriter.h"
 #include "text/OutputBuffer.h"
 #include "text/SchemaVersions.h"
 #include "dump/Printers.h"
@@ -180,9 +181,7 @@ size_t Elements(const nlohmann::json& values, WORD id)
     Check(layout && values.at("payload") == layout->what);
     size_t count = 0;
     if (layout->count != COUNT_NONE) {
-        std::string key = layout->elements;
-        for (char& c : key)
-            c = c == ' ' || c == '-' ? '_' : c;
+        const std::string key = JsonKey(layout->elements);
         if (values.contains(key))
             count += values[key].size();
     }
