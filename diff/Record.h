@@ -27,13 +27,13 @@ struct RecordHead {
     uint32_t textLen;    // a chunk's vocabulary name; a diagnostic's text
     uint32_t nameLen;    // a chunk's stored name; a diagnostic's reason
     uint32_t detailLen;  // a chunk's detail line
-    uint32_t keyNameLen; // the name shown in a path (stored, or a child's), cut as names are shown
+    uint32_t keyNameLen; // the whole length of the name shown in a path (stored, or a child's)
     uint16_t id;
     uint8_t kind;
     uint8_t flags;
     uint8_t cause;       // a diagnostic's DiagnosticCause
     uint8_t pad[3];
-    char keyName[CUT_NAME_ROOM];
+    char keyName[NAME_SHOWN];  // its first bytes, as many as a name shown holds
 
     static constexpr uint64_t NONE = UINT64_MAX;
     static constexpr uint8_t NAMED = 1;        // the chunk's body begins with a name
@@ -42,7 +42,9 @@ struct RecordHead {
     uint64_t TextsLen() const { return uint64_t(textLen) + nameLen + detailLen; }
     uint64_t ValuesAt(uint64_t at) const { return at + sizeof(RecordHead) + TextsLen(); }
     uint64_t ChildrenAt(uint64_t at) const { return ValuesAt(at) + static_cast<uint64_t>(valuesLen); }
-    std::string_view KeyName() const { return std::string_view(keyName, keyNameLen); }
+    std::string_view KeyName() const { return std::string_view(keyName, keyNameLen < NAME_SHOWN ? keyNameLen : NAME_SHOWN); }
+    // The name as a path shows it: cut as every name shown is.
+    std::string ShownKeyName() const { return CutName(KeyName(), keyNameLen); }
 };
 
 // A 64-bit running hash, fed a few bytes at a time.

@@ -40,7 +40,10 @@ void CSpoolSink::SetKey(RecordHead& head, std::string_view name)
     key.AddWord(head.id);
     key.Add(name);
     head.key = key.Value();
-    head.keyNameLen = static_cast<uint32_t>(WriteCutName(head.keyName, name, name.size()) - head.keyName);
+    // A name lies within a body of at most 2 GiB.
+    head.keyNameLen = static_cast<uint32_t>(name.size());
+    if (!name.empty())
+        std::memcpy(head.keyName, name.data(), std::min<size_t>(name.size(), sizeof head.keyName));
 }
 
 void CSpoolSink::AddToParent(uint64_t digest)

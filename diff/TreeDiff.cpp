@@ -153,7 +153,7 @@ ItemSide Side(const CSpool& spool, uint64_t at, const RecordHead& head)
     side.chunk = head.kind == RECORD_CHUNK;
     side.id = head.id;
     side.name = ReadText(spool, at + sizeof head, head.textLen);
-    side.keyName = std::string(head.KeyName());
+    side.keyName = head.ShownKeyName();
     side.hasKeyName = side.chunk && head.key != 0 && (head.keyNameLen || (head.flags & RecordHead::NAMED));
     if (!side.chunk)
         side.reason = ReadText(spool, at + sizeof head + head.textLen, head.nameLen);
