@@ -10,6 +10,9 @@
 #include <cstring>
 
 static_assert(CPayloadDecoder::MAX_NESTING + 2 <= 16, "a values object for each nesting");
+// The chunk's object, then for each nesting a values object, its chunks and a chunk, and an
+// array of elements with an element inside.
+static_assert(1 + 3 * (CPayloadDecoder::MAX_NESTING + 2) + 2 <= CJsonPlace::MAX_DEPTH, "the JSON's nesting");
 
 namespace {
 
@@ -250,25 +253,16 @@ void CTextValuePrinter::EndSubChunk()
     --m_nesting;
 }
 
-char* CJsonValuePrinter::Key(char* p, LPCTSTR name)
-{
-    if (!m_firstKey)
-        p = Literal(p, ", ");
-    m_firstKey = false;
-    *p++ = '"';
-    p = WriteJsonKey(p, name);
-    return Literal(p, "\": ");
-}
-
 void CJsonValuePrinter::BeginPayload(const PayloadLayout& layout)
 {
     Level& level = m_levels[++m_level];
     level.chunks = false;
     level.notes.clear();
+    level.noteList = CJsonPlace(JSON_SPACED);
     char* p = m_out.Reserve(NAME_ROOM + JsonRoom(std::strlen(layout.what)));
-    p = Literal(p, ", \"values\": {\"payload\": ");
+    p = m_json.Open(m_json.PlainKey(p, "values"), '{');
+    p = m_json.Value(m_json.PlainKey(p, "payload"));
     m_out.Commit(WriteJsonAnsi(p, layout.what));
-    m_firstKey = false;
 }
 
 void CJsonValuePrinter::EndPayload()
@@ -276,25 +270,24 @@ void CJsonValuePrinter::EndPayload()
     Level& level = m_levels[m_level--];
     char* p = m_out.Reserve(NAME_ROOM + level.notes.size());
     if (level.chunks)
-        *p++ = ']';
+        p = m_json.Close(p, ']');
     if (!level.notes.empty()) {
-        p = Literal(p, ", \"notes\": [");
+        p = m_json.Value(m_json.PlainKey(p, "notes"));
         p = Copy(p, level.notes);
-        *p++ = ']';
+        p = level.noteList.Close(p, ']');
     }
-    *p++ = '}';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(p, '}'));
 }
 
 void CJsonValuePrinter::Field(const FieldLayout& field, const ValueNumber* numbers)
 {
     char* p = m_out.Reserve(NAME_ROOM + VALUE_ROOM);
-    m_out.Commit(JsonValue(Key(p, field.name), field, numbers));
+    m_out.Commit(JsonValue(m_json.Value(m_json.FieldKey(p, field.name)), field, numbers));
 }
 
 void CJsonValuePrinter::BeginName(const FieldLayout& field)
 {
-    char* p = Key(m_out.Reserve(NAME_ROOM), field.name);
+    char* p = m_json.Value(m_json.FieldKey(m_out.Reserve(NAME_ROOM), field.name));
     *p++ = '"';
     m_out.Commit(p);
 }
@@ -315,89 +308,74 @@ void CJsonValuePrinter::BeginElements(const PayloadLayout& layout)
 {
     m_layout = &layout;
     m_bareElements = layout.elementFieldCount == 1 && layout.elementFields[0].count == 1;
-    char* p = Key(m_out.Reserve(NAME_ROOM), layout.elements);
-    *p++ = '[';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Open(m_json.FieldKey(m_out.Reserve(NAME_ROOM), layout.elements), '['));
 }
 
-void CJsonValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
+void CJsonValuePrinter::Element(uint32_t, const ValueNumber* numbers)
 {
     char* p = m_out.Reserve(8 + m_layout->elementFieldCount * VALUE_ROOM);
-    if (index)
-        p = Literal(p, ", ");
     if (m_bareElements) {
-        m_out.Commit(JsonNumber(p, m_layout->elementFields[0], numbers[0]));
+        m_out.Commit(JsonNumber(m_json.Value(p), m_layout->elementFields[0], numbers[0]));
         return;
     }
-    *p++ = '[';
+    // The element's numbers, one array of them all, a run with nothing nested in it.
+    p = m_json.Open(p, '[');
     for (int i = 0; i < m_layout->elementFieldCount; ++i) {
         const FieldLayout& field = m_layout->elementFields[i];
-        for (int c = 0; c < field.count; ++c) {
-            if (i || c)
-                p = Literal(p, ", ");
-            p = JsonNumber(p, field, numbers[c]);
-        }
+        for (int c = 0; c < field.count; ++c)
+            p = JsonNumber(i || c ? m_json.Between(p) : p, field, numbers[c]);
         numbers += field.count;
     }
-    *p++ = ']';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(p, ']'));
 }
 
-void CJsonValuePrinter::BeginElement(uint32_t index)
+void CJsonValuePrinter::BeginElement(uint32_t)
 {
-    char* p = m_out.Reserve(4);
-    if (index)
-        p = Literal(p, ", ");
-    *p++ = '{';
-    m_out.Commit(p);
-    m_firstKey = true;
+    m_out.Commit(m_json.Open(m_out.Reserve(CJsonPlace::OPEN_ROOM), '{'));
 }
 
 void CJsonValuePrinter::EndElement()
 {
-    char* p = m_out.Reserve(1);
-    *p++ = '}';
-    m_out.Commit(p);
-    m_firstKey = false;
+    m_out.Commit(m_json.Close(m_out.Reserve(1), '}'));
 }
 
 void CJsonValuePrinter::EndElements(uint32_t)
 {
-    char* p = m_out.Reserve(1);
-    *p++ = ']';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(m_out.Reserve(1), ']'));
 }
 
 void CJsonValuePrinter::Note(std::string_view text)
 {
-    std::string& notes = m_levels[m_level].notes;
-    if (!notes.empty())
-        notes += ", ";
+    Level& level = m_levels[m_level];
+    std::string& notes = level.notes;
     const size_t at = notes.size();
-    notes.resize(at + JsonRoom(text.size()));
-    notes.resize(static_cast<size_t>(WriteJsonAnsi(notes.data() + at, text) - notes.data()));
+    notes.resize(at + CJsonPlace::OPEN_ROOM + CJsonPlace::SEPARATOR_ROOM + JsonRoom(text.size()));
+    char* p = notes.data() + at;
+    if (at == 0)
+        p = level.noteList.Open(p, '[');
+    p = WriteJsonAnsi(level.noteList.Value(p), text);
+    notes.resize(static_cast<size_t>(p - notes.data()));
 }
 
 void CJsonValuePrinter::BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout*)
 {
     Level& level = m_levels[m_level];
-    char* p = m_out.Reserve(NAME_ROOM + 3 * NUMBER_ROOM);
-    p = Put(p, level.chunks ? ", " : ", \"chunks\": [");
+    char* p = m_out.Reserve(2 * NAME_ROOM + 3 * NUMBER_ROOM);
+    if (!level.chunks)
+        p = m_json.Open(m_json.PlainKey(p, "chunks"), '[');
     level.chunks = true;
-    p = Literal(p, "{\"id\": ");
-    p = Decimal(p, id);
-    p = Literal(p, ", \"id_hex\": \"");
+    p = m_json.Open(p, '{');
+    p = Decimal(m_json.Value(m_json.PlainKey(p, "id")), id);
+    p = m_json.Value(m_json.PlainKey(p, "id_hex"));
+    *p++ = '"';
     p = PutHex4(p, id);
-    p = Literal(p, "\", \"offset\": ");
-    p = Decimal(p, offset);
-    p = Literal(p, ", \"size\": ");
-    p = Decimal(p, length);
+    *p++ = '"';
+    p = Decimal(m_json.Value(m_json.PlainKey(p, "offset")), offset);
+    p = Decimal(m_json.Value(m_json.PlainKey(p, "size")), length);
     m_out.Commit(p);
 }
 
 void CJsonValuePrinter::EndSubChunk()
 {
-    char* p = m_out.Reserve(1);
-    *p++ = '}';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(m_out.Reserve(1), '}'));
 }

@@ -3,6 +3,7 @@
 // printed one element at a time.
 #pragma once
 
+#include "text/JsonWriter.h"
 #include "text/OutputBuffer.h"
 #include "values/ValueSink.h"
 #include "values/ValueText.h"
@@ -78,7 +79,8 @@ private:
 // "chunks": [...], "notes": [...]}, arrays whole; written after the chunk's other keys.
 class CJsonValuePrinter final : public CValueSink {
 public:
-    explicit CJsonValuePrinter(COutputBuffer& out) : m_out(out) {}
+    // Inside the chunk's object, which holds its other keys already.
+    explicit CJsonValuePrinter(COutputBuffer& out) : m_out(out), m_json(JSON_SPACED, 1) {}
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override;
@@ -96,20 +98,18 @@ public:
     void EndSubChunk() override;
 
 private:
-    // The key of a field, after the comma that parts it from the one before.
-    char* Key(char* p, LPCTSTR name);
-
     // One open values object: whether its "chunks" array is open, and its notes so far, which
-    // go last (a payload has a few at most).
+    // go last (a payload has a few at most), as the array they make.
     struct Level {
         bool chunks = false;
         std::string notes;
+        CJsonPlace noteList{JSON_SPACED};
     };
 
     COutputBuffer& m_out;
+    CJsonPlace m_json;  // where the values stand, written in place into the output's room
     Level m_levels[16];
     int m_level = -1;
     const PayloadLayout* m_layout = nullptr;
     bool m_bareElements = false;  // an element of one number is that number, not an array
-    bool m_firstKey = false;      // the next key opens an object: no comma before it
 };

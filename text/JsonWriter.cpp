@@ -19,38 +19,45 @@ std::string JsonKey(std::string_view name)
     return key;
 }
 
+char* CJsonPlace::FieldKey(char* p, const char* name)
+{
+    p = Before(p);
+    *p++ = '"';
+    return EndKey(WriteJsonKey(p, name));
+}
+
+char* CJsonWriter::Room(size_t n)
+{
+    const size_t at = m_out.size();
+    m_out.resize(at + n);
+    return m_out.data() + at;
+}
+
+void CJsonWriter::Done(char* end)
+{
+    m_out.resize(static_cast<size_t>(end - m_out.data()));
+}
+
 void CJsonWriter::Before()
 {
-    if (m_afterKey) {
-        m_afterKey = false;
-        return;
-    }
-    if (m_filled.empty())
-        return;
-    if (m_filled.back())
-        m_out += m_style == SPACED ? ", " : ",";
-    m_filled.back() = true;
+    Done(m_place.Before(Room(CJsonPlace::SEPARATOR_ROOM)));
 }
 
 void CJsonWriter::Open(char bracket)
 {
-    Before();
-    m_out += bracket;
-    m_filled.push_back(false);
+    Done(m_place.Open(Room(CJsonPlace::OPEN_ROOM), bracket));
 }
 
 void CJsonWriter::Close(char bracket)
 {
-    m_filled.pop_back();
-    m_out += bracket;
+    Done(m_place.Close(Room(1), bracket));
 }
 
 void CJsonWriter::Key(std::string_view key)
 {
     Before();
     AppendJsonUtf8(m_out, key);
-    m_out += m_style == SPACED ? ": " : ":";
-    m_afterKey = true;
+    Done(m_place.AfterKey(Room(CJsonPlace::SEPARATOR_ROOM)));
 }
 
 void CJsonWriter::Number(int64_t value)
