@@ -27,7 +27,8 @@ enum JsonStyle { JSON_COMPACT, JSON_SPACED };
 // each call returns the end.
 class CJsonPlace {
 public:
-    // The most levels open at once: one bit each.
+    // The most levels open at once: one bit each (the dump's values, the deepest text, hold a
+    // static_assert of theirs against it).
     static constexpr int MAX_DEPTH = 64;
     // What a separator, a bracket with its separator, or a key beyond its name takes at most.
     static constexpr size_t SEPARATOR_ROOM = 2;
@@ -63,7 +64,7 @@ public:
     {
         p = Before(p);
         *p++ = bracket;
-        m_filled &= ~(uint64_t{1} << m_depth);
+        m_filled &= ~(uint64_t{1} << (m_depth & (MAX_DEPTH - 1)));
         ++m_depth;
         return p;
     }
