@@ -1,6 +1,6 @@
 #include "batch/RunSummary.h"
 
-#include "text/Escape.h"
+#include "text/JsonWriter.h"
 
 #include <cstdlib>
 
@@ -49,28 +49,24 @@ std::string CRunSummary::Text(const std::string& program, const std::string& cou
 
 std::string CRunSummary::Json(int formatVersion, const std::string& countsName) const
 {
-    std::string json = "{\"format_version\":" + std::to_string(formatVersion) +
-                       ",\"kind\":\"run_summary\",\"files\":" + std::to_string(m_files) +
-                       ",\"resumed\":" + std::to_string(m_resumed) + ",\"outcomes\":{";
-    const char* separator = "";
-    for (const auto& [outcome, count] : m_outcomes) {
-        json += separator;
-        AppendJsonUtf8(json, outcome);
-        json += ":" + std::to_string(count);
-        separator = ",";
-    }
-    json += "}";
-    if (countsName.empty())
-        return json + "}";
-    json += ",";
-    AppendJsonUtf8(json, countsName);
-    json += ":{";
-    separator = "";
-    for (const auto& [id, count] : m_counts) {
-        json += separator;
-        AppendJsonUtf8(json, id);
-        json += ":" + std::to_string(count);
-        separator = ",";
-    }
-    return json + "}}";
+    std::string out;
+    CJsonWriter json(out, CJsonWriter::COMPACT);
+    json.BeginObject();
+    json.Field("format_version", formatVersion);
+    json.FieldString("kind", "run_summary");
+    json.Field("files", static_cast<int64_t>(m_files));
+    json.Field("resumed", static_cast<int64_t>(m_resumed));
+    const auto counts = [&](const std::string& key, const auto& map) {
+        json.Key(key);
+        json.BeginObject();
+        for (const auto& [name, count] : map)
+            json.Field(name, static_cast<int64_t>(count));
+        json.EndObject();
+    };
+    counts("outcomes", m_outcomes);
+    // A run that counts nothing but its files' outcomes names no counts.
+    if (!countsName.empty())
+        counts(countsName, m_counts);
+    json.EndObject();
+    return out;
 }

@@ -1,27 +1,19 @@
 #include "check/CheckText.h"
 
 #include "text/Escape.h"
+#include "text/NameCut.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-constexpr size_t QUOTED_BYTES = 64;
-}
-
 std::string Quote(std::string_view ansi)
 {
-    const bool cut = ansi.size() > QUOTED_BYTES;
-    if (cut)
-        ansi = ansi.substr(0, QUOTED_BYTES);
-    std::string out(DisplayRoom(ansi.size()) + 8, '\0');
+    const std::string shown = CutName(ansi);
+    std::string out(DisplayRoom(shown.size()) + 2, '\0');
     char* p = out.data();
     *p++ = '"';
-    p = WriteDisplayText(p, ansi);
-    if (cut)
-        for (int i = 0; i < 3; ++i)
-            *p++ = '.';
+    p = WriteDisplayText(p, shown);
     *p++ = '"';
     out.resize(static_cast<size_t>(p - out.data()));
     return out;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 // A name as the file stores it, quoted for a message: converted as labels are, a long one cut
-// after 64 bytes with "..." after it.
+// as the text module cuts every name shown (text/NameCut.h).
 std::string Quote(std::string_view ansi);
-// Floats are the text module's FloatText (text/Escape.h).
+// Floats are the text module's FloatText (text/Numbers.h).
 // printf into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,13 +1,23 @@
 #include "check/FindingPrinter.h"
 
-#include "text/Escape.h"
 #include "reader/ChunkVocabulary.h"
+#include "text/Escape.h"
+#include "text/JsonWriter.h"
+#include "text/NameCut.h"
+#include "text/SchemaVersions.h"
+
+// What opens every line: the version, the kind and the file.
+void CFindingPrinter::Head(CJsonWriter& json, const char* kind) const
+{
+    json.Field("format_version", CHECK_FORMAT_VERSION);
+    json.FieldString("kind", kind);
+    json.FieldUtf8("file", m_givenFile);
+}
 
 void CFindingPrinter::BeginFile(const std::string& file)
 {
     m_file = PrintableName(file);
-    m_jsonFile.clear();
-    AppendJsonUtf8(m_jsonFile, file);
+    m_givenFile = file;
     m_errors = 0;
     m_warnings = 0;
 }
@@ -33,36 +43,25 @@ void CFindingPrinter::AddFinding(const Finding& finding)
         line += check.id;
         line += "]";
     } else {
-        char number[96];
-        std::snprintf(number, sizeof number, "{\"format_version\":%d,\"kind\":\"finding\",\"file\":", FORMAT_VERSION);
-        line = number;
-        line += m_jsonFile;
-        if (finding.offset != Finding::NO_OFFSET) {
-            std::snprintf(number, sizeof number, ",\"offset\":%lld", static_cast<long long>(finding.offset));
-            line += number;
-        }
-        line += ",\"check\":\"";
-        line += check.id;
-        line += "\",\"severity\":\"";
-        line += SeverityName(check.severity);
-        line += "\"";
+        CJsonWriter json(line, CJsonWriter::COMPACT);
+        json.BeginObject();
+        Head(json, "finding");
+        if (finding.offset != Finding::NO_OFFSET)
+            json.Field("offset", finding.offset);
+        json.FieldString("check", check.id);
+        json.FieldString("severity", SeverityName(check.severity));
         if (finding.chunkOffset != Finding::NO_OFFSET) {
-            std::snprintf(number, sizeof number, ",\"chunk_offset\":%lld,\"chunk_id\":%u,\"chunk_id_hex\":\"%04x\"",
-                          static_cast<long long>(finding.chunkOffset), finding.chunkId, finding.chunkId);
-            line += number;
-            line += ",\"chunk_name\":\"";
-            line += GetReportName(finding.chunkId);
-            line += "\"";
+            json.Field("chunk_offset", finding.chunkOffset);
+            json.Field("chunk_id", finding.chunkId);
+            json.Key("chunk_id_hex");
+            json.HexWord(finding.chunkId);
+            json.FieldString("chunk_name", GetReportName(finding.chunkId));
         }
-        if (finding.subject != Finding::NONE) {
-            line += finding.subject == Finding::OBJECT ? ",\"object\":" : ",\"material\":";
-            std::string name(JsonRoom(finding.name.size()), '\0');
-            name.resize(static_cast<size_t>(WriteJsonAnsi(name.data(), finding.name) - name.data()));
-            line += name;
-        }
-        line += ",\"message\":";
-        AppendJsonUtf8(line, finding.message);
-        line += "}";
+        // Cut as the message cuts it, and as the other commands cut a name they give.
+        if (finding.subject != Finding::NONE)
+            json.FieldString(finding.subject == Finding::OBJECT ? "object" : "material", CutName(finding.name));
+        json.FieldUtf8("message", finding.message);
+        json.EndObject();
     }
     m_out.Append(line);
     m_out.EndLine();
@@ -71,21 +70,19 @@ void CFindingPrinter::AddFinding(const Finding& finding)
 void CFindingPrinter::EndFile(LONGLONG size, long long modified)
 {
     if (m_json) {
-        char text[160];
-        std::snprintf(text, sizeof text, "{\"format_version\":%d,\"kind\":\"summary\",\"file\":", FORMAT_VERSION);
-        std::string line = text;
-        line += m_jsonFile;
+        std::string line;
+        CJsonWriter json(line, CJsonWriter::COMPACT);
+        json.BeginObject();
+        Head(json, "summary");
         if (size >= 0)
-            std::snprintf(text, sizeof text, ",\"file_size\":%lld,\"errors\":%u,\"warnings\":%u}",
-                          static_cast<long long>(size), m_errors, m_warnings);
+            json.Field("file_size", size);
         else
-            std::snprintf(text, sizeof text, ",\"readable\":false,\"errors\":%u,\"warnings\":%u}", m_errors, m_warnings);
-        line += text;
-        if (modified >= 0) {
-            line.pop_back();
-            std::snprintf(text, sizeof text, ",\"mtime_ns\":%lld}", modified);
-            line += text;
-        }
+            json.Key("readable"), json.Bool(false);
+        json.Field("errors", m_errors);
+        json.Field("warnings", m_warnings);
+        if (modified >= 0)
+            json.Field("mtime_ns", modified);
+        json.EndObject();
         m_out.Append(line);
         m_out.EndLine();
         return;

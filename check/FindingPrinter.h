@@ -5,16 +5,16 @@
 #pragma once
 
 #include "check/Finding.h"
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 
 #include <bitset>
 #include <cstdio>
 #include <string>
 
+class CJsonWriter;
+
 class CFindingPrinter : public CFindingSink {
 public:
-    static constexpr int FORMAT_VERSION = 1;
-
     CFindingPrinter(COutputBuffer& out, bool json, std::bitset<CHECK_COUNT> ignored, FILE* summary = stderr)
         : m_out(out), m_json(json), m_ignored(ignored), m_summary(summary)
     {
@@ -30,12 +30,14 @@ public:
     unsigned Warnings() const { return m_warnings; }
 
 private:
+    void Head(CJsonWriter& json, const char* kind) const;
+
     COutputBuffer& m_out;
     bool m_json;
     std::bitset<CHECK_COUNT> m_ignored;
     FILE* m_summary;
     std::string m_file;       // as shown in text
-    std::string m_jsonFile;   // as a JSON string
+    std::string m_givenFile;  // as given, for JSON
     unsigned m_errors = 0;
     unsigned m_warnings = 0;
 };

@@ -7,7 +7,8 @@
 #include "check/CheckSink.h"
 #include "check/FindingPrinter.h"
 #include "text/Escape.h"
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
+#include "text/SchemaVersions.h"
 #include "text/StandardDescriptors.h"
 #include "reader/ChunkReader.h"
 
@@ -232,7 +233,7 @@ int main(int argc, char** argv)
     // A run over many files ends with what it found in all of them.
     if (list.files.size() > 1) {
         if (json) {
-            out.Append(summary.Json(CFindingPrinter::FORMAT_VERSION, "findings"));
+            out.Append(summary.Json(CHECK_FORMAT_VERSION, "findings"));
             out.EndLine();
         } else {
             out.Flush();

@@ -1,7 +1,8 @@
 #include "diff/DiffPrinter.h"
 
 #include "text/Escape.h"
-
+#include "text/JsonWriter.h"
+#include "text/SchemaVersions.h"
 
 namespace {
 
@@ -13,13 +14,6 @@ std::string Display(std::string_view ansi)
 {
     std::string out(DisplayRoom(ansi.size()), '\0');
     out.resize(static_cast<size_t>(WriteDisplayText(out.data(), ansi) - out.data()));
-    return out;
-}
-
-std::string JsonAnsi(std::string_view ansi)
-{
-    std::string out(JsonRoom(ansi.size()), '\0');
-    out.resize(static_cast<size_t>(WriteJsonAnsi(out.data(), ansi) - out.data()));
     return out;
 }
 
@@ -38,9 +32,8 @@ std::string ItemText(const ItemSide& side)
 {
     if (!side.chunk)
         return Display(side.name) + (side.reason.empty() ? "" : " (" + Display(side.reason) + ")");
-    char head[64];
-    std::snprintf(head, sizeof head, "[%x] ", side.id);
-    std::string text = head + Display(side.name);
+    char id[NUMBER_ROOM];
+    std::string text = "[" + std::string(id, PutHex(id, side.id)) + "] " + Display(side.name);
     if (side.hasKeyName)
         text += " \"" + Display(side.keyName) + '"';
     return text + ", length " + std::to_string(side.size);
@@ -90,15 +83,25 @@ std::string PathText(const std::vector<std::string>& path)
     return text;
 }
 
+namespace {
+
+// The path as an array of its parts, the root left out below it.
+void WritePath(CJsonWriter& json, const std::vector<std::string>& path)
+{
+    json.BeginArray();
+    for (size_t i = path.size() > 1 ? 1 : 0; i < path.size(); ++i)
+        json.String(path[i]);
+    json.EndArray();
+}
+
+} // namespace
+
 std::string PathJson(const std::vector<std::string>& path)
 {
-    std::string json = "[";
-    for (size_t i = path.size() > 1 ? 1 : 0; i < path.size(); ++i) {
-        if (json.size() > 1)
-            json += ',';
-        json += JsonAnsi(path[i]);
-    }
-    return json + ']';
+    std::string out;
+    CJsonWriter json(out, CJsonWriter::COMPACT);
+    WritePath(json, path);
+    return out;
 }
 
 CTextDiffPrinter::CTextDiffPrinter(std::string& out, const std::string& oldName, const std::string& newName)
@@ -148,25 +151,74 @@ void CTextDiffPrinter::AddNotice(const std::vector<std::string>&, size_t, size_t
 }
 
 CJsonDiffPrinter::CJsonDiffPrinter(std::string& out, const std::string& oldName, const std::string& newName, bool changes)
-    : m_out(out), m_changes(changes)
+    : m_out(out), m_oldName(oldName), m_newName(newName), m_changes(changes)
 {
-    AppendJsonUtf8(m_oldName, oldName);
-    AppendJsonUtf8(m_newName, newName);
 }
 
 namespace {
 
-std::string SideJson(const ItemSide& side)
+void WriteSide(CJsonWriter& json, const char* key, const ItemSide& side)
 {
-    if (!side.present)
-        return "null";
-    std::string json = "{";
-    json += side.offset >= 0 ? "\"offset\":" + std::to_string(side.offset) : "\"offset\":null";
-    if (side.chunk)
-        json += ",\"size\":" + std::to_string(side.size);
+    json.Key(key);
+    if (!side.present) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("offset");
+    if (side.offset >= 0)
+        json.Number(side.offset);
     else
-        json += ",\"reason\":" + JsonAnsi(side.reason);
-    return json + '}';
+        json.Null();
+    if (side.chunk)
+        json.Field("size", side.size);
+    else
+        json.FieldString("reason", side.reason);
+    json.EndObject();
+}
+
+void WriteField(CJsonWriter& json, const FieldChange& field)
+{
+    json.BeginObject();
+    json.FieldString("field", field.field);
+    if (!field.array) {
+        json.Key("old"), json.Raw(field.old.json);
+        json.Key("new"), json.Raw(field.now.json);
+        json.EndObject();
+        return;
+    }
+    json.Field("old_count", static_cast<int64_t>(field.oldCount));
+    json.Field("new_count", static_cast<int64_t>(field.newCount));
+    json.Field("differing", static_cast<int64_t>(field.differing));
+    json.Field("range_count", static_cast<int64_t>(field.rangeCount));
+    json.Key("ranges");
+    json.BeginArray();
+    for (const auto& [first, last] : field.ranges) {
+        json.BeginArray();
+        json.Number(static_cast<int64_t>(first));
+        json.Number(static_cast<int64_t>(last));
+        json.EndArray();
+    }
+    json.EndArray();
+    json.Key("samples");
+    json.BeginArray();
+    for (const ElementSample& sample : field.samples) {
+        json.BeginObject();
+        json.Field("index", static_cast<int64_t>(sample.index));
+        json.Key("old"), json.Raw(sample.old.json);
+        json.Key("new"), json.Raw(sample.now.json);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+// What opens every line: the version and the kind.
+void Head(CJsonWriter& json, const char* kind)
+{
+    json.BeginObject();
+    json.Field("format_version", DIFF_FORMAT_VERSION);
+    json.FieldString("kind", kind);
 }
 
 } // namespace
@@ -176,62 +228,63 @@ void CJsonDiffPrinter::AddChange(const Change& change)
     if (!m_changes)
         return;
     const ItemSide& side = change.now.present ? change.now : change.old;
-    std::string& o = m_out;
-    o += "{\"format_version\":1,\"kind\":\"";
-    o += ChangeKindName(change.kind);
-    o += "\",\"path\":" + PathJson(change.path);
+    CJsonWriter json(m_out, CJsonWriter::COMPACT);
+    Head(json, ChangeKindName(change.kind));
+    json.Key("path");
+    WritePath(json, change.path);
     if (side.chunk) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04x", side.id);
-        o += ",\"item\":\"chunk\",\"id\":" + std::to_string(side.id) + ",\"id_hex\":\"" + hex +
-             "\",\"name\":" + JsonAnsi(side.name);
+        json.FieldString("item", "chunk");
+        json.Field("id", side.id);
+        json.Key("id_hex");
+        json.HexWord(side.id);
+        json.FieldString("name", side.name);
         if (side.hasKeyName)
-            o += ",\"key_name\":" + JsonAnsi(side.keyName);
+            json.FieldString("key_name", side.keyName);
     } else {
-        o += ",\"item\":\"diagnostic\",\"text\":" + JsonAnsi(side.name);
+        json.FieldString("item", "diagnostic");
+        json.FieldString("text", side.name);
     }
-    o += ",\"old\":" + SideJson(change.old) + ",\"new\":" + SideJson(change.now);
-    o += ",\"fields\":[";
-    for (size_t i = 0; i < change.fields.size(); ++i) {
-        const FieldChange& field = change.fields[i];
-        if (i)
-            o += ',';
-        o += "{\"field\":" + JsonAnsi(field.field);
-        if (!field.array) {
-            o += ",\"old\":" + field.old.json + ",\"new\":" + field.now.json + '}';
-            continue;
-        }
-        o += ",\"old_count\":" + std::to_string(field.oldCount) + ",\"new_count\":" + std::to_string(field.newCount) +
-             ",\"differing\":" + std::to_string(field.differing) + ",\"range_count\":" +
-             std::to_string(field.rangeCount) + ",\"ranges\":[";
-        for (size_t r = 0; r < field.ranges.size(); ++r)
-            o += (r ? ",[" : "[") + std::to_string(field.ranges[r].first) + ',' + std::to_string(field.ranges[r].second) + ']';
-        o += "],\"samples\":[";
-        for (size_t s = 0; s < field.samples.size(); ++s) {
-            const ElementSample& sample = field.samples[s];
-            o += (s ? ",{" : "{") + std::string("\"index\":") + std::to_string(sample.index) +
-                 ",\"old\":" + sample.old.json + ",\"new\":" + sample.now.json + '}';
-        }
-        o += "]}";
-    }
-    o += "]}\n";
+    WriteSide(json, "old", change.old);
+    WriteSide(json, "new", change.now);
+    json.Key("fields");
+    json.BeginArray();
+    for (const FieldChange& field : change.fields)
+        WriteField(json, field);
+    json.EndArray();
+    json.EndObject();
+    m_out += '\n';
 }
 
 void CJsonDiffPrinter::AddNotice(const std::vector<std::string>& path, size_t oldCount, size_t newCount)
 {
-    m_byPosition.push_back("{\"path\":" + PathJson(path) + ",\"old_count\":" + std::to_string(oldCount) +
-                           ",\"new_count\":" + std::to_string(newCount) + '}');
+    std::string notice;
+    CJsonWriter json(notice, CJsonWriter::COMPACT);
+    json.BeginObject();
+    json.Key("path");
+    WritePath(json, path);
+    json.Field("old_count", static_cast<int64_t>(oldCount));
+    json.Field("new_count", static_cast<int64_t>(newCount));
+    json.EndObject();
+    m_byPosition.push_back(std::move(notice));
 }
 
 void CJsonDiffPrinter::End(const DiffCounts& counts)
 {
-    std::string& o = m_out;
-    o += "{\"format_version\":1,\"kind\":\"summary\",\"old_file\":" + m_oldName + ",\"new_file\":" + m_newName +
-         ",\"same\":" + (counts.Total() ? "false" : "true") + ",\"changes\":" + std::to_string(counts.Total()) +
-         ",\"added\":" + std::to_string(counts.added) + ",\"removed\":" + std::to_string(counts.removed) +
-         ",\"changed\":" + std::to_string(counts.changed) + ",\"moved\":" + std::to_string(counts.moved) +
-         ",\"by_position\":[";
-    for (size_t i = 0; i < m_byPosition.size(); ++i)
-        o += (i ? "," : "") + m_byPosition[i];
-    o += "]}\n";
+    CJsonWriter json(m_out, CJsonWriter::COMPACT);
+    Head(json, "summary");
+    json.FieldUtf8("old_file", m_oldName);
+    json.FieldUtf8("new_file", m_newName);
+    json.Key("same"), json.Bool(counts.Total() == 0);
+    json.Field("changes", static_cast<int64_t>(counts.Total()));
+    json.Field("added", static_cast<int64_t>(counts.added));
+    json.Field("removed", static_cast<int64_t>(counts.removed));
+    json.Field("changed", static_cast<int64_t>(counts.changed));
+    json.Field("moved", static_cast<int64_t>(counts.moved));
+    json.Key("by_position");
+    json.BeginArray();
+    for (const std::string& notice : m_byPosition)
+        json.Raw(notice);
+    json.EndArray();
+    json.EndObject();
+    m_out += '\n';
 }

@@ -6,6 +6,8 @@
 // subtrees hold the same.
 #pragma once
 
+#include "text/NameCut.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -25,23 +27,24 @@ struct RecordHead {
     uint32_t textLen;    // a chunk's vocabulary name; a diagnostic's text
     uint32_t nameLen;    // a chunk's stored name; a diagnostic's reason
     uint32_t detailLen;  // a chunk's detail line
-    uint32_t keyNameLen; // the name shown in a path (stored, or a child's), at most KEY_NAME bytes
+    uint32_t keyNameLen; // the whole length of the name shown in a path (stored, or a child's)
     uint16_t id;
     uint8_t kind;
     uint8_t flags;
     uint8_t cause;       // a diagnostic's DiagnosticCause
     uint8_t pad[3];
-    char keyName[64];
+    char keyName[NAME_SHOWN];  // its first bytes, as many as a name shown holds
 
     static constexpr uint64_t NONE = UINT64_MAX;
     static constexpr uint8_t NAMED = 1;        // the chunk's body begins with a name
     static constexpr uint8_t CHILD_CHUNKS = 2; // it has chunks inside
-    static constexpr uint32_t KEY_NAME = sizeof keyName;
 
     uint64_t TextsLen() const { return uint64_t(textLen) + nameLen + detailLen; }
     uint64_t ValuesAt(uint64_t at) const { return at + sizeof(RecordHead) + TextsLen(); }
     uint64_t ChildrenAt(uint64_t at) const { return ValuesAt(at) + static_cast<uint64_t>(valuesLen); }
-    std::string_view KeyName() const { return std::string_view(keyName, keyNameLen); }
+    std::string_view KeyName() const { return std::string_view(keyName, keyNameLen < NAME_SHOWN ? keyNameLen : NAME_SHOWN); }
+    // The name as a path shows it: cut as every name shown is.
+    std::string ShownKeyName() const { return CutName(KeyName(), keyNameLen); }
 };
 
 // A 64-bit running hash, fed a few bytes at a time.

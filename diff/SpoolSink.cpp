@@ -40,9 +40,10 @@ void CSpoolSink::SetKey(RecordHead& head, std::string_view name)
     key.AddWord(head.id);
     key.Add(name);
     head.key = key.Value();
-    head.keyNameLen = static_cast<uint32_t>(std::min<size_t>(name.size(), RecordHead::KEY_NAME));
-    if (head.keyNameLen)
-        std::memcpy(head.keyName, name.data(), head.keyNameLen);
+    // A name lies within a body of at most 2 GiB.
+    head.keyNameLen = static_cast<uint32_t>(name.size());
+    if (!name.empty())
+        std::memcpy(head.keyName, name.data(), std::min<size_t>(name.size(), sizeof head.keyName));
 }
 
 void CSpoolSink::AddToParent(uint64_t digest)

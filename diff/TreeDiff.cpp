@@ -6,6 +6,7 @@
 #include "diff/ValueCompare.h"
 #include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
+#include "text/NameCut.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -152,7 +153,7 @@ ItemSide Side(const CSpool& spool, uint64_t at, const RecordHead& head)
     side.chunk = head.kind == RECORD_CHUNK;
     side.id = head.id;
     side.name = ReadText(spool, at + sizeof head, head.textLen);
-    side.keyName = std::string(head.KeyName());
+    side.keyName = head.ShownKeyName();
     side.hasKeyName = side.chunk && head.key != 0 && (head.keyNameLen || (head.flags & RecordHead::NAMED));
     if (!side.chunk)
         side.reason = ReadText(spool, at + sizeof head + head.textLen, head.nameLen);
@@ -161,12 +162,13 @@ ItemSide Side(const CSpool& spool, uint64_t at, const RecordHead& head)
     return side;
 }
 
+// A name as every name is shown, cut alike in text and in JSON.
 ShownValue Quoted(const std::string& text, uint64_t length)
 {
     ShownValue shown;
-    shown.text = '"' + text + '"' + (length > text.size() ? "..." : "");
-    shown.json.assign(JsonRoom(text.size()), '\0');
-    shown.json.resize(static_cast<size_t>(WriteJsonAnsi(shown.json.data(), text) - shown.json.data()));
+    const std::string cut = CutName(text, length);
+    shown.text = '"' + cut + '"';
+    AppendJsonAnsi(shown.json, cut);
     return shown;
 }
 

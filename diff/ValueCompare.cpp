@@ -2,6 +2,9 @@
 
 #include "diff/ValueSpool.h"
 #include "text/Escape.h"
+#include "text/JsonWriter.h"
+#include "text/NameCut.h"
+#include "values/ValueText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,43 +84,12 @@ bool Equal(FieldType type, ValueNumber a, ValueNumber b, double tolerance)
     return std::fabs(static_cast<double>(a.real) - static_cast<double>(b.real)) <= tolerance;
 }
 
-void AppendNumber(std::string& text, std::string& json, FieldType type, ValueNumber number)
-{
-    if (type == FIELD_FLOAT) {
-        text += FloatText(number.real);
-        json += FloatJson(number.real);
-    } else {
-        text += std::to_string(number.whole);
-        json += std::to_string(number.whole);
-    }
-}
-
-// A field's numbers: one alone, or several in parentheses (a JSON array).
+// A field's value as the dump shows it, in text and in JSON.
 void AppendField(ShownValue& shown, const FieldLayout& field, const ValueNumber* numbers)
 {
-    if (field.count != 1) {
-        shown.text += '(';
-        shown.json += '[';
-    }
-    for (int i = 0; i < field.count; ++i) {
-        if (i) {
-            shown.text += ", ";
-            shown.json += ',';
-        }
-        AppendNumber(shown.text, shown.json, field.type, numbers[i]);
-    }
-    if (field.count != 1) {
-        shown.text += ')';
-        shown.json += ']';
-    }
-}
-
-std::string JsonName(LPCTSTR name)
-{
-    std::string key;
-    for (const char* p = name; *p; ++p)
-        key += (*p == ' ' || *p == '-') ? '_' : *p;
-    return key;
+    char text[VALUE_TEXT];
+    shown.text.append(text, WriteValueText(text, field, numbers));
+    shown.json.append(text, WriteValueJson(text, field, numbers, CJsonWriter::COMPACT));
 }
 
 // An element's fields: "x=1 y=2 z=3" and {"x":1,"y":2,"z":3}.
@@ -133,7 +105,7 @@ ShownValue ShowElement(const PayloadLayout& layout, const ValueNumber* numbers)
         }
         shown.text += field.name;
         shown.text += '=';
-        shown.json += '"' + JsonName(field.name) + "\":";
+        shown.json += '"' + JsonKey(field.name) + "\":";
         AppendField(shown, field, numbers);
         numbers += field.count;
     }
@@ -147,6 +119,7 @@ struct Unit {
         const FieldLayout* field;
         ValueNumber numbers[MAX_NUMBERS];
         std::string name;  // a name field: its bytes kept
+        uint32_t nameLength = 0;  // and its whole length
         uint64_t nameHash;
     };
     std::vector<Part> parts;
@@ -162,12 +135,11 @@ struct Unit {
             }
             shown.text += parts[i].field->name;
             shown.text += '=';
-            shown.json += '"' + JsonName(parts[i].field->name) + "\":";
+            shown.json += '"' + JsonKey(parts[i].field->name) + "\":";
             if (parts[i].field->type == FIELD_NAME) {
-                shown.text += '"' + parts[i].name + '"';
-                std::string json(JsonRoom(parts[i].name.size()), '\0');
-                json.resize(static_cast<size_t>(WriteJsonAnsi(json.data(), parts[i].name) - json.data()));
-                shown.json += json;
+                const std::string cut = CutName(parts[i].name, parts[i].nameLength);
+                shown.text += '"' + cut + '"';
+                AppendJsonAnsi(shown.json, cut);
             } else {
                 AppendField(shown, *parts[i].field, parts[i].numbers);
             }
@@ -345,12 +317,13 @@ private:
         return tokens.Read(kept.data(), keptLength) && tokens.Get(hash);
     }
 
+    // A name as every name is shown, cut alike in text and in JSON.
     static ShownValue ShowName(const std::string& name, uint32_t length)
     {
         ShownValue shown;
-        shown.text = '"' + name + '"' + (length > name.size() ? "..." : "");
-        shown.json.resize(JsonRoom(name.size()));
-        shown.json.resize(static_cast<size_t>(WriteJsonAnsi(shown.json.data(), name) - shown.json.data()));
+        const std::string cut = CutName(name, length);
+        shown.text = '"' + cut + '"';
+        AppendJsonAnsi(shown.json, cut);
         return shown;
     }
 
@@ -483,8 +456,7 @@ private:
                 if (!tokens.Get(part.field) || !tokens.Numbers(part.numbers, *part.field))
                     return false;
             } else if (token == TOKEN_NAME) {
-                uint32_t length;
-                if (!tokens.Get(part.field) || !ReadName(tokens, length, part.name, part.nameHash))
+                if (!tokens.Get(part.field) || !ReadName(tokens, part.nameLength, part.name, part.nameHash))
                     return false;
             } else {
                 return false;
@@ -573,12 +545,6 @@ private:
 };
 
 } // namespace
-
-std::string FloatJson(float value)
-{
-    char text[FLOAT_ROOM];
-    return std::string(text, WriteJsonFloat(text, value));
-}
 
 void CompareValues(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out)
 {

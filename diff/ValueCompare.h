@@ -18,6 +18,3 @@ struct ValueSpan {
 // Floats within tolerance of each other are equal.
 void CompareValues(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out);
 
-// How numbers show in JSON (a float that is not finite as a string); in text the text module's
-// FloatText, as the dump shows them.
-std::string FloatJson(float value);

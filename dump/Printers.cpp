@@ -5,6 +5,8 @@
 #include "reader/ChunkVocabulary.h"
 #include "reader/LabelFormat.h"
 #include "text/Escape.h"
+#include "text/JsonWriter.h"
+#include "text/SchemaVersions.h"
 #include "values/PayloadDecoder.h"
 
 #include <cstring>
@@ -220,8 +222,11 @@ void CTextPrinter::PrintDiagnostic(int depth, std::string_view text, const Diagn
 
 CJsonPrinter::CJsonPrinter(COutputBuffer& out, std::string_view file, Form form) : m_out(out), m_form(form)
 {
-    m_head = "{\"format_version\": " + std::to_string(JSON_FORMAT_VERSION) + ", \"file\": ";
-    AppendJsonUtf8(m_head, file);
+    // An object left open: each line, or the file's object, goes on from it.
+    CJsonWriter json(m_head, CJsonWriter::SPACED);
+    json.BeginObject();
+    json.Field("format_version", DUMP_FORMAT_VERSION);
+    json.FieldUtf8("file", file);
     if (m_form == OBJECT_PER_FILE)
         m_out.Append(m_head + ", \"items\": [");
 }

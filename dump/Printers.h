@@ -3,7 +3,7 @@
 // per open chunk, for the parent of each line). A printer whose output failed takes no more.
 #pragma once
 
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "platform/core/Array.h"
 #include "reader/ChunkSink.h"
 #include "values/PayloadLayouts.h"
@@ -12,10 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The version of the JSON forms: it changes only when a key changes its meaning or goes away,
-// never for a key added (dist/kivrel-dump.schema.json describes them).
-constexpr int JSON_FORMAT_VERSION = 1;
 
 class CDumpSink : public CChunkSink {
 public:

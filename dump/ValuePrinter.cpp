@@ -2,17 +2,21 @@
 
 #include "text/Escape.h"
 #include "dump/Printers.h"
+#include "text/JsonWriter.h"
 #include "values/PayloadDecoder.h"
+#include "values/ValueText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 static_assert(CPayloadDecoder::MAX_NESTING + 2 <= 16, "a values object for each nesting");
+// The chunk's object, then for each nesting a values object, its chunks and a chunk, and an
+// array of elements with an element inside.
+static_assert(1 + 3 * (CPayloadDecoder::MAX_NESTING + 2) + 2 <= CJsonPlace::MAX_DEPTH, "the JSON's nesting");
 
 namespace {
 
-constexpr size_t VALUE_ROOM = CTextValuePrinter::VALUE_TEXT;
+constexpr size_t VALUE_ROOM = VALUE_TEXT;
 // The room of a field's name, key or line head beyond its value.
 constexpr size_t NAME_ROOM = 64;
 
@@ -29,149 +33,32 @@ char* Copy(char* out, std::string_view text)
     return out + text.size();
 }
 
-// Numbers with std::to_chars, not reader/LabelFormat's: the many calls here would change how
-// the compiler inlines those in the walk's path, which every dump takes.
+// Out of line: the many numbers here would change how the compiler inlines the walk's.
 char* Decimal(char* out, int64_t value)
 {
-    return std::to_chars(out, out + NUMBER_ROOM, value).ptr;
+    return WriteDecimal(out, value);
 }
 
-char* Hex4Digits(char* out, unsigned value)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    out[0] = digits[(value >> 12) & 15];
-    out[1] = digits[(value >> 8) & 15];
-    out[2] = digits[(value >> 4) & 15];
-    out[3] = digits[value & 15];
-    return out + 4;
-}
-
-// A name from the layout table. Not reader/LabelFormat's PutText: its many calls here would
+// A name from the layout table. Not text/Numbers.h's PutText: its many calls here would
 // change how the compiler inlines that one in the walk's path.
 char* Put(char* out, LPCTSTR text)
 {
     return Copy(out, text);
 }
 
-// A field's name as a JSON key: '_' for ' ' and '-'.
-char* JsonName(char* out, LPCTSTR name)
-{
-    *out++ = '"';
-    for (; *name; ++name)
-        *out++ = *name == ' ' || *name == '-' ? '_' : *name;
-    *out++ = '"';
-    return out;
-}
-
-LPCTSTR NameOf(const ValueName* names, unsigned value)
-{
-    for (; names && names->name; ++names)
-        if (names->value == value)
-            return names->name;
-    return nullptr;
-}
-
-char* Hex4(char* p, unsigned value)
-{
-    return Hex4Digits(Literal(p, "0x"), static_cast<WORD>(value));
-}
-
-// The smoothing groups a face's word puts it in, by number from 1 to 32: "(1, 3)".
-char* Groups(char* p, uint32_t word, char open, char close)
-{
-    *p++ = open;
-    const char* between = "";
-    for (int group = 0; group < 32; ++group) {
-        if (word & (uint32_t{1} << group)) {
-            p = Put(p, between);
-            p = Decimal(p, group + 1);
-            between = ", ";
-        }
-    }
-    *p++ = close;
-    return p;
-}
-
-// One component in text.
-char* TextNumber(char* p, const FieldLayout& field, ValueNumber number)
-{
-    switch (field.type) {
-    case FIELD_FLOAT:
-        return WriteFloat(p, number.real);
-    case FIELD_FLAGS: {
-        // "0x0007 (edge-ca edge-bc edge-ab)": the word, then each bit that is set, by name where
-        // it has one.
-        const unsigned word = static_cast<unsigned>(number.whole);
-        p = Hex4(p, word);
-        // A word whose bits have no names at all (a vertex's) is its hexadecimal alone.
-        if (word == 0 || !field.names)
-            return p;
-        p = Literal(p, " (");
-        const char* between = "";
-        for (unsigned bit = 1; bit <= 0x8000; bit <<= 1) {
-            if (!(word & bit))
-                continue;
-            p = Put(p, between);
-            between = " ";
-            const LPCTSTR name = NameOf(field.names, bit);
-            p = name ? Put(p, name) : Hex4(p, bit);
-        }
-        *p++ = ')';
-        return p;
-    }
-    case FIELD_CHOICE: {
-        p = Decimal(p, number.whole);
-        if (const LPCTSTR name = NameOf(field.names, static_cast<unsigned>(number.whole))) {
-            p = Literal(p, " (");
-            p = Put(p, name);
-            *p++ = ')';
-        }
-        return p;
-    }
-    case FIELD_GROUPS:
-        return number.whole == 0 ? Literal(p, "none") : Groups(p, static_cast<uint32_t>(number.whole), '(', ')');
-    default:
-        return Decimal(p, number.whole);
-    }
-}
-
-// A field's value in text: one component as itself, more as "(a, b, c)".
 char* TextValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
 {
-    if (field.count == 1)
-        return TextNumber(p, field, numbers[0]);
-    *p++ = '(';
-    for (int i = 0; i < field.count; ++i) {
-        if (i)
-            p = Literal(p, ", ");
-        p = TextNumber(p, field, numbers[i]);
-    }
-    *p++ = ')';
-    return p;
+    return WriteValueText(p, field, numbers);
 }
 
-// One component in JSON: a number, smoothing groups as the array of their numbers.
 char* JsonNumber(char* p, const FieldLayout& field, ValueNumber number)
 {
-    if (field.type == FIELD_FLOAT)
-        return WriteJsonFloat(p, number.real);
-    if (field.type != FIELD_GROUPS)
-        return Decimal(p, number.whole);
-    return Groups(p, static_cast<uint32_t>(number.whole), '[', ']');
+    return WriteNumberJson(p, field, number, CJsonWriter::SPACED);
 }
 
 char* JsonValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
 {
-    if (field.count == 1)
-        return JsonNumber(p, field, numbers[0]);
-    *p++ = '[';
-    for (int i = 0; i < field.count; ++i) {
-        if (i)
-            p = Literal(p, ", ");
-        p = JsonNumber(p, field, numbers[i]);
-    }
-    *p++ = ']';
-    return p;
+    return WriteValueJson(p, field, numbers, CJsonWriter::SPACED);
 }
 
 } // namespace
@@ -351,7 +238,7 @@ void CTextValuePrinter::BeginSubChunk(WORD id, LONGLONG, LONG length, const Payl
 {
     char* p = Line(2 * NUMBER_ROOM + NAME_ROOM);
     *p++ = '[';
-    p = std::to_chars(p, p + 8, id, 16).ptr;
+    p = PutHex(p, id);
     p = Literal(p, "]:");
     p = Decimal(p, length - 6);
     *p++ = ' ';
@@ -366,24 +253,16 @@ void CTextValuePrinter::EndSubChunk()
     --m_nesting;
 }
 
-char* CJsonValuePrinter::Key(char* p, LPCTSTR name)
-{
-    if (!m_firstKey)
-        p = Literal(p, ", ");
-    m_firstKey = false;
-    p = JsonName(p, name);
-    return Literal(p, ": ");
-}
-
 void CJsonValuePrinter::BeginPayload(const PayloadLayout& layout)
 {
     Level& level = m_levels[++m_level];
     level.chunks = false;
     level.notes.clear();
+    level.noteList = CJsonPlace(JSON_SPACED);
     char* p = m_out.Reserve(NAME_ROOM + JsonRoom(std::strlen(layout.what)));
-    p = Literal(p, ", \"values\": {\"payload\": ");
+    p = m_json.Open(m_json.PlainKey(p, "values"), '{');
+    p = m_json.Value(m_json.PlainKey(p, "payload"));
     m_out.Commit(WriteJsonAnsi(p, layout.what));
-    m_firstKey = false;
 }
 
 void CJsonValuePrinter::EndPayload()
@@ -391,25 +270,24 @@ void CJsonValuePrinter::EndPayload()
     Level& level = m_levels[m_level--];
     char* p = m_out.Reserve(NAME_ROOM + level.notes.size());
     if (level.chunks)
-        *p++ = ']';
+        p = m_json.Close(p, ']');
     if (!level.notes.empty()) {
-        p = Literal(p, ", \"notes\": [");
+        p = m_json.Value(m_json.PlainKey(p, "notes"));
         p = Copy(p, level.notes);
-        *p++ = ']';
+        p = level.noteList.Close(p, ']');
     }
-    *p++ = '}';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(p, '}'));
 }
 
 void CJsonValuePrinter::Field(const FieldLayout& field, const ValueNumber* numbers)
 {
     char* p = m_out.Reserve(NAME_ROOM + VALUE_ROOM);
-    m_out.Commit(JsonValue(Key(p, field.name), field, numbers));
+    m_out.Commit(JsonValue(m_json.Value(m_json.FieldKey(p, field.name)), field, numbers));
 }
 
 void CJsonValuePrinter::BeginName(const FieldLayout& field)
 {
-    char* p = Key(m_out.Reserve(NAME_ROOM), field.name);
+    char* p = m_json.Value(m_json.FieldKey(m_out.Reserve(NAME_ROOM), field.name));
     *p++ = '"';
     m_out.Commit(p);
 }
@@ -430,89 +308,74 @@ void CJsonValuePrinter::BeginElements(const PayloadLayout& layout)
 {
     m_layout = &layout;
     m_bareElements = layout.elementFieldCount == 1 && layout.elementFields[0].count == 1;
-    char* p = Key(m_out.Reserve(NAME_ROOM), layout.elements);
-    *p++ = '[';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Open(m_json.FieldKey(m_out.Reserve(NAME_ROOM), layout.elements), '['));
 }
 
-void CJsonValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
+void CJsonValuePrinter::Element(uint32_t, const ValueNumber* numbers)
 {
     char* p = m_out.Reserve(8 + m_layout->elementFieldCount * VALUE_ROOM);
-    if (index)
-        p = Literal(p, ", ");
     if (m_bareElements) {
-        m_out.Commit(JsonNumber(p, m_layout->elementFields[0], numbers[0]));
+        m_out.Commit(JsonNumber(m_json.Value(p), m_layout->elementFields[0], numbers[0]));
         return;
     }
-    *p++ = '[';
+    // The element's numbers, one array of them all, a run with nothing nested in it.
+    p = m_json.Open(p, '[');
     for (int i = 0; i < m_layout->elementFieldCount; ++i) {
         const FieldLayout& field = m_layout->elementFields[i];
-        for (int c = 0; c < field.count; ++c) {
-            if (i || c)
-                p = Literal(p, ", ");
-            p = JsonNumber(p, field, numbers[c]);
-        }
+        for (int c = 0; c < field.count; ++c)
+            p = JsonNumber(i || c ? m_json.Between(p) : p, field, numbers[c]);
         numbers += field.count;
     }
-    *p++ = ']';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(p, ']'));
 }
 
-void CJsonValuePrinter::BeginElement(uint32_t index)
+void CJsonValuePrinter::BeginElement(uint32_t)
 {
-    char* p = m_out.Reserve(4);
-    if (index)
-        p = Literal(p, ", ");
-    *p++ = '{';
-    m_out.Commit(p);
-    m_firstKey = true;
+    m_out.Commit(m_json.Open(m_out.Reserve(CJsonPlace::OPEN_ROOM), '{'));
 }
 
 void CJsonValuePrinter::EndElement()
 {
-    char* p = m_out.Reserve(1);
-    *p++ = '}';
-    m_out.Commit(p);
-    m_firstKey = false;
+    m_out.Commit(m_json.Close(m_out.Reserve(1), '}'));
 }
 
 void CJsonValuePrinter::EndElements(uint32_t)
 {
-    char* p = m_out.Reserve(1);
-    *p++ = ']';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(m_out.Reserve(1), ']'));
 }
 
 void CJsonValuePrinter::Note(std::string_view text)
 {
-    std::string& notes = m_levels[m_level].notes;
-    if (!notes.empty())
-        notes += ", ";
+    Level& level = m_levels[m_level];
+    std::string& notes = level.notes;
     const size_t at = notes.size();
-    notes.resize(at + JsonRoom(text.size()));
-    notes.resize(static_cast<size_t>(WriteJsonAnsi(notes.data() + at, text) - notes.data()));
+    notes.resize(at + CJsonPlace::OPEN_ROOM + CJsonPlace::SEPARATOR_ROOM + JsonRoom(text.size()));
+    char* p = notes.data() + at;
+    if (at == 0)
+        p = level.noteList.Open(p, '[');
+    p = WriteJsonAnsi(level.noteList.Value(p), text);
+    notes.resize(static_cast<size_t>(p - notes.data()));
 }
 
 void CJsonValuePrinter::BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout*)
 {
     Level& level = m_levels[m_level];
-    char* p = m_out.Reserve(NAME_ROOM + 3 * NUMBER_ROOM);
-    p = Put(p, level.chunks ? ", " : ", \"chunks\": [");
+    char* p = m_out.Reserve(2 * NAME_ROOM + 3 * NUMBER_ROOM);
+    if (!level.chunks)
+        p = m_json.Open(m_json.PlainKey(p, "chunks"), '[');
     level.chunks = true;
-    p = Literal(p, "{\"id\": ");
-    p = Decimal(p, id);
-    p = Literal(p, ", \"id_hex\": \"");
-    p = Hex4Digits(p, id);
-    p = Literal(p, "\", \"offset\": ");
-    p = Decimal(p, offset);
-    p = Literal(p, ", \"size\": ");
-    p = Decimal(p, length);
+    p = m_json.Open(p, '{');
+    p = Decimal(m_json.Value(m_json.PlainKey(p, "id")), id);
+    p = m_json.Value(m_json.PlainKey(p, "id_hex"));
+    *p++ = '"';
+    p = PutHex4(p, id);
+    *p++ = '"';
+    p = Decimal(m_json.Value(m_json.PlainKey(p, "offset")), offset);
+    p = Decimal(m_json.Value(m_json.PlainKey(p, "size")), length);
     m_out.Commit(p);
 }
 
 void CJsonValuePrinter::EndSubChunk()
 {
-    char* p = m_out.Reserve(1);
-    *p++ = '}';
-    m_out.Commit(p);
+    m_out.Commit(m_json.Close(m_out.Reserve(1), '}'));
 }

@@ -3,8 +3,10 @@
 // printed one element at a time.
 #pragma once
 
-#include "dump/OutputBuffer.h"
+#include "text/JsonWriter.h"
+#include "text/OutputBuffer.h"
 #include "values/ValueSink.h"
+#include "values/ValueText.h"
 
 #include <cstdint>
 #include <string>
@@ -17,9 +19,6 @@ class CTextPrinter;
 // chunk inside the body as "[a300]:10 map file name" with its values one deeper.
 class CTextValuePrinter final : public CValueSink {
 public:
-    // The most one value's text takes: four numbers, a flag word with every bit named, or all
-    // 32 smoothing groups.
-    static constexpr size_t VALUE_TEXT = 640;
     // Every element of an array.
     static constexpr uint32_t ALL = UINT32_MAX;
 
@@ -80,7 +79,8 @@ private:
 // "chunks": [...], "notes": [...]}, arrays whole; written after the chunk's other keys.
 class CJsonValuePrinter final : public CValueSink {
 public:
-    explicit CJsonValuePrinter(COutputBuffer& out) : m_out(out) {}
+    // Inside the chunk's object, which holds its other keys already.
+    explicit CJsonValuePrinter(COutputBuffer& out) : m_out(out), m_json(JSON_SPACED, 1) {}
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override;
@@ -98,20 +98,18 @@ public:
     void EndSubChunk() override;
 
 private:
-    // The key of a field, after the comma that parts it from the one before.
-    char* Key(char* p, LPCTSTR name);
-
     // One open values object: whether its "chunks" array is open, and its notes so far, which
-    // go last (a payload has a few at most).
+    // go last (a payload has a few at most), as the array they make.
     struct Level {
         bool chunks = false;
         std::string notes;
+        CJsonPlace noteList{JSON_SPACED};
     };
 
     COutputBuffer& m_out;
+    CJsonPlace m_json;  // where the values stand, written in place into the output's room
     Level m_levels[16];
     int m_level = -1;
     const PayloadLayout* m_layout = nullptr;
     bool m_bareElements = false;  // an element of one number is that number, not an array
-    bool m_firstKey = false;      // the next key opens an object: no comma before it
 };

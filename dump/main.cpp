@@ -4,11 +4,12 @@
 #include "batch/Jobs.h"
 #include "batch/ResumeLog.h"
 #include "batch/RunSummary.h"
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"
 #include "text/Escape.h"
+#include "text/SchemaVersions.h"
 #include "text/StandardDescriptors.h"
 
 #include <CLI/CLI.hpp>
@@ -368,7 +369,7 @@ int main(int argc, char** argv)
     // on a terminal a line on standard error, which a script's standard error does not get.
     if (many && !options.quiet) {
         if (options.json || options.jsonLines) {
-            out.Append(summary.Json(JSON_FORMAT_VERSION, ""));
+            out.Append(summary.Json(DUMP_FORMAT_VERSION, ""));
             out.EndLine();
         } else if (!closed.err && isatty(STDERR_FILENO)) {
             out.Flush();

@@ -5,7 +5,9 @@
 // text, and JSON Lines that hold the same items, each with its index and its parent's. With
 // --values the same again: the tree, the diagnostics and the items unchanged, a values object on
 // exactly the chunks whose payload has a layout, each element of the text in the JSON.
-#include "dump/OutputBuffer.h"
+#include "text/JsonWriter.h"
+#include "text/OutputBuffer.h"
+#include "text/SchemaVersions.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "fuzz/ScratchFile.h"
@@ -179,9 +181,7 @@ size_t Elements(const nlohmann::json& values, WORD id)
     Check(layout && values.at("payload") == layout->what);
     size_t count = 0;
     if (layout->count != COUNT_NONE) {
-        std::string key = layout->elements;
-        for (char& c : key)
-            c = c == ' ' || c == '-' ? '_' : c;
+        const std::string key = JsonKey(layout->elements);
         if (values.contains(key))
             count += values[key].size();
     }
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     Check(parsed.is_object() && parsed.size() == 4 && parsed["file"] == path);
-    Check(parsed.at("format_version") == JSON_FORMAT_VERSION);
+    Check(parsed.at("format_version") == DUMP_FORMAT_VERSION);
     Check(parsed.at("file_size") == size);
     const nlohmann::json& items = parsed["items"];
     Check(items.is_array() && items.size() == lines.size());
@@ -348,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         // The same item in JSON Lines, with its file, its place and its parent's.
         nlohmann::json own = perItem[i];
-        Check(own.at("format_version") == JSON_FORMAT_VERSION && own.at("file") == path && own.at("index") == i);
+        Check(own.at("format_version") == DUMP_FORMAT_VERSION && own.at("file") == path && own.at("index") == i);
         lastAt.resize(static_cast<size_t>(depth) + 1);
         lastAt[static_cast<size_t>(depth)] = i;
         if (depth > 0)
@@ -362,7 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const nlohmann::json& end = perItem.back();
     Check(end.size() == 5 && end.at("kind") == "end" && end.at("file") == path &&
           end.at("item_count") == items.size() && end.at("file_size") == size &&
-          end.at("format_version") == JSON_FORMAT_VERSION);
+          end.at("format_version") == DUMP_FORMAT_VERSION);
     CheckValues(path, text, json);
     return 0;
 }

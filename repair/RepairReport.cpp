@@ -1,8 +1,9 @@
 #include "repair/RepairReport.h"
 
 #include "text/Escape.h"
+#include "text/JsonWriter.h"
+#include "text/SchemaVersions.h"
 
-#include <cstdio>
 
 std::string FormatNote(const RepairNote& note)
 {
@@ -10,9 +11,10 @@ std::string FormatNote(const RepairNote& note)
     if (note.offset != RepairNote::NO_OFFSET) {
         AppendOffset(line, static_cast<uint64_t>(note.offset));
         if (note.id != RepairNote::NO_ID) {
-            char id[16];
-            std::snprintf(id, sizeof id, " [%x] ", note.id);
-            line += id;
+            line += " [";
+            char id[NUMBER_ROOM];
+            line.append(id, PutHex(id, static_cast<uint64_t>(note.id)));
+            line += "] ";
             line += note.name;
         }
         if (note.owner != RepairNote::NO_OWNER) {
@@ -45,90 +47,86 @@ std::string FormatNote(const RepairNote& note)
 
 namespace {
 
-std::string Head(const char* kind)
+// What opens every line: the version and the kind.
+void Head(CJsonWriter& json, const char* kind)
 {
-    return "{\"format_version\": " + std::to_string(REPAIR_FORMAT_VERSION) + ", \"kind\": \"" + kind + "\"";
+    json.BeginObject();
+    json.Field("format_version", REPAIR_FORMAT_VERSION);
+    json.FieldString("kind", kind);
 }
 
 } // namespace
 
 std::string FormatNoteJson(const RepairNote& note)
 {
-    std::string out = Head(note.kind == RepairNote::WARNING ? "warning" : "change");
+    std::string out;
+    CJsonWriter json(out, CJsonWriter::SPACED);
+    Head(json, note.kind == RepairNote::WARNING ? "warning" : "change");
     if (note.offset != RepairNote::NO_OFFSET)
-        out += ", \"offset\": " + std::to_string(note.offset);
+        json.Field("offset", note.offset);
     if (note.id != RepairNote::NO_ID) {
-        out += ", \"id\": " + std::to_string(note.id) + ", \"name\": ";
-        AppendJsonAnsi(out, note.name);
+        json.Field("id", note.id);
+        json.FieldString("name", note.name);
     }
     if (note.copyOffset != RepairNote::NO_OFFSET)
-        out += ", \"copy_offset\": " + std::to_string(note.copyOffset);
-    if (note.owner != RepairNote::NO_OWNER) {
-        out += note.owner == RepairNote::OBJECT ? ", \"object\": " : ", \"material\": ";
-        AppendJsonAnsi(out, note.ownerName);
-    }
-    if (!note.held.empty()) {
-        out += ", \"held\": ";
-        AppendJsonAnsi(out, note.held);
-    }
-    if (note.check) {
-        out += ", \"check\": ";
-        AppendJsonAnsi(out, note.check);
-    }
-    const auto text = [&](const std::string& value) {
+        json.Field("copy_offset", note.copyOffset);
+    if (note.owner != RepairNote::NO_OWNER)
+        json.FieldString(note.owner == RepairNote::OBJECT ? "object" : "material", note.ownerName);
+    if (!note.held.empty())
+        json.FieldString("held", note.held);
+    if (note.check)
+        json.FieldString("check", note.check);
+    const auto text = [&](const char* key, const std::string& value) {
         if (note.utf8)
-            AppendJsonUtf8(out, value);
+            json.FieldUtf8(key, value);
         else
-            AppendJsonAnsi(out, value);
+            json.FieldString(key, value);
     };
-    out += ", \"reason\": ";
-    text(note.reason);
-    if (note.kind == RepairNote::CHANGE) {
-        out += ", \"action\": ";
-        AppendJsonAnsi(out, note.action);
-    }
-    out += ", \"text\": ";
-    text(FormatNote(note));
-    out += '}';
+    text("reason", note.reason);
+    if (note.kind == RepairNote::CHANGE)
+        json.FieldString("action", note.action);
+    text("text", FormatNote(note));
+    json.EndObject();
     return out;
 }
 
 std::string FormatSummaryJson(const RepairSummary& summary)
 {
-    std::string line = Head("summary");
-    if (!summary.file.empty()) {
-        line += ", \"file\": ";
-        AppendJsonUtf8(line, summary.file);
-    }
-    if (!summary.out.empty()) {
-        line += ", \"out\": ";
-        AppendJsonUtf8(line, summary.out);
-    }
-    line += ", \"status\": " + std::to_string(summary.status);
-    line += ", \"changes\": " + std::to_string(summary.changes);
-    line += ", \"warnings\": " + std::to_string(summary.warnings);
+    std::string line;
+    CJsonWriter json(line, CJsonWriter::SPACED);
+    Head(json, "summary");
+    if (!summary.file.empty())
+        json.FieldUtf8("file", summary.file);
+    if (!summary.out.empty())
+        json.FieldUtf8("out", summary.out);
+    json.Field("status", summary.status);
+    json.Field("changes", summary.changes);
+    json.Field("warnings", summary.warnings);
     if (summary.size != RepairSummary::UNKNOWN)
-        line += ", \"size\": " + std::to_string(summary.size);
+        json.Field("size", summary.size);
     if (summary.copySize != RepairSummary::UNKNOWN)
-        line += ", \"copy_size\": " + std::to_string(summary.copySize);
+        json.Field("copy_size", summary.copySize);
     if (summary.counted) {
         const auto holds = [&](const char* key, const RepairHoldings& h, LONGLONG bytes) {
-            line += std::string(", \"") + key + "\": {\"objects\": " + std::to_string(h.objects) +
-                    ", \"meshes\": " + std::to_string(h.meshes) + ", \"faces\": " + std::to_string(h.faces) +
-                    ", \"materials\": " + std::to_string(h.materials) + ", \"nodes\": " + std::to_string(h.nodes);
+            json.Key(key);
+            json.BeginObject();
+            json.Field("objects", h.objects);
+            json.Field("meshes", h.meshes);
+            json.Field("faces", h.faces);
+            json.Field("materials", h.materials);
+            json.Field("nodes", h.nodes);
             if (bytes != RepairSummary::UNKNOWN)
-                line += ", \"bytes\": " + std::to_string(bytes);
-            line += '}';
+                json.Field("bytes", bytes);
+            json.EndObject();
         };
         holds("input_holds", summary.inputHolds, summary.size);
         if (summary.copySize != RepairSummary::UNKNOWN)
             holds("copy_holds", summary.copyHolds, summary.copySize);
     }
-    if (!summary.error.empty()) {
-        line += ", \"error\": ";
-        AppendJsonUtf8(line, summary.error);
-    }
-    return line + "}";
+    if (!summary.error.empty())
+        json.FieldUtf8("error", summary.error);
+    json.EndObject();
+    return line;
 }
 
 std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& input, LONGLONG copySize, LONGLONG size)

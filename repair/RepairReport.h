@@ -8,10 +8,6 @@
 
 #include <string>
 
-// The version of the report's JSON Lines: it changes only when a key changes its meaning or goes
-// away, never for a key added (dist/kivrel-repair.schema.json describes them).
-constexpr int REPAIR_FORMAT_VERSION = 1;
-
 struct RepairNote {
     enum Kind { CHANGE, WARNING };
     static constexpr LONGLONG NO_OFFSET = -1;

@@ -135,20 +135,15 @@ void CRepairSink::Note(RepairNote& note)
     note.own = note.offset == LONGLONG{entry.offset} && note.id == entry.id;
 }
 
-// The name that opens bytes (up to its 0, or all of them), cut to NAME_ROOM with "...".
+// The name that opens bytes (up to its 0, or all of them), cut as every name shown is: bytes
+// holds its first NAME_KEPT bytes, one past what is shown, so that a cut name is known.
 void CRepairSink::Name(Owner& owner, size_t index, const unsigned char* bytes, size_t count)
 {
     const void* zero = std::memchr(bytes, 0, count);
     const size_t n = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - bytes) : count;
     owner.index = index;
-    if (n > NAME_ROOM) {
-        std::memcpy(owner.name, bytes, NAME_ROOM - 3);
-        std::memcpy(owner.name + NAME_ROOM - 3, "...", 3);
-        owner.size = NAME_ROOM;
-    } else {
-        std::memcpy(owner.name, bytes, n);
-        owner.size = n;
-    }
+    const char* end = WriteCutName(owner.name, std::string_view(reinterpret_cast<const char*>(bytes), n), n);
+    owner.size = static_cast<size_t>(end - owner.name);
 }
 
 // A container dropped whole before its lines come: its note waits for what it held, said when
@@ -377,7 +372,7 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
         if (!m_dropSaid && at == m_ignoreBelow + 1 && chunk.named && m_heldCount > 0 && m_heldMore == 0) {
             Held& held = m_held[m_heldCount - 1];
             if (held.offset == chunk.offset) {
-                unsigned char bytes[NAME_ROOM + 1];
+                unsigned char bytes[NAME_KEPT];
                 const size_t n = body.Read(bytes, sizeof bytes);
                 Owner name;
                 Name(name, 0, bytes, n);
@@ -405,7 +400,7 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 // its container is open.
 void CRepairSink::CopyNamed(Owner& owner, CBodyReader& body)
 {
-    unsigned char bytes[NAME_ROOM + 1];
+    unsigned char bytes[NAME_KEPT];
     const size_t n = static_cast<size_t>(std::min<LONGLONG>(sizeof bytes, body.Left()));
     if (!Read(body, bytes, n))
         return;

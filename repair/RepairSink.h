@@ -13,6 +13,7 @@
 #include "repair/CopyWriter.h"
 #include "repair/LengthWeighing.h"
 #include "repair/RepairReport.h"
+#include "text/NameCut.h"
 
 #include <cstdint>
 #include <memory>
@@ -110,11 +111,12 @@ private:
         size_t m_size = 0;
     };
 
-    // The innermost open object and material, by their stored names, cut to NAME_ROOM bytes:
+    // The innermost open object and material, by their stored names, cut as every name shown is:
     // one slot each, not one per level, so that memory still grows with the nesting alone. An
     // object inside an object (no exporter writes one) takes the slot, and the outer one is
-    // unnamed from then on.
-    static constexpr size_t NAME_ROOM = 32;
+    // unnamed from then on. A name is read as far as one byte past what is shown.
+    static constexpr size_t NAME_ROOM = CUT_NAME_ROOM;
+    static constexpr size_t NAME_KEPT = NAME_SHOWN + 1;
     struct Owner {
         size_t index = SIZE_MAX;  // its entry in m_open; SIZE_MAX while none is open
         size_t size = 0;

@@ -1,6 +1,6 @@
 // kivrel-dump --values: the values under their chunks in text, in their chunks' objects in JSON,
 // and nothing else of the dump changed by them.
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"
@@ -276,5 +276,41 @@ TEST(DumpValues, CommandLine)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
 }
+
+struct ShownAlikeCase {
+    const char* name;
+    Bytes old;
+    Bytes now;
+    const char* line;  // the diff's line of the new value, as the dump shows that value too
+};
+
+void PrintTo(const ShownAlikeCase& c, std::ostream* os) { *os << c.name; }
+
+class DumpShownAlike : public testing::TestWithParam<ShownAlikeCase> {};
+
+Bytes OneFace(uint16_t flags, uint32_t groups)
+{
+    return Chunk(0x4D4D, Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(flags) +
+                                           Chunk(0x4150, I32(static_cast<int32_t>(groups)))));
+}
+
+// A value is printed one way everywhere: the diff shows a changed value as the dump shows it.
+TEST_P(DumpShownAlike, TheDiffShowsAValueAsTheDumpDoes)
+{
+    TempFile old(GetParam().old), now(GetParam().now);
+    const RunResult diff = RunProgram({KIVREL_DIFF_PATH, old.Path(), now.Path()});
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    EXPECT_NE(diff.out.find(std::string("+ ") + GetParam().line + "\n"), std::string::npos) << diff.out;
+    const RunResult dump = RunProgram({kDump, "--values", now.Path()});
+    EXPECT_NE(dump.out.find(std::string("  ") + GetParam().line + "\n"), std::string::npos) << dump.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DumpShownAlike, testing::Values(
+    ShownAlikeCase{"FaceFlags", OneFace(0x0001, 1), OneFace(0x0007, 1),
+                   "[0] a=0 b=1 c=2 flags=0x0007 (edge-ca edge-bc edge-ab)"},
+    ShownAlikeCase{"SmoothingGroups", OneFace(0x0007, 1), OneFace(0x0007, 0x80000005u), "[0] groups=(1, 3, 32)"},
+    ShownAlikeCase{"Choice", Chunk(0x4D4D, Chunk(0xAFFF, Chunk(0xA100, U16(1)))),
+                   Chunk(0x4D4D, Chunk(0xAFFF, Chunk(0xA100, U16(2)))), "shading: 2 (Gouraud)"}),
+    [](const testing::TestParamInfo<ShownAlikeCase>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
 
 // What was lost, said: the object or material a line concerns by its stored name (a long one
 // cut), and what a container dropped before its lines held.
-const Bytes kLongName = Bytes(40, 'n');
+const Bytes kLongName = Bytes(70, 'n');
 const Bytes kNoVertices = Chunk(0x4110, U16(3));
 
 INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
@@ -391,12 +391,12 @@ INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Object(Chunk(0x4110, U16(0))))},
     RepairCase{"LongObjectNameCut", Scene(Chunk(0x4000, Name(kLongName) + Chunk(0x4100, Vertices(3) + ChunkWithLength(0x4160, 3, "")))),
-               "#77 [4160] TRI_LOCAL in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": length 3 is shorter than the 6-byte header: dropped, with all that follows it in its parent (6 bytes in all)\n"
-               "#45 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 56 to 50\n"
-               "#45 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": warning: no faces left in mesh \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\"\n"
-               "#16 [4000] EDIT_OBJECT \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 103 to 97\n"
-               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 109 to 103\n"
-               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 125 to 119\n"
+               "#95 [4160] TRI_LOCAL in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": length 3 is shorter than the 6-byte header: dropped, with all that follows it in its parent (6 bytes in all)\n"
+               "#63 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 56 to 50\n"
+               "#63 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": warning: no faces left in mesh \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\"\n"
+               "#16 [4000] EDIT_OBJECT \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 133 to 127\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 139 to 133\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 155 to 149\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Chunk(0x4000, Name(kLongName) + Chunk(0x4100, Vertices(3))))},
     RepairCase{"NameOfTheInnermost", Scene(Object(Vertices(3) + Chunk(0x4160, "")) + Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010, Chunk(0x0011)))),

@@ -2,13 +2,11 @@
 
 #include "platform/core/AnsiText.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr char g_hexLower[] = "0123456789abcdef";
+using number_format::g_hexLower;
 
 // The length of the valid UTF-8 sequence at the start of text, or 0 where it is not one
 // (overlong forms, surrogates and code points past U+10FFFF are not).
@@ -72,9 +70,9 @@ void AppendJsonEscape(std::string& out, unsigned codePoint)
     case '\t': out += "\\t"; return;
     default: break;
     }
-    out += "\\u00";
-    out.push_back(g_hexLower[codePoint >> 4]);
-    out.push_back(g_hexLower[codePoint & 15]);
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(g_hexLower[(codePoint >> shift) & 15]);
 }
 
 // Appends UTF-8 text that holds only whole sequences, escaping for JSON.
@@ -90,6 +88,12 @@ void AppendJsonOfUtf8(std::string& out, std::string_view utf8)
         if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
             codePoint = static_cast<unsigned char>(utf8[i + 1]);
             length = 2;
+        } else if (c == 0xE2 && i + 2 < utf8.size() && IsBidiControl(utf8.substr(i, 3))) {
+            // Escaped as the terminal's text shows it escaped, so that the line reads in order
+            // wherever it is shown.
+            codePoint = 0x2000 | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                        (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+            length = 3;
         } else if (c < 0x80) {
             codePoint = c;
         } else {
@@ -111,21 +115,6 @@ void AppendJsonOfUtf8(std::string& out, std::string_view utf8)
 } // namespace
 
 namespace {
-
-// Copies a few bytes: numbers and padding are shorter than a call of memcpy costs.
-char* CopyShort(char* out, const char* start, const char* end)
-{
-    while (start < end)
-        *out++ = *start++;
-    return out;
-}
-
-char* WriteRight(char* out, const char* start, const char* end, size_t width)
-{
-    for (size_t n = static_cast<size_t>(end - start); n < width; ++n)
-        *out++ = ' ';
-    return CopyShort(out, start, end);
-}
 
 // Which bytes go out as they are: printable ASCII, and in JSON neither quote nor backslash.
 struct PlainBytes {
@@ -162,23 +151,8 @@ char* Copy(char* out, std::string_view text)
 
 } // namespace
 
-char* WriteRightOffset(char* out, uint64_t value, size_t width)
-{
-    char digits[NUMBER_ROOM];
-    return WriteRight(out, digits, PutOffset(digits, value), width);
-}
 
-void AppendOffset(std::string& out, uint64_t value)
-{
-    char digits[NUMBER_ROOM];
-    out.append(digits, PutOffset(digits, value));
-}
 
-char* WriteRightDecimal(char* out, int64_t value, size_t width)
-{
-    char digits[NUMBER_ROOM];
-    return WriteRight(out, digits, PutDecimal(digits, value), width);
-}
 
 char* WriteDisplayText(char* out, std::string_view ansi)
 {
@@ -283,25 +257,5 @@ std::string PrintableLines(std::string_view message)
     return shown;
 }
 
-char* WriteNonFinite(char* out, float value)
-{
-    if (std::isnan(value))
-        return Copy(out, "NaN");
-    return Copy(out, value < 0 ? "-Infinity" : "Infinity");
-}
 
-char* WriteJsonFloat(char* out, float value)
-{
-    if (std::isfinite(value))
-        return std::to_chars(out, out + FLOAT_ROOM, value).ptr;
-    *out++ = '"';
-    out = WriteNonFinite(out, value);
-    *out++ = '"';
-    return out;
-}
 
-std::string FloatText(float value)
-{
-    char text[FLOAT_ROOM];
-    return std::string(text, WriteFloat(text, value));
-}

@@ -1,36 +1,14 @@
-// The text that the commands show, in one place, so that kivrel-dump and kivrel-repair escape
-// alike and write an offset alike: names and messages for a terminal, JSON strings, "#%X"
-// offsets. The pieces of kivrel-dump's lines are written by hand: every item of a file passes
-// through here, so they have to be cheap. Each Write puts its text at out, which must have the
-// room said, and returns its end; the numbers are reader/LabelFormat's.
+// The text that the commands show, escaped in one place, so that every command escapes alike:
+// names and messages for a terminal, JSON strings. Every item of a file passes through here in
+// the dump, so these have to be cheap. Each Write puts its text at out, which must have the room
+// said, and returns its end. The numbers written beside them are text/Numbers.h's.
 #pragma once
 
-#include "reader/LabelFormat.h"
+#include "text/Numbers.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// "#" and uppercase hexadecimal, as "#%X" prints an offset, or a signed decimal number,
-// right-aligned in width columns (width + NUMBER_ROOM).
-char* WriteRightOffset(char* out, uint64_t value, size_t width);
-char* WriteRightDecimal(char* out, int64_t value, size_t width);
-// An offset as every command shows one: "#" and uppercase hexadecimal (#12F3).
-void AppendOffset(std::string& out, uint64_t value);
-
-// A float as the shortest decimal text that reads back to the same float; one that is not
-// finite as NaN, Infinity or -Infinity, which JSON has no number for and so writes as strings.
-constexpr size_t FLOAT_ROOM = 24;
-char* WriteNonFinite(char* out, float value);
-inline char* WriteFloat(char* out, float value)
-{
-    return std::isfinite(value) ? std::to_chars(out, out + FLOAT_ROOM, value).ptr : WriteNonFinite(out, value);
-}
-char* WriteJsonFloat(char* out, float value);
-// The same as a string, for a message.
-std::string FloatText(float value);
 
 // ANSI (Windows-1252) text for a terminal, as AppendDisplayText converts it: 4 bytes of room
 // for each byte of ansi.
@@ -45,7 +23,8 @@ char* WriteJsonAnsi(char* out, std::string_view ansi);
 char* WriteJsonAnsiBody(char* out, std::string_view ansi);
 void AppendJsonAnsi(std::string& out, std::string_view ansi);
 // A JSON string of bytes meant as UTF-8 (a file name): what is not valid UTF-8 becomes U+FFFD,
-// controls are escaped as above.
+// controls are escaped as above, and so are the bidirectional embeddings, overrides and isolates
+// (\u202e), which would reorder the text of whoever shows the line.
 void AppendJsonUtf8(std::string& out, std::string_view utf8);
 // A file name for a terminal: valid UTF-8 stays, and every byte that is not valid UTF-8 or that
 // belongs to a control character (C0, DEL, C1, or a bidirectional embedding, override or

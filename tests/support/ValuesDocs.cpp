@@ -2,6 +2,7 @@
 // cannot drift from it: `kivrel-values-docs schema` prints the JSON Schema of every payload's
 // values object (the $defs that dist/kivrel-dump.schema.json holds), `kivrel-values-docs manual`
 // the list of payloads of kivrel-dump(1). dist/tests/check-values-docs.py compares them.
+#include "text/JsonWriter.h"
 #include "values/PayloadLayouts.h"
 
 #include <cstdio>
@@ -11,13 +12,10 @@
 
 namespace {
 
+// The key the dump's JSON gives a field: the writer's rule.
 std::string Key(LPCTSTR name)
 {
-    std::string key = name;
-    for (char& c : key)
-        if (c == ' ' || c == '-')
-            c = '_';
-    return key;
+    return JsonKey(name);
 }
 
 std::string Quoted(const std::string& text)

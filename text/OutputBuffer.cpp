@@ -1,4 +1,4 @@
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 
 #include <cerrno>
 

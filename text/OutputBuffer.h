@@ -1,4 +1,4 @@
-// One buffered writer for all of kivrel-dump's output, flushed in large blocks to a file
+// One buffered writer for a command's output, flushed in large blocks to a file
 // descriptor. Lines are written in place: Reserve gives room at the end of the buffer, Commit
 // takes what was written there. Once a write fails, nothing more is written.
 #pragma once
