@@ -104,7 +104,7 @@ for f in usr/share/man/man1/*.gz usr/share/doc/*/changelog.gz; do
 done
 
 for page in usr/share/man/man1/*.1.gz; do
-  zcat "$page" | grep -q "^\.TH .* \"Kivrel $version\"" || fail "$page does not carry version $version"
+  grep -q "^\.TH .* \"Kivrel $version\"" < <(zcat "$page") || fail "$page does not carry version $version"
 done
 
 for doc in usr/share/doc/*/; do

@@ -56,7 +56,8 @@ cut_one() {
     local again_status=0
     "$repair" -o "$again" "$copy" 2>/dev/null || again_status=$?
     if [ "$again_status" -ne 0 ] || ! cmp -s "$copy" "$again"; then check=not-idempotent; fi
-    if "$dump" "$copy" | grep -q -- '--facelist\[[1-9]'; then faces=1; fi
+    # grep -q stops at the first match, which pipefail would take for the dump's failure.
+    if grep -q -- '--facelist\[[1-9]' < <("$dump" "$copy"); then faces=1; fi
     if [ "$faces" = 1 ] || [ "$in_loaded" = 0 ]; then
       loaded=0
       local out
