@@ -18,6 +18,20 @@ constexpr UINT TVGN_CARET = 0x0009;
 constexpr UINT TVN_FIRST = 0U - 400U;
 constexpr UINT TVN_SELCHANGEDA = TVN_FIRST - 2;
 constexpr UINT TVN_SELCHANGED = TVN_SELCHANGEDA;
+// TVN_GETINFOTIP asks the parent for an item's tip when the pointer rests on it; an item with a
+// tip of its own (a diagnostic's place and reason) shows that one instead, unasked. The
+// receiver copies at most cchTextMax bytes, its 0 included, to pszText; an empty text means no
+// tip.
+constexpr UINT TVN_GETINFOTIPA = TVN_FIRST - 13;
+constexpr UINT TVN_GETINFOTIP = TVN_GETINFOTIPA;
+constexpr int INFOTIPSIZE = 8192;
+struct NMTVGETINFOTIP {
+    NMHDR hdr;
+    char* pszText;
+    int cchTextMax;
+    HTREEITEM hItem;
+    LPARAM lParam;
+};
 
 // Status bar styles.
 constexpr DWORD SBARS_SIZEGRIP = 0x0100;

@@ -17,8 +17,7 @@ public:
     virtual INT_PTR DoModal();
     void EndDialog(int nResult);
 
-    // Runs DoDataExchange. bSaveAndValidate (TRUE: from the controls to the members) keeps the
-    // call's shape: the program exchanges no values, only binds controls.
+    // Runs DoDataExchange, bSaveAndValidate TRUE from the controls to the members.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
     // Dialog units to pixels, through the dialog font's base units (needs the window).

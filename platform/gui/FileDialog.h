@@ -9,6 +9,9 @@
 #include "platform/core/String.h"
 #include "platform/gui/Dialog.h"
 
+// A path's file name without its folder, as ANSI text to show, as GetFileName gives it.
+CString AfxGetFileName(LPCTSTR lpszPathName);
+
 class CFileDialog : public CDialog {
 public:
     explicit CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = nullptr, LPCTSTR lpszFileName = nullptr,

@@ -17,6 +17,11 @@ public:
     // The item related to hItem by nCode. The one relation asked for is TVGN_CARET (hItem
     // unused): the selected item, or nullptr; any other gives nullptr.
     HTREEITEM GetNextItem(HTREEITEM hItem, UINT nCode) const;
+    HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+    // Makes hItem the selected item, as the user's choice would (TVN_SELCHANGED follows).
+    BOOL SelectItem(HTREEITEM hItem);
+    // Opens every item above hItem and scrolls it into view.
+    BOOL EnsureVisible(HTREEITEM hItem);
 
 protected:
     void PreSubclassWindow() override;

@@ -23,6 +23,11 @@ CWinApp::~CWinApp()
     g_pApp = nullptr;
 }
 
+BOOL CWinApp::InitApplication()
+{
+    return TRUE;
+}
+
 BOOL CWinApp::InitInstance()
 {
     return FALSE;

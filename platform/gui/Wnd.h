@@ -3,6 +3,7 @@
 // attached to it meanwhile and detached when it goes.
 #pragma once
 
+#include "platform/core/String.h"
 #include "platform/gui/CmdTarget.h"
 #include "platform/gui/WinUser.h"
 
@@ -42,6 +43,21 @@ public:
     void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // SW_SHOW or SW_HIDE; whether it was visible before.
+    BOOL ShowWindow(int nCmdShow);
+    BOOL IsWindowVisible() const;
+    // The window's text: a caption, a control's contents (an edit control's lines parted by '\n').
+    void SetWindowText(LPCTSTR lpszString);
+    CString GetWindowText() const;
+    void SetFont(HFONT hFont);
+    void SetFocus();
+    // The object of the window that has the keyboard focus, if it has one.
+    static CWnd* GetFocus();
+
+    // A message about to be dispatched to the window that has the focus inside this one; TRUE
+    // when it was handled here (an accelerator) and goes no further.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
 
 protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

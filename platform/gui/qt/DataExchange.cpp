@@ -1,6 +1,7 @@
 #include "platform/gui/DataExchange.h"
 
 #include "platform/gui/Wnd.h"
+#include "platform/gui/qt/Controls.h"
 
 #include <QtGlobal>
 
@@ -19,4 +20,15 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         return;
     if (HWND hWnd = pDX->PrepareCtrl(nIDC))
         rControl.SubclassWindow(hWnd);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
+{
+    HWND hWnd = pDX->PrepareCtrl(nIDC);
+    if (!hWnd)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = CString(ControlText(hWnd));
+    else
+        SetControlText(hWnd, value.View());
 }

@@ -4,6 +4,7 @@
 #include "platform/gui/DataExchange.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
+#include "platform/gui/qt/Controls.h"
 #include "platform/gui/qt/DialogFont.h"
 #include "platform/gui/qt/DialogWindow.h"
 #include "platform/gui/qt/TextConversion.h"
@@ -41,6 +42,8 @@ QWidget* CreateControl(const DialogItemResource& item, QWidget* parent)
 {
     if (item.windowClass && strcasecmp(item.windowClass, "SysTreeView32") == 0)
         return new CTreeView(parent, item.style);
+    if (QWidget* control = CreateStandardControl(item.windowClass, item.style, item.title, parent))
+        return control;
     qWarning("dialog template: no control of the window class \"%s\"", item.windowClass ? item.windowClass : "");
     return nullptr;
 }
@@ -126,9 +129,9 @@ void CDialog::EndDialog(int nResult)
         window->done(nResult);
 }
 
-BOOL CDialog::UpdateData(BOOL)
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
 {
-    CDataExchange dx(this);
+    CDataExchange dx(this, bSaveAndValidate);
     DoDataExchange(&dx);
     return TRUE;
 }

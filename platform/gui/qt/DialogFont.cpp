@@ -1,11 +1,13 @@
 #include "platform/gui/qt/DialogFont.h"
 
 #include "platform/gui/Resources.h"
+#include "platform/gui/Wnd.h"
 #include "platform/gui/qt/TextConversion.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -17,6 +19,22 @@ constexpr int g_classicPoints = 8;
 constexpr int g_classicDpi = 96;
 
 } // namespace
+
+struct FontHandle {
+    int stock;
+};
+
+HFONT GetStockObject(int fnObject)
+{
+    static FontHandle fixed{ANSI_FIXED_FONT};
+    return fnObject == ANSI_FIXED_FONT ? &fixed : nullptr;
+}
+
+void CWnd::SetFont(HFONT hFont)
+{
+    if (m_hWnd && hFont && hFont->stock == ANSI_FIXED_FONT)
+        m_hWnd->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
 
 int MulDiv(int number, int numerator, int denominator)
 {

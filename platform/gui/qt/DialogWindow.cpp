@@ -2,6 +2,7 @@
 
 #include "platform/gui/AfxRes.h"
 #include "platform/gui/Wnd.h"
+#include "platform/gui/qt/Keyboard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -99,8 +100,17 @@ bool CDialogWindow::HandleDialogKey(const QKeyEvent* event)
 
 bool CDialogWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this && isVisible())
-        return HandleDialogKey(static_cast<QKeyEvent*>(event));
-    return false;
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this || !isVisible())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const CKeyStateScope state(key->modifiers());
+    // The dialog sees the key first, as a message about to go to the control with the focus.
+    if (const int virtualKey = VirtualKey(key->key())) {
+        MSG msg{static_cast<QWidget*>(watched), WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0};
+        CWnd* wnd = CWnd::FromHandlePermanent(this);
+        if (wnd && wnd->PreTranslateMessage(&msg))
+            return true;
+    }
+    return HandleDialogKey(key);
 }

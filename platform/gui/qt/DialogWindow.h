@@ -1,7 +1,7 @@
 // The dialog's window on screen. It turns Qt's events into the dialog's messages: a new client
 // size into WM_SIZE, painting into WM_PAINT, the close box into WM_CLOSE, and, whatever control
-// has the focus, Enter, Escape and F1 into the IDOK, IDCANCEL and ID_HELP commands. Qt side
-// only.
+// has the focus, a key first to the dialog's PreTranslateMessage (its accelerators), then Enter,
+// Escape and F1 into the IDOK, IDCANCEL and ID_HELP commands. Qt side only.
 #pragma once
 
 #include "platform/gui/qt/WindowHost.h"

@@ -33,6 +33,11 @@ QStringList NameFilters(const CString& filter)
 
 } // namespace
 
+CString AfxGetFileName(LPCTSTR lpszPathName)
+{
+    return CString(AfxAnsiString(QFileInfo(QFile::decodeName(lpszPathName ? lpszPathName : "")).fileName()));
+}
+
 CFileDialog::CFileDialog(BOOL, LPCTSTR, LPCTSTR, DWORD, LPCTSTR lpszFilter, CWnd* pParentWnd)
     : CDialog(0, pParentWnd), m_strFilter(lpszFilter)
 {

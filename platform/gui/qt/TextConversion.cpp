@@ -33,6 +33,19 @@ QString AfxDisplayString(std::string_view ansi)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString AfxDisplayLines(std::string_view ansi)
+{
+    QString lines;
+    for (size_t start = 0;;) {
+        const size_t end = ansi.find('\n', start);
+        lines += AfxDisplayString(ansi.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return lines;
+        lines += QLatin1Char('\n');
+        start = end + 1;
+    }
+}
+
 std::string AfxAnsiString(const QString& text)
 {
     const QHash<char32_t, char>& bytes = AnsiBytes();

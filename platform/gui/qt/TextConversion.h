@@ -9,6 +9,8 @@
 #include <string_view>
 
 QString AfxDisplayString(std::string_view ansi);
+// A text of lines parted by '\n', each converted as AfxDisplayString converts a line.
+QString AfxDisplayLines(std::string_view ansi);
 
 // A text from the screen as ANSI bytes; a character that Windows-1252 has no byte for
 // becomes '?', as the platform's ANSI interfaces do it.

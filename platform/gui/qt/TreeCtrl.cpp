@@ -13,6 +13,16 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM, UINT nCode) const
     return nCode == TVGN_CARET && m_pView ? m_pView->Caret() : nullptr;
 }
 
+BOOL CTreeCtrl::SelectItem(HTREEITEM hItem)
+{
+    return m_pView && m_pView->Select(hItem);
+}
+
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem)
+{
+    return m_pView && m_pView->EnsureVisible(hItem);
+}
+
 void CTreeCtrl::PreSubclassWindow()
 {
     m_pView = dynamic_cast<CTreeView*>(m_hWnd);

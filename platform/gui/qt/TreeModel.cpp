@@ -80,9 +80,12 @@ QVariant CTreeModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return Shown(m_tree.GetItemTextView(ItemOf(index)));
     if (role == Qt::ToolTipRole) {
-        // Only items with a tip (diagnostics) have one; no value means no tooltip at all.
+        // An item's own tip (a diagnostic's) first; the others' are asked for when shown, and
+        // no value means no tooltip at all.
         const std::string_view tip = m_tree.GetItemTipView(ItemOf(index));
-        return tip.empty() ? QVariant() : QVariant(Shown(tip));
+        if (!tip.empty())
+            return QVariant(Shown(tip));
+        return m_infoTip ? m_infoTip(ItemOf(index)) : QVariant();
     }
     return QVariant();
 }

@@ -11,7 +11,9 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 class CItemTree;
 
@@ -33,6 +35,9 @@ public:
     static HTREEITEM ItemOf(const QModelIndex& index);
     QModelIndex IndexOf(HTREEITEM item) const;
 
+    // Where an item with no tip of its own gets one, asked when a view shows the tooltip.
+    void SetInfoTip(std::function<QVariant(HTREEITEM)> infoTip) { m_infoTip = std::move(infoTip); }
+
     // Starts over from the tree as it is now: after items were inserted.
     void Reload();
 
@@ -49,4 +54,5 @@ private:
     const CItemTree& m_tree;
     mutable CChildRows m_rows;
     int m_deepestExpandable;
+    std::function<QVariant(HTREEITEM)> m_infoTip;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/gui/CommCtrl.h"
 #include "platform/gui/Wnd.h"
+#include "platform/gui/qt/TextConversion.h"
 #include "platform/gui/qt/TreeModel.h"
 #include "platform/gui/qt/WndLink.h"
 
@@ -14,6 +15,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,7 @@ void CTreeView::SetTree(const CItemTree& tree)
     QItemSelectionModel* oldSelection = selectionModel();
     CTreeModel* oldModel = m_model;
     m_model = new CTreeModel(tree, DeepestExpansion(), this);
+    m_model->SetInfoTip([this](HTREEITEM item) { return InfoTip(item); });
     setModel(m_model);
     delete oldSelection;
     delete oldModel;
@@ -161,6 +165,48 @@ void CTreeView::Notify()
         return;
     NMHDR notify{this, static_cast<UINT_PTR>(CWndLink::ControlId(this)), TVN_SELCHANGED};
     parent->SendMessage(WM_NOTIFY, notify.idFrom, reinterpret_cast<LPARAM>(&notify));
+}
+
+QVariant CTreeView::InfoTip(HTREEITEM item)
+{
+    CWnd* parent = CWnd::FromHandlePermanent(parentWidget());
+    if (!parent)
+        return QVariant();
+    std::string text(static_cast<size_t>(INFOTIPSIZE), '\0');
+    NMTVGETINFOTIP tip{{this, static_cast<UINT_PTR>(CWndLink::ControlId(this)), TVN_GETINFOTIP}, text.data(),
+                       INFOTIPSIZE, item, 0};
+    parent->SendMessage(WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
+    text.resize(strnlen(text.data(), text.size() - 1));
+    return text.empty() ? QVariant() : QVariant(AfxDisplayLines(text));
+}
+
+bool CTreeView::Select(HTREEITEM item)
+{
+    if (!m_model)
+        return false;
+    // Rows that came since the last reload are taken in first, or the item has no index yet.
+    if (m_reloadPending)
+        Reload();
+    const QModelIndex index = m_model->IndexOf(item);
+    if (!index.isValid())
+        return false;
+    setCurrentIndex(index);
+    return true;
+}
+
+bool CTreeView::EnsureVisible(HTREEITEM item)
+{
+    if (!m_model)
+        return false;
+    if (m_reloadPending)
+        Reload();
+    const QModelIndex index = m_model->IndexOf(item);
+    if (!index.isValid())
+        return false;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        expand(up);
+    scrollTo(index);
+    return true;
 }
 
 void CTreeView::OnCollapsed(const QModelIndex& index)

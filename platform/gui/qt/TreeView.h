@@ -34,6 +34,11 @@ public:
     }
     void Reload();
 
+    // Makes the item the current and selected one; opens every item above it and scrolls it
+    // into view. False for an item the view cannot show.
+    bool Select(HTREEITEM item);
+    bool EnsureVisible(HTREEITEM item);
+
     // Keypad *: expands the item and every item under it that has children, down to the
     // deepest level the view can lay out.
     void ExpandSubtree(const QModelIndex& top);
@@ -56,6 +61,8 @@ private:
     void PostReload();
     void UpdateCaret();
     void Notify();
+    // The tip the parent window gives an item that has none of its own (TVN_GETINFOTIP).
+    QVariant InfoTip(HTREEITEM item);
     void OnCollapsed(const QModelIndex& index);
     void WidenToRows();
     void DrawButton(QPainter* painter, QPoint centre, bool expanded) const;

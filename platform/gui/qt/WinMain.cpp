@@ -103,6 +103,17 @@ int main(int argc, char** argv)
         const char* slash = std::strrchr(argv[0], '/');
         g_programName = slash ? slash + 1 : argv[0];
     }
+    CWinApp* app = AfxGetApp();
+    if (!app) {
+        std::fprintf(stderr, "%s: the program has no application object\n", g_programName);
+        return 1;
+    }
+    // What the command line asks for that needs no window (help, a usage error) is answered
+    // before anything of the display.
+    app->m_argc = argc;
+    app->m_argv = argv;
+    if (!app->InitApplication())
+        return app->ExitInstance();
     if (!HasDisplay())
         NoDisplay();
 
@@ -119,11 +130,6 @@ int main(int argc, char** argv)
     // The application's life is InitInstance; windows closing do not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    CWinApp* app = AfxGetApp();
-    if (!app) {
-        std::fprintf(stderr, "%s: the program has no application object\n", g_programName);
-        return 1;
-    }
     // The program's InitInstance runs its dialog and returns FALSE: the application ends.
     app->InitInstance();
     return app->ExitInstance();

@@ -6,6 +6,9 @@
 #include "platform/gui/qt/WindowHost.h"
 #include "platform/gui/qt/WndLink.h"
 
+#include "platform/gui/qt/Controls.h"
+
+#include <QApplication>
 #include <QList>
 #include <QWidget>
 
@@ -110,6 +113,47 @@ void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT)
     }
 }
 
+BOOL CWnd::ShowWindow(int nCmdShow)
+{
+    if (!m_hWnd)
+        return FALSE;
+    const BOOL was = !m_hWnd->isHidden();
+    m_hWnd->setVisible(nCmdShow != SW_HIDE);
+    return was;
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    return m_hWnd && m_hWnd->isVisible();
+}
+
+void CWnd::SetWindowText(LPCTSTR lpszString)
+{
+    if (m_hWnd)
+        SetControlText(m_hWnd, lpszString ? lpszString : "");
+}
+
+CString CWnd::GetWindowText() const
+{
+    return m_hWnd ? CString(ControlText(m_hWnd)) : CString();
+}
+
+void CWnd::SetFocus()
+{
+    if (m_hWnd)
+        m_hWnd->setFocus(Qt::OtherFocusReason);
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return FromHandlePermanent(QApplication::focusWidget());
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return WindowProc(message, wParam, lParam);
@@ -139,9 +183,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return TRUE;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr, nullptr);
+    // A command from no control (a menu, an accelerator: code 1) is a plain command.
+    const int code = lParam == 0 && HIWORD(wParam) <= 1 ? static_cast<int>(CN_COMMAND) : HIWORD(wParam);
+    return OnCmdMsg(LOWORD(wParam), code, nullptr, nullptr);
 }
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
