@@ -236,6 +236,37 @@ void QuietOffscreenNotes()
     g_nextHandler = qInstallMessageHandler(DropOffscreenNotes);
 }
 
+void AnswerNextDialog(QWidget* window, const QString& typed, bool cancel, int timeoutMs)
+{
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool expired = clock->elapsed() > timeoutMs;
+        if (!expired && (!modal || modal == window || !modal->isActiveWindow()))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (expired)
+            return;
+        QWidget* focus = modal->focusWidget() ? modal->focusWidget() : modal;
+        if (cancel) {
+            QTest::keyClick(focus, Qt::Key_Escape);
+            return;
+        }
+        auto* edit = modal->findChild<QLineEdit*>();
+        QWidget* target = edit ? static_cast<QWidget*>(edit) : focus;
+        if (edit)
+            edit->clear();
+        TypeText(target, typed);
+        QTest::keyClick(target, Qt::Key_Return);
+    });
+    poll->start();
+}
+
 void PressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers)
 {
     QWidget* focus = window->focusWidget() ? window->focusWidget() : window;

@@ -82,6 +82,11 @@ int DeepestExpansion();
 // window), which say nothing about the program.
 void QuietOffscreenNotes();
 
+// The next modal dialog that comes up over window (within timeoutMs) gets text typed into its
+// first line edit and Enter, or Escape with cancel; for a key that opens a dialog and waits for
+// it, arm this first. Returns at once.
+void AnswerNextDialog(QWidget* window, const QString& typed, bool cancel = false, int timeoutMs = 10000);
+
 // A key pressed where the window's focus is.
 void PressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The window resized by the user to this client size; returns once it has it.

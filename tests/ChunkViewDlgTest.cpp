@@ -260,8 +260,8 @@ void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
 class ChunkViewTip : public testing::TestWithParam<TipCase> {};
 
 // A diagnostic's tooltip is its offset in hexadecimal and its reason, or its reason alone where
-// the fault has no place in the file; the view shows it on hovering. Its label, the chunk and
-// detail lines (no tooltip) and the panes stay as they were.
+// the fault has no place in the file; the view shows it on hovering. Its label, the detail line
+// (no tooltip) and the panes stay as they were.
 TEST_P(ChunkViewTip, DiagnosticShowsItsPlaceAndReason)
 {
     const TipCase& c = GetParam();
@@ -280,9 +280,9 @@ TEST_P(ChunkViewTip, DiagnosticShowsItsPlaceAndReason)
         if (!c.missing) {
             const QModelIndex detail = FindRow(view, QStringLiteral("--version=3"));
             ASSERT_TRUE(detail.isValid());
+            // A detail line has no tip; its chunk's is its values (ChunkViewChunkTip).
             EXPECT_FALSE(detail.data(Qt::ToolTipRole).isValid());
-            EXPECT_FALSE(detail.parent().data(Qt::ToolTipRole).isValid());
-            EXPECT_FALSE(view->model()->index(0, 0).data(Qt::ToolTipRole).isValid());
+            EXPECT_EQ(detail.parent().data(Qt::ToolTipRole).toString(), "payload: file version\nversion: 3");
         }
 
         // Hovering the row shows that text.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program on an X server, driven with keys: kivrel starts in the samples folder, a
 # sample's name is typed into its open-file dialog, the window captioned "Kivrel" comes up, and
-# Escape closes it; the program ends with status 0.
+# Escape closes it; the program ends with status 0. Then kivrel starts with a sample's name on
+# its command line: its window comes up with no open-file dialog before it, F9 shows the
+# details pane and hides it, and Escape closes it.
 #   xvfb-run -a tests/EndToEnd.sh build/release/bin/kivrel samples
 set -uo pipefail
 kivrel=$(realpath "$1")
@@ -53,13 +55,27 @@ keys "$open" xdotool key Return
 main=$(wait_window Kivrel) || exit 1
 keys "$main" xdotool key Escape
 
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "kivrel is still running after Escape"
-status=0
-wait "$pid" || status=$?
-trap - EXIT
-[ "$status" -eq 0 ] || fail "kivrel ended with status $status"
+ended() {
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "kivrel is still running after Escape"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "kivrel ended with status $status"
+}
+ended
 echo "end-to-end: the window came up on box.3ds and Escape closed it"
+
+QT_QPA_PLATFORM=xcb "$kivrel" scene.3ds </dev/null &
+pid=$!
+main=$(wait_window Kivrel) || exit 1
+[ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Open$' 2>/dev/null)" ] ||
+  fail "kivrel scene.3ds showed an open-file dialog"
+keys "$main" xdotool key F9
+keys "$main" xdotool key F9
+keys "$main" xdotool key Escape
+ended
+trap - EXIT
+echo "end-to-end: kivrel scene.3ds came up with no dialog, F9 twice, and Escape closed it"

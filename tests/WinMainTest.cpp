@@ -60,4 +60,46 @@ TEST(ProgramEntry, WithoutThreadsSaysSoInOneLine)
     EXPECT_EQ(run.err, "kivrel: cannot start the threads the window needs: Resource temporarily unavailable\n");
 }
 
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // what standard output begins with
+    const char* err;  // what standard error begins with
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramCommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+// What the command line asks for that needs no window is answered before any, display or not:
+// the help and the version with status 0, a usage error on standard error with status 2.
+TEST_P(ProgramCommandLine, AnsweredBeforeAnyWindow)
+{
+    const CommandLineCase& c = GetParam();
+    for (const char* display : {"DISPLAY=:4999", "QT_QPA_PLATFORM=offscreen"}) {
+        std::vector<std::string> argv = {"/usr/bin/timeout", "20", "/usr/bin/env", "-u", "DISPLAY", "-u",
+                                         "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", display, KIVREL_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, c.status) << display;
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        if (!*c.out)
+            EXPECT_EQ(run.out, "");
+        if (!*c.err)
+            EXPECT_EQ(run.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, ProgramCommandLine, testing::Values(
+    CommandLineCase{"Help", {"--help"}, 0, "Usage: kivrel [FILE]\n", ""},
+    CommandLineCase{"HelpBeforeAFile", {"--help", "a.3ds"}, 0, "Usage: kivrel [FILE]\n", ""},
+    CommandLineCase{"Version", {"--version"}, 0, "kivrel " KIVREL_VERSION "\n", ""},
+    CommandLineCase{"UnknownOption", {"--values"}, 2, "", "kivrel: unknown option '--values'\nTry 'kivrel --help'"},
+    CommandLineCase{"TwoFiles", {"a.3ds", "b.3ds"}, 2, "", "kivrel: one FILE at most, not also 'b.3ds'"},
+    CommandLineCase{"StandardInput", {"-"}, 2, "", "kivrel: -: the window reads a FILE by its name"},
+    CommandLineCase{"ControlBytesShown", {"--\x1b[2J"}, 2, "", "kivrel: unknown option '--\\x1B[2J'"}
+));
+
 } // namespace

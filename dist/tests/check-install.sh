@@ -145,11 +145,14 @@ out=$(usr/bin/kivrel-repair --version)
 if [ "$with_window" = 1 ]; then
   cmp -s usr/share/applications/kivrel.desktop "$source/dist/kivrel.desktop" ||
     fail "kivrel.desktop differs from the source's"
+  grep -qx 'Exec=kivrel %f' usr/share/applications/kivrel.desktop || fail "kivrel.desktop does not pass the file"
+  grep -qx 'MimeType=image/x-3ds;' usr/share/applications/kivrel.desktop || fail "kivrel.desktop names no 3DS type"
   metainfo="usr/share/metainfo/$appstream_id.metainfo.xml"
   grep -q "<id>$appstream_id</id>" "$metainfo" || fail "$metainfo does not carry the id $appstream_id"
   grep -q "<release version=\"$version\"" "$metainfo" || fail "$metainfo does not carry version $version"
   grep -q '<launchable type="desktop-id">kivrel.desktop</launchable>' "$metainfo" ||
     fail "$metainfo does not launch kivrel.desktop"
+  grep -q '<mediatype>image/x-3ds</mediatype>' "$metainfo" || fail "$metainfo does not provide image/x-3ds"
   cmp -s usr/share/icons/hicolor/scalable/apps/kivrel.svg "$source/viewer/res/kivrel.svg" ||
     fail "kivrel.svg differs from the source's"
   for s in "${sizes[@]}"; do

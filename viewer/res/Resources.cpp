@@ -25,12 +25,25 @@ const DialogItemResource g_mainDialogItems[] = {
      7, 7, 187, 175, IDC_TREE, "SysTreeView32", "Tree1"},
 };
 
+// The find dialog: what to find, typed; Enter or the button finds it, Escape lets it be.
+const DialogItemResource g_findDialogItems[] = {
+    {0, 0, WS_CHILD | WS_VISIBLE, 7, 7, 230, 10, 0, "STATIC",
+     "Id (4120, 0x4120), name or part of one (Box01, TRI_SMOOTH), or offset (#1A2B):"},
+    {0, 0, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 20, 230, 14, IDC_FIND_TEXT, "EDIT", ""},
+    {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 133, 40, 50, 14, IDOK, "BUTTON", "Find"},
+    {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 187, 40, 50, 14, IDCANCEL, "BUTTON", "Cancel"},
+};
+
 const DialogResource g_dialogs[] = {
     {IDD_CHUNKVIEW_DIALOG, 0, WS_EX_APPWINDOW,
      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT,
      0, 0, 204, 207, nullptr, nullptr, "Kivrel",
      8, FW_NORMAL, FALSE, DEFAULT_CHARSET, "MS Sans Serif",
      g_mainDialogItems, sizeof g_mainDialogItems / sizeof g_mainDialogItems[0]},
+    {IDD_FIND, 0, 0, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+     0, 0, 244, 61, nullptr, nullptr, "Find",
+     8, FW_NORMAL, FALSE, DEFAULT_CHARSET, "MS Sans Serif",
+     g_findDialogItems, sizeof g_findDialogItems / sizeof g_findDialogItems[0]},
 };
 
 const StringResource g_strings[] = {

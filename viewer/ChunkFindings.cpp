@@ -1,0 +1,81 @@
+#include "viewer/ChunkFindings.h"
+
+#include "check/CheckSink.h"
+#include "reader/ChunkReader.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+class CFindingList final : public CFindingSink {
+public:
+    explicit CFindingList(std::vector<Finding>& findings) : m_findings(findings) {}
+    void AddFinding(const Finding& finding) override { m_findings.push_back(finding); }
+
+private:
+    std::vector<Finding>& m_findings;
+};
+
+// Where the file's map file names are looked for: beside it.
+std::string Folder(std::string_view file)
+{
+    const size_t slash = file.rfind('/');
+    return slash == std::string_view::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                           : std::string(file.substr(0, slash));
+}
+
+} // namespace
+
+CChunkFindings::~CChunkFindings()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CChunkFindings::Start(const CString& path)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_path = path;
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the check runs when it is first asked for.
+    }
+}
+
+void CChunkFindings::Run()
+{
+    CFindingList list(m_findings);
+    CCheckSink checks(list, Folder(m_path.View()));
+    CChunkReader reader;
+    reader.Load(m_path, checks);
+    std::stable_sort(m_findings.begin(), m_findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.chunkOffset < b.chunkOffset; });
+}
+
+void CChunkFindings::Wait()
+{
+    if (m_done || !m_started)
+        return;
+    if (m_thread.joinable())
+        m_thread.join();
+    else
+        Run();
+    m_done = true;
+}
+
+std::vector<const Finding*> CChunkFindings::At(LONGLONG chunkOffset)
+{
+    Wait();
+    std::vector<const Finding*> found;
+    const auto first = std::lower_bound(m_findings.begin(), m_findings.end(), chunkOffset,
+                                        [](const Finding& f, LONGLONG at) { return f.chunkOffset < at; });
+    const auto last = std::upper_bound(first, m_findings.end(), chunkOffset,
+                                       [](LONGLONG at, const Finding& f) { return at < f.chunkOffset; });
+    for (auto it = first; it != last; ++it)
+        found.push_back(&*it);
+    return found;
+}
