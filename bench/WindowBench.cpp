@@ -5,7 +5,8 @@
 // each level costs, against keypad * in a plain QTreeView over a QStandardItemModel holding the
 // same rows (the chain down to the deepest level the window shows), the two in turn. With a material name of 10,000,000 bytes: painting its row, and moving the
 // selection onto it and off it. Prints Google Benchmark's table, then a summary in Markdown for
-// bench/README.md.
+// bench/README.md. Then a chunk's tip, the details pane and Ctrl+F on the dense file and on a
+// dense root of 1,000,000 chunks.
 #include "bench/BenchFiles.h"
 #include "bench/Measure.h"
 #include "driver/DialogDriver.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -34,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr uint32_t g_children = 10000000;
+constexpr uint32_t g_million = 1000000;
 constexpr uint32_t g_levels = 1000000;
 constexpr size_t g_nameBytes = 10000000;
 
@@ -46,6 +49,11 @@ std::string DataPath(const char* name)
 std::string DensePath()
 {
     return DataPath("dense.3ds");
+}
+
+std::string MillionPath()
+{
+    return DataPath("dense-1m.3ds");
 }
 
 std::string DeepPath()
@@ -396,6 +404,109 @@ void BM_LongName(benchmark::State& state)
 
 BENCHMARK(BM_LongName)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A chunk of the dense file: its tip (the first, which may wait for the check, and a second),
+// the pane when it is selected with the pane shown, and Ctrl+F to it by offset from the root and
+// for a name that nothing matches (every record passed over), until the selection is there.
+struct DetailsFigures {
+    double firstTip = 1e9, tip = 1e9, pane = 1e9, findOffset = 1e9, findNothing = 1e9;  // seconds
+    qsizetype tipLines = 0, paneLines = 0;
+    bool found = false;
+};
+
+DetailsFigures g_details10m, g_details1m;
+
+DetailsFigures Details(const std::string& path, uint32_t children)
+{
+    DetailsFigures f;
+    RunOn(path, [&](QWidget* window, QTreeView* view, CPaintClock& clock) {
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = model->index(0, 0);
+        view->expand(root);
+        NextPaint(clock);
+        const QModelIndex last = model->index(static_cast<int>(children) - 1, 0, root);
+        auto start = Clock::now();
+        const QString tip = last.data(Qt::ToolTipRole).toString();
+        f.firstTip = std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        model->index(static_cast<int>(children) - 2, 0, root).data(Qt::ToolTipRole);
+        f.tip = std::chrono::duration<double>(Clock::now() - start).count();
+        f.tipLines = tip.split(QLatin1Char('\n')).size();
+
+        PressKey(window, Qt::Key_F9);
+        start = Clock::now();
+        view->setCurrentIndex(last);
+        f.pane = std::chrono::duration<double>(Clock::now() - start).count();
+        if (auto* pane = window->findChild<QPlainTextEdit*>())
+            f.paneLines = pane->toPlainText().split(QLatin1Char('\n')).size();
+        PressKey(window, Qt::Key_F9);
+
+        const QString lastRow = last.data().toString();
+        view->setCurrentIndex(root);
+        AnswerNextDialog(window, QStringLiteral("#%1").arg(6 + 6 * (children - 1), 0, 16));
+        start = Clock::now();
+        PressKey(window, Qt::Key_F, Qt::ControlModifier);
+        f.findOffset = std::chrono::duration<double>(Clock::now() - start).count();
+        f.found = view->currentIndex() == last;
+        AnswerNextDialog(window, QStringLiteral("no such name"));
+        start = Clock::now();
+        PressKey(window, Qt::Key_F, Qt::ControlModifier);
+        f.findNothing = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    return f;
+}
+
+void Keep(DetailsFigures& best, const DetailsFigures& f)
+{
+    best.firstTip = std::min(best.firstTip, f.firstTip);
+    best.tip = std::min(best.tip, f.tip);
+    best.pane = std::min(best.pane, f.pane);
+    best.findOffset = std::min(best.findOffset, f.findOffset);
+    best.findNothing = std::min(best.findNothing, f.findNothing);
+    best.tipLines = f.tipLines;
+    best.paneLines = f.paneLines;
+    best.found = f.found;
+}
+
+void BM_DetailsDense(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const DetailsFigures f = Details(DensePath(), g_children);
+        state.SetIterationTime(f.tip + f.pane + f.findOffset);
+        Keep(g_details10m, f);
+    }
+    state.counters["tip_ms"] = 1e3 * g_details10m.tip;
+    state.counters["pane_ms"] = 1e3 * g_details10m.pane;
+    state.counters["find_ms"] = 1e3 * g_details10m.findOffset;
+}
+
+BENCHMARK(BM_DetailsDense)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DetailsMillion(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const DetailsFigures f = Details(MillionPath(), g_million);
+        state.SetIterationTime(f.tip + f.pane + f.findOffset);
+        Keep(g_details1m, f);
+    }
+    state.counters["tip_ms"] = 1e3 * g_details1m.tip;
+    state.counters["pane_ms"] = 1e3 * g_details1m.pane;
+    state.counters["find_ms"] = 1e3 * g_details1m.findOffset;
+}
+
+BENCHMARK(BM_DetailsMillion)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PrintDetails(const char* file, const DetailsFigures& f)
+{
+    std::printf("\n| window, %s: the last chunk | best of 3 |\n|---|---:|\n", file);
+    std::printf("| its tip, the first (the check may still run) | %.1f ms |\n", 1e3 * f.firstTip);
+    std::printf("| a tip after that (%lld lines) | %.2f ms |\n", static_cast<long long>(f.tipLines), 1e3 * f.tip);
+    std::printf("| the pane on selecting it (%lld lines) | %.2f ms |\n", static_cast<long long>(f.paneLines),
+                1e3 * f.pane);
+    std::printf("| Ctrl+F to it by offset from the root, its items opened (%s) | %.0f ms |\n",
+                f.found ? "found" : "NOT FOUND", 1e3 * f.findOffset);
+    std::printf("| Ctrl+F for a name nothing has, every record passed over | %.0f ms |\n", 1e3 * f.findNothing);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -406,6 +517,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     WriteMissing(DensePath(), [](const std::string& path) { bench::WriteDense(path, g_children); });
     WriteMissing(DeepPath(), [](const std::string& path) { bench::WriteDeep(path, g_levels); });
+    WriteMissing(MillionPath(), [](const std::string& path) { bench::WriteDense(path, g_million); });
     WriteMissing(LongNamePath(), WriteLongName);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -441,6 +553,8 @@ int main(int argc, char** argv)
     std::printf("| Down onto the row, until painted | %.1f ms |\n", 1e3 * g_longName.onto);
     std::printf("| Up off the row, until painted | %.1f ms |\n", 1e3 * g_longName.off);
     std::printf("| characters the row shows | %lld |\n", static_cast<long long>(g_longName.shownChars));
+    PrintDetails("dense file (10,000,000 chunks)", g_details10m);
+    PrintDetails("a dense root of 1,000,000 chunks", g_details1m);
     std::printf("\nthe panes after End: \"%s\", \"%s\"\n", qPrintable(g_best.size), qPrintable(g_best.offset));
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,5 @@
 // Writes the README's screenshot of the window, rendered offscreen: a sample file loaded, a few
-// items expanded and one selected.
+// items expanded, one selected and the details pane shown beside the tree.
 //   kivrel-make-screenshot samples/scene.3ds docs/screenshot.png
 #include "driver/DialogDriver.h"
 #include "viewer/ChunkViewDlg.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     bool saved = false;
     CChunkViewDlg dialog;
     const DialogRun run = RunDialog(dialog, OpenFileAnswer::Type(sample), [&](QWidget* window) {
-        ResizeClient(window, 430, 470);
+        ResizeClient(window, 980, 520);
         QTreeView* view = TreeViewOf(window);
         for (const char* label : {"[3d3d]:720 - EDIT3DS", "[afff]:126 - MAT_BLOCK", "[4000]:436 - EDIT_OBJECT - \"Box\"",
                                   "[4100]:426 - OBJ_TRIMESH", "[4120]:190 - TRI_FACELIST"}) {
@@ -36,6 +36,7 @@ int main(int argc, char** argv)
             ExpandTo(view, row);
             ClickButton(view, row);
         }
+        PressKey(window, Qt::Key_F9);
         ClickRow(view, FindRow(view, QStringLiteral("[4120]:190 - TRI_FACELIST")));
         QApplication::processEvents();
         saved = window->grab().toImage().save(out);
