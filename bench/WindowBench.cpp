@@ -138,6 +138,14 @@ protected:
     }
 };
 
+// The check that the window runs on a thread of its own from the end of the load, waited for by
+// asking the root's tip (which needs its findings): what is measured after it is the view's
+// work alone, not the check's beside it.
+void WaitForTheCheck(QTreeView* view)
+{
+    view->model()->index(0, 0).data(Qt::ToolTipRole);
+}
+
 // Runs the event loop until the tree view has painted once more.
 Clock::time_point NextPaint(CPaintClock& clock)
 {
@@ -167,6 +175,7 @@ void BM_WindowDense(benchmark::State& state)
             if (clock.paints == 0)
                 NextPaint(clock);
             f.firstFrame = std::chrono::duration<double>(clock.last - dialog.loaded).count();
+            WaitForTheCheck(view);
 
             bench::ResetPeakMemory();
             const int64_t before = bench::StatusField("VmHWM");
@@ -205,8 +214,10 @@ void BM_WindowDense(benchmark::State& state)
 
 BENCHMARK(BM_WindowDense)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Opens path in the dialog and runs inspect(window, view, clock) once the tree has painted.
-bool RunOn(const std::string& path, const std::function<void(QWidget*, QTreeView*, CPaintClock&)>& inspect)
+// Opens path in the dialog and runs inspect(window, view, clock) once the tree has painted (and
+// the check is done, unless told not to wait for it).
+bool RunOn(const std::string& path, const std::function<void(QWidget*, QTreeView*, CPaintClock&)>& inspect,
+           bool waitForTheCheck = true)
 {
     CPaintClock clock;
     qApp->installEventFilter(&clock);
@@ -214,6 +225,8 @@ bool RunOn(const std::string& path, const std::function<void(QWidget*, QTreeView
     const DialogRun run = RunDialog(dialog, OpenFileAnswer::Type(QString::fromStdString(path)), [&](QWidget* window) {
         if (clock.paints == 0)
             NextPaint(clock);
+        if (waitForTheCheck)
+            WaitForTheCheck(TreeViewOf(window));
         inspect(window, TreeViewOf(window), clock);
     }, 600000);
     qApp->removeEventFilter(&clock);
@@ -408,7 +421,7 @@ BENCHMARK(BM_LongName)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillise
 // the pane when it is selected with the pane shown, and Ctrl+F to it by offset from the root and
 // for a name that nothing matches (every record passed over), until the selection is there.
 struct DetailsFigures {
-    double firstTip = 1e9, tip = 1e9, pane = 1e9, findOffset = 1e9, findNothing = 1e9;  // seconds
+    double firstTip = 1e9, tip = 1e9, select = 1e9, pane = 1e9, findOffset = 1e9, findNothing = 1e9;  // seconds
     qsizetype tipLines = 0, paneLines = 0;
     bool found = false;
 };
@@ -432,6 +445,12 @@ DetailsFigures Details(const std::string& path, uint32_t children)
         f.tip = std::chrono::duration<double>(Clock::now() - start).count();
         f.tipLines = tip.split(QLatin1Char('\n')).size();
 
+        // The selection's own work (the status bar) first, then with the pane shown.
+        const QModelIndex before = model->index(static_cast<int>(children) - 3, 0, root);
+        start = Clock::now();
+        view->setCurrentIndex(last);
+        f.select = std::chrono::duration<double>(Clock::now() - start).count();
+        view->setCurrentIndex(before);
         PressKey(window, Qt::Key_F9);
         start = Clock::now();
         view->setCurrentIndex(last);
@@ -451,7 +470,7 @@ DetailsFigures Details(const std::string& path, uint32_t children)
         start = Clock::now();
         PressKey(window, Qt::Key_F, Qt::ControlModifier);
         f.findNothing = std::chrono::duration<double>(Clock::now() - start).count();
-    });
+    }, false);
     return f;
 }
 
@@ -460,6 +479,7 @@ void Keep(DetailsFigures& best, const DetailsFigures& f)
     best.firstTip = std::min(best.firstTip, f.firstTip);
     best.tip = std::min(best.tip, f.tip);
     best.pane = std::min(best.pane, f.pane);
+    best.select = std::min(best.select, f.select);
     best.findOffset = std::min(best.findOffset, f.findOffset);
     best.findNothing = std::min(best.findNothing, f.findNothing);
     best.tipLines = f.tipLines;
@@ -498,9 +518,11 @@ BENCHMARK(BM_DetailsMillion)->Iterations(3)->UseManualTime()->Unit(benchmark::kM
 void PrintDetails(const char* file, const DetailsFigures& f)
 {
     std::printf("\n| window, %s: the last chunk | best of 3 |\n|---|---:|\n", file);
-    std::printf("| its tip, the first (the check may still run) | %.1f ms |\n", 1e3 * f.firstTip);
+    std::printf("| its tip, the first after the root is open (it waits for the check if need be) | %.1f ms |\n",
+                1e3 * f.firstTip);
     std::printf("| a tip after that (%lld lines) | %.2f ms |\n", static_cast<long long>(f.tipLines), 1e3 * f.tip);
-    std::printf("| the pane on selecting it (%lld lines) | %.2f ms |\n", static_cast<long long>(f.paneLines),
+    std::printf("| selecting it, the pane hidden (the status bar alone) | %.2f ms |\n", 1e3 * f.select);
+    std::printf("| selecting it, the pane shown (%lld lines) | %.2f ms |\n", static_cast<long long>(f.paneLines),
                 1e3 * f.pane);
     std::printf("| Ctrl+F to it by offset from the root, its items opened (%s) | %.0f ms |\n",
                 f.found ? "found" : "NOT FOUND", 1e3 * f.findOffset);
