@@ -92,6 +92,26 @@ std::string PaneText(QWidget* window)
     return PaneOf(window)->toPlainText().toStdString();
 }
 
+// A file given to the window opens without the open-file dialog, its name in pane 0 as the
+// dialog's choice would show it; one that does not exist is the one line that says so.
+TEST(ChunkViewOpen, GivenFileOpensWithoutTheDialog)
+{
+    TempFile file(WorkedExample());
+    const std::string missing = file.Path() + "-gone.3ds";
+    for (const std::string& path : {file.Path(), missing}) {
+        CChunkViewDlg dialog;
+        dialog.SetPathToOpen(CString(path));
+        const DialogRun run = RunDialog(dialog, OpenFileAnswer::Cancel(), [&](QWidget* window) {
+            const QString name = QString::fromStdString(path).section(QLatin1Char('/'), -1);
+            EXPECT_EQ(PaneTexts(window).value(0), name);
+            EXPECT_EQ(ShownRows(TreeViewOf(window)),
+                      QStringList{path == missing ? "file not found!" : "[4d4d]:52 root"});
+        });
+        EXPECT_TRUE(run.shown);
+        EXPECT_FALSE(run.answered) << "an open-file dialog came up";
+    }
+}
+
 // The face list's fixture: 20 vertices, and one face whose third corner is vertex 25.
 Bytes FacePastVertices()
 {
