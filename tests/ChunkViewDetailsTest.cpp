@@ -34,11 +34,6 @@ std::string Joined(const QStringList& lines)
 
 namespace {
 
-QString Path(const TempFile& file)
-{
-    return QString::fromStdString(file.Path());
-}
-
 // A mesh of count vertices (i, 0.5, -i) and, after them, a face list of faces.
 Bytes MeshFile(int vertices, const Bytes& faces = {})
 {

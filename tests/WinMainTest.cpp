@@ -85,10 +85,12 @@ TEST_P(ProgramCommandLine, AnsweredBeforeAnyWindow)
         EXPECT_EQ(run.status, c.status) << display;
         EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
-        if (!*c.out)
+        if (!*c.out) {
             EXPECT_EQ(run.out, "");
-        if (!*c.err)
+        }
+        if (!*c.err) {
             EXPECT_EQ(run.err, "");
+        }
     }
 }
 

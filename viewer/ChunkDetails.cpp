@@ -218,7 +218,7 @@ CString ChunkPane(LPCTSTR path, const ChunkRecord& record, CChunkFindings& findi
     const LONGLONG start = record.offset + HEADER_SIZE;
     const LONGLONG body = static_cast<LONGLONG>(record.size) - HEADER_SIZE;
     if (chunk.read)
-        out += Printf("[%x] %s\n", chunk.id, GetChunkName(chunk.id));
+        out += Printf("[%x] %s\n", chunk.id, GetReportName(chunk.id));
     out += Printf("length %d (a 6-byte header, a body of %lld), at #%llX\n", record.size, static_cast<long long>(body),
                   static_cast<unsigned long long>(record.offset));
     if (!chunk.read) {
