@@ -3,7 +3,8 @@
 # sample's name is typed into its open-file dialog, the window captioned "Kivrel" comes up, and
 # Escape closes it; the program ends with status 0. Then kivrel starts with a sample's name on
 # its command line: its window comes up with no open-file dialog before it, F9 shows the
-# details pane and hides it, and Escape closes it.
+# details pane and hides it, Ctrl+F's dialog comes up and Enter takes what was typed in it, and
+# Escape closes the window.
 #   xvfb-run -a tests/EndToEnd.sh build/release/bin/kivrel samples
 set -uo pipefail
 kivrel=$(realpath "$1")
@@ -75,7 +76,17 @@ main=$(wait_window Kivrel) || exit 1
   fail "kivrel scene.3ds showed an open-file dialog"
 keys "$main" xdotool key F9
 keys "$main" xdotool key F9
+keys "$main" xdotool key ctrl+f
+find=$(wait_window Find) || exit 1
+keys "$find" xdotool type --delay 30 4110
+keys "$find" xdotool key Return
+for _ in $(seq 100); do
+  [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Find$' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+[ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Find$' 2>/dev/null)" ] ||
+  fail "the find dialog stayed after Return"
 keys "$main" xdotool key Escape
 ended
 trap - EXIT
-echo "end-to-end: kivrel scene.3ds came up with no dialog, F9 twice, and Escape closed it"
+echo "end-to-end: kivrel scene.3ds came up with no dialog, F9 twice, Ctrl+F took 4110, Escape closed it"
