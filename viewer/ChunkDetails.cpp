@@ -6,7 +6,7 @@
 #include "reader/ChunkVocabulary.h"
 #include "values/PayloadDecoder.h"
 #include "viewer/ChunkFindings.h"
-#include "viewer/ValueText.h"
+#include "viewer/ValueLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -114,7 +114,7 @@ void AppendValues(std::string& out, LPCTSTR path, const ChunkRecord& record, siz
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout)
         return;
-    CValueText values(maxLines);
+    CValueLines values(maxLines);
     const LONGLONG start = record.offset + HEADER_SIZE;
     const LONGLONG end = DecodedEnd(chunk, record);
     if (end <= start) {

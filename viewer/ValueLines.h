@@ -1,4 +1,5 @@
 // A payload's decoded values as lines of text, as kivrel-dump --values shows them under a chunk
+// (each value written by the commands' one value formatter)
 // ("payload: faces", "face count: 12", "[0] a=0 b=1 c=2 flags=0x0007 (...)", "note: ..."), one
 // indent deeper for a chunk inside the body; every element is a line of its own. The window's
 // tip and details pane keep the first lines and count the rest; a value past the kept ones is
@@ -10,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-class CValueText final : public CValueSink {
+class CValueLines final : public CValueSink {
 public:
-    explicit CValueText(size_t keptLines) : m_keptLines(keptLines) {}
+    explicit CValueLines(size_t keptLines) : m_keptLines(keptLines) {}
 
     // The kept lines, each ended by '\n', in the program's ANSI text.
     const std::string& Lines() const { return m_text; }
