@@ -34,6 +34,36 @@ inline bool IsPercentBlock(WORD id) { return IsPercentBlockChunk(id); }
 // Whether a chunk is the value a colour or percentage block must hold.
 inline bool BlockValue(WORD block, WORD id) { return IsValueOfBlock(block, id); }
 
+// A node header's flag words and parent id, after its name.
+constexpr int NODE_HEADER_FIELDS = 6;
+// The keyframer header's revision before its name, and the animation's length after it.
+constexpr int KEYFRAMER_HEADER_FIELDS = 2 + 4;
+
+// The fewest bytes a leaf's body holds where it stands, for the chunks that open with no name: a
+// colour or a percentage is a value only in a material's colour or percentage block and in a
+// light, where readers take it; elsewhere it is left alone.
+inline int RuleMinimumBody(WORD parent, WORD id)
+{
+    if (IsValueChunk(id) && !IsValueBlockChunk(parent) && parent != 0x4600)
+        return 0;
+    return GetMinimumBody(id);
+}
+
+// The fewest bytes of a body that opens with a name of nameLength bytes (its 0 not counted).
+inline int64_t NamedMinimumBody(WORD id, int64_t nameLength)
+{
+    switch (id) {
+    case 0xB010:
+        return nameLength + 1 + NODE_HEADER_FIELDS;
+    case 0xB00A:
+        return nameLength + 1 + KEYFRAMER_HEADER_FIELDS;
+    case 0x4130:
+        return nameLength + 1 + 2;  // the face count
+    default:
+        return nameLength + 1;
+    }
+}
+
 // Whether the checks may look at a chunk of this id: every one they judge has an id of 4xxx
 // (objects and meshes; the root, 4D4D, is none of them), Axxx (materials) or B0xx (the
 // keyframer), so a file with none has no finding. A quick test, looser than the checks' own

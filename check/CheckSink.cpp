@@ -53,9 +53,11 @@ bool CCheckSink::Concerns(WORD id)
 }
 
 void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
-                        Finding::Subject subject, std::string_view name)
+                        Finding::Subject subject, std::string_view name, Fixed fixed, int64_t bound)
 {
     Finding finding;
+    finding.fixed = fixed == AS_THE_RULE && g_checks[check].fix != nullptr;
+    finding.bound = bound;
     finding.check = &g_checks[check];
     finding.offset = offset;
     finding.chunkId = chunkId;
@@ -66,9 +68,37 @@ void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG c
     m_findings.AddFinding(finding);
 }
 
+// A leaf whose body cannot hold its payload's fields: readers read past it, or fail. fields: what
+// the body holds after a name that opens it, -1 for a body without one.
+void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
+{
+    const WORD parent = m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0;
+    const LONGLONG body = LONGLONG{chunk.size} - 6;
+    if (chunk.id == 0xB010 && fields >= 0) {
+        if (fields < NODE_HEADER_FIELDS)
+            Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
+                   Format("[%x] %s: %lld bytes after its name, short of the %d of its flags and parent", chunk.id,
+                          GetChunkName(chunk.id), static_cast<long long>(fields), NODE_HEADER_FIELDS),
+                   Finding::NONE, {}, AS_THE_RULE, body - fields + NODE_HEADER_FIELDS);
+        return;
+    }
+    const int minimum = RuleMinimumBody(parent, chunk.id);
+    if (body < minimum)
+        Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
+               Format("[%x] %s: a body of %lld bytes is shorter than the %d bytes of its payload", chunk.id,
+                      GetChunkName(chunk.id), static_cast<long long>(body), minimum),
+               Finding::NONE, {}, AS_THE_RULE, minimum);
+}
+
 void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     const int inner = depth + 1;
+    m_path.resize(static_cast<size_t>(depth));
+    m_path.push_back(chunk.id);
+    // The repair copies a vertex list or mapping coordinates as far as their elements are whole.
+    const bool array = (chunk.id == 0x4110 || chunk.id == 0x4140) && chunk.payload.kind == PayloadFacts::ARRAY;
+    if (depth > 0 && !IsContainerChunk(chunk.id) && !array)
+        CheckShortBody(chunk, chunk.named ? chunk.offset + LONGLONG{chunk.size} - chunk.rest : -1);
     if (m_value.depth >= 0 && depth == m_value.depth) {
         if (BlockValue(m_value.id, chunk.id))
             m_value.hasValue = true;
@@ -122,6 +152,8 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
                    Finding::MATERIAL, chunk.storedName);
         break;
     default:
+        if (chunk.id == 0xB010 && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty())
+            m_nodes.back().headerOffset = chunk.offset;
         if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id)) {
             if (m_value.depth >= 0)
                 CloseValueBlock();
@@ -166,11 +198,12 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
     Report(CHECK_STRUCTURE, facts.offset, facts.chunk.id, facts.chunk.offset, std::move(message));
 }
 
-void CCheckSink::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
+void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout || !CPayloadWatch::Watches(chunk.id))
         return;
+    m_bodyDepth = depth - 1;
     CPayloadWatch watch(*this, chunk, body);
     CPayloadDecoder::Decode(*layout, body, watch);
 }
@@ -199,11 +232,15 @@ void CCheckSink::CloseMesh()
                    : Format("mesh %s has %lld faces and a vertex list of none", name.c_str(),
                             static_cast<long long>(mesh.faces)),
                Finding::OBJECT, m_object);
-    } else if (mesh.maxIndex >= 0 && mesh.maxIndex >= mesh.vertices) {
-        Report(CHECK_FACE_VERTEX, mesh.maxFaceOffset, ChunkId::TRI_FACELIST, mesh.facesOffset,
-               Format("face %u names vertex %lld, past the %lld of mesh %s", mesh.maxFace,
-                      static_cast<long long>(mesh.maxIndex), static_cast<long long>(mesh.vertices), name.c_str()),
-               Finding::OBJECT, m_object);
+    } else if (mesh.vertices > 0) {
+        // Face lists before the vertex list, judged now that the vertices are known.
+        for (const EarlyFaces& early : mesh.early)
+            if (early.maxIndex >= mesh.vertices)
+                Report(CHECK_FACE_VERTEX, early.maxFaceOffset, ChunkId::TRI_FACELIST, early.offset,
+                       Format("face %u names vertex %lld, past the %lld of mesh %s", early.maxFace,
+                              static_cast<long long>(early.maxIndex), static_cast<long long>(mesh.vertices),
+                              name.c_str()),
+                       Finding::OBJECT, m_object, AS_THE_RULE, mesh.vertices);
     }
     if (mesh.mapping >= 0 && mesh.vertices >= 0 && mesh.mapping != mesh.vertices)
         Report(CHECK_MAPPING_COUNT, mesh.mappingOffset, ChunkId::TRI_MAPPINGCOORS, mesh.mappingOffset,
@@ -243,7 +280,7 @@ void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, 
                Format("map file name %s%s is %zu bytes, past the 63 that a 64-byte name field holds",
                       Quote(name).c_str(), of.c_str(), name.size()),
                subject, m_material);
-    if (name.empty() || name.find('\0') != std::string_view::npos)
+    if (!m_maps || name.empty() || name.find('\0') != std::string_view::npos)
         return;
     std::string otherCase;
     if (HasFile(std::string(name), otherCase))
@@ -287,7 +324,7 @@ void CCheckSink::CheckNodes()
         for (size_t i = 0; i < m_nodes.size(); ++i) {
             const Node& node = m_nodes[i];
             if (node.parent >= 0 && !byId.count(node.parent))
-                Report(CHECK_NODE_PARENT, node.parentOffset, ChunkId::OBJ_PARAM, node.offset,
+                Report(CHECK_NODE_PARENT, node.parentOffset, ChunkId::OBJ_PARAM, node.headerOffset,
                        Format("node %s names parent %lld, which no node has", Quote(node.name).c_str(),
                               static_cast<long long>(node.parent)),
                        Finding::OBJECT, node.name);
@@ -302,7 +339,9 @@ void CCheckSink::CheckNodes()
                 at = parent->second;
                 if (state[at] == 1) {
                     const Node& start = m_nodes[at];
-                    Report(CHECK_NODE_PARENT, start.parentOffset, ChunkId::OBJ_PARAM, start.offset,
+                    // A reader that follows the parents never ends (lib3ds recurses until its
+                    // stack is gone): the link that closes the cycle is cut.
+                    Report(CHECK_NODE_CYCLE, start.parentOffset, ChunkId::OBJ_PARAM, start.headerOffset,
                            Format("node %s is its own ancestor: its parents make a cycle", Quote(start.name).c_str()),
                            Finding::OBJECT, start.name);
                     break;

@@ -28,6 +28,9 @@ public:
     bool WantsBodies() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
 
+    // Map files are not looked for: no finding of map-missing nor map-case is made.
+    void SkipMapFiles() { m_maps = false; }
+
     // Whether a chunk of this id is one the checks look at, by its line or its body.
     static bool Concerns(WORD id);
 
@@ -38,6 +41,13 @@ public:
 private:
     friend class CPayloadWatch;
 
+    // A face list that came before its mesh's vertex list: judged when the mesh closes.
+    struct EarlyFaces {
+        LONGLONG offset;
+        int64_t maxIndex;  // the highest corner, and the first face naming it
+        uint32_t maxFace;
+        LONGLONG maxFaceOffset;
+    };
     // A scope that some checks keep: the depth of its chunk's lines, -1 when none is open.
     struct Mesh {
         int depth = -1;
@@ -47,10 +57,7 @@ private:
         LONGLONG mappingOffset = 0;
         int64_t faces = -1;
         LONGLONG facesOffset = 0;
-        // Faces read before the mesh's vertices: the highest index and the first face naming it.
-        int64_t maxIndex = -1;
-        uint32_t maxFace = 0;
-        LONGLONG maxFaceOffset = 0;
+        std::vector<EarlyFaces> early;
     };
     struct ValueBlock {
         int depth = -1;
@@ -67,6 +74,7 @@ private:
         int64_t id = -1;      // its node id chunk, -1 when it has none
         int64_t parent = -1;  // -1: none
         LONGLONG parentOffset = 0;
+        LONGLONG headerOffset = 0;  // its node header (OBJ_PARAM)
     };
     // A camera or light, for the nodes it needs.
     struct Emitter {
@@ -81,8 +89,12 @@ private:
         LONGLONG chunkOffset;
     };
 
+    // fixed: whether the rule's fix applies to this finding; by default where the rule has one.
+    enum Fixed { AS_THE_RULE, NOT_FIXED };
     void Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
-                Finding::Subject subject = Finding::NONE, std::string_view name = {});
+                Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
+                int64_t bound = 0);
+    void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
     void CloseMesh();
     void CloseValueBlock();
     void CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset);
@@ -93,6 +105,7 @@ private:
     std::string m_folder;
     std::vector<std::string> m_folderNames;  // read once, when a map is not found as named
     bool m_folderRead = false;
+    bool m_maps = true;
 
     std::string m_readError;
     LONGLONG m_fileSize = -1;
@@ -106,6 +119,10 @@ private:
     int m_materialDepth = -1;
     std::string m_material;
     int m_nodeDepth = -1;
+    // The ids of the open chunks, the root's first: where a leaf stands decides its smallest body.
+    std::vector<WORD> m_path;
+    // The depth of the chunk whose body is being decoded.
+    int m_bodyDepth = -1;
 
     std::unordered_map<std::string, LONGLONG> m_objects;  // name: where its first object starts
     std::unordered_set<std::string> m_materials;

@@ -1,6 +1,8 @@
-// The checks kivrel-check runs: a row per check with its stable id, its severity and what it
-// guards against in a few words. The ids are what users name in --ignore and what findings carry;
-// they never change meaning.
+// The rule book: a row per rule with its stable id, its severity, what it guards against in a few
+// words and, where a mend is safe, what its fix does. kivrel-check prints the findings; kivrel-repair
+// applies the fixes of the same findings, each said with its rule's id, so that the two never
+// disagree about a file. The rule knows no mend's bytes: the repair applies what the fix says.
+// The ids are what users name in --ignore and what findings carry; they never change meaning.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -11,6 +13,7 @@ enum Severity { SEVERITY_ERROR, SEVERITY_WARNING };
 
 enum CheckId {
     CHECK_STRUCTURE,
+    CHECK_SHORT_BODY,
     CHECK_FACE_VERTEX,
     CHECK_GROUP_FACE,
     CHECK_GROUP_COUNT,
@@ -18,6 +21,7 @@ enum CheckId {
     CHECK_SMOOTHING_COUNT,
     CHECK_EMPTY_VALUE,
     CHECK_NODE_MISSING,
+    CHECK_NODE_CYCLE,
     CHECK_CAMERA_RANGE,
     CHECK_NON_FINITE,
     CHECK_LONG_NAME,
@@ -38,6 +42,7 @@ struct CheckInfo {
     LPCTSTR id;
     Severity severity;
     LPCTSTR summary;
+    LPCTSTR fix;  // what the repair does to a finding of it, nullptr where no mend is safe
 };
 
 // Every check, in the order of CheckId.

@@ -1,10 +1,12 @@
-// One finding of a check: which check, where (the offset of the fault and the chunk it lies in),
-// what it concerns (an object or a material by name) and a message with the numbers.
+// One finding of a rule: which rule, where (the offset of the fault and the chunk it lies in), what
+// it concerns (an object or a material by name), a message with the numbers, and whether its
+// rule's fix applies here, with the number the fix goes by.
 #pragma once
 
 #include "check/Checks.h"
 #include "platform/core/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 
 struct Finding {
@@ -19,6 +21,10 @@ struct Finding {
     Subject subject = NONE;
     std::string name;     // the object's or material's name, as the file stores it (ANSI)
     std::string message;  // UTF-8, names shown as a terminal shows them
+    // Whether the repair applies the rule's fix to this finding (a float of a matrix, say, has
+    // none), and by what: for face-vertex, the vertices its mesh holds.
+    bool fixed = false;
+    int64_t bound = 0;
 };
 
 // Where findings go, one at a time, as the checks make them.

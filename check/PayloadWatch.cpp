@@ -17,6 +17,7 @@ constexpr WORD SMOOTHING = ChunkId::TRI_SMOOTH;
 constexpr WORD LOCAL = ChunkId::TRI_LOCAL;
 constexpr WORD CAMERA_RANGES = ChunkId::CAMERA_RANGES;
 constexpr WORD MAP_FILE = ChunkId::MAP_FILENAME;
+constexpr WORD KEYFRAMER_HEADER = ChunkId::KEYFRAMER_HEADER;
 constexpr WORD NODE_HEADER = ChunkId::OBJ_PARAM;
 constexpr WORD NODE_ID = ChunkId::HIERARCHY_POSITION;
 
@@ -38,7 +39,7 @@ CPayloadWatch::CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyR
 bool CPayloadWatch::Watches(WORD id)
 {
     if (id == VERTICES || id == FACES || id == GROUP || id == MAPPING || id == SMOOTHING || id == LOCAL ||
-        id == MAP_FILE || id == NODE_HEADER || id == NODE_ID || IsTrack(id))
+        id == MAP_FILE || id == KEYFRAMER_HEADER || id == NODE_HEADER || id == NODE_ID || IsTrack(id))
         return true;
     // A camera's ranges and a map block's file name come inside their bodies.
     const PayloadLayout* layout = FindPayloadLayout(id);
@@ -156,15 +157,22 @@ void CPayloadWatch::Face(uint32_t index, const ValueNumber* numbers, LONGLONG of
     CCheckSink::Mesh& mesh = m_checks.m_mesh;
     const int64_t a = numbers[0].whole, b = numbers[1].whole, c = numbers[2].whole;
     const int64_t highest = std::max(a, std::max(b, c));
-    if (mesh.depth < 0) {
-        // A face list outside a mesh: its vertices are nowhere.
+    // Readers take the faces of a face list straight in a mesh. Where the list's count does not
+    // fit its body, the structure's finding says so, and which bytes are faces is the repair's
+    // weighing: their corners are not judged.
+    if (mesh.depth < 0 || m_checks.m_bodyDepth != mesh.depth || !m_chunk.payload.fits) {
     } else if (mesh.vertices > 0) {
         if (FacePastVertices(a, b, c, mesh.vertices))
             m_faceVertex.Add(index, highest, offset);
-    } else if (mesh.vertices < 0 && highest > mesh.maxIndex) {
-        mesh.maxIndex = highest;
-        mesh.maxFace = index;
-        mesh.maxFaceOffset = offset;
+    } else if (mesh.vertices < 0) {
+        if (mesh.early.empty() || mesh.early.back().offset != m_chunk.offset)
+            mesh.early.push_back(CCheckSink::EarlyFaces{m_chunk.offset, -1, 0, 0});
+        CCheckSink::EarlyFaces& early = mesh.early.back();
+        if (highest > early.maxIndex) {
+            early.maxIndex = highest;
+            early.maxFace = index;
+            early.maxFaceOffset = offset;
+        }
     }
     if (a == b || b == c || a == c)
         m_degenerate.Add(index, a == b || a == c ? a : b, offset);
@@ -263,7 +271,7 @@ void CPayloadWatch::ReportFaults()
                       Format("face %u names vertex %lld, past the %lld of mesh %s%s", m_faceVertex.element,
                              static_cast<long long>(m_faceVertex.value), static_cast<long long>(checks.m_mesh.vertices),
                              mesh.c_str(), More(m_faceVertex.count, "faces").c_str()),
-                      object, checks.m_object);
+                      object, checks.m_object, CCheckSink::AS_THE_RULE, checks.m_mesh.vertices);
     if (m_degenerate.count)
         checks.Report(CHECK_DEGENERATE_FACE, m_degenerate.offset, id, chunk,
                       Format("face %u of mesh %s names vertex %lld twice%s", m_degenerate.element, mesh.c_str(),
@@ -284,7 +292,9 @@ void CPayloadWatch::ReportFaults()
         checks.Report(CHECK_NON_FINITE, m_nonFinite.offset, id, chunk,
                       Format("%s%s has %s = %s%s", where.c_str(), of.c_str(), m_nonFinite.field,
                              FloatText(m_nonFinite.real).c_str(), More(m_nonFinite.count, "floats").c_str()),
-                      checks.m_objectDepth >= 0 ? object : Finding::NONE, checks.m_objectDepth >= 0 ? checks.m_object : "");
+                      checks.m_objectDepth >= 0 ? object : Finding::NONE, checks.m_objectDepth >= 0 ? checks.m_object : "",
+                      // The repair sets those of vertices and mapping coordinates to 0.
+                      id == VERTICES || id == MAPPING ? CCheckSink::AS_THE_RULE : CCheckSink::NOT_FIXED);
     }
     if (id == GROUP && m_nameDone && m_count >= 0) {
         const LONGLONG expected = static_cast<LONGLONG>(m_nameLength) + 1 + 2 + 2 * m_count;
@@ -302,6 +312,15 @@ void CPayloadWatch::ReportFaults()
                       Format("smoothing list of mesh %s has %lld bytes, not 4 for each of its %lld faces", mesh.c_str(),
                              static_cast<long long>(body), static_cast<long long>(checks.m_mesh.faces)),
                       object, checks.m_object);
+    if (id == KEYFRAMER_HEADER) {
+        const LONGLONG least = m_nameDone ? NamedMinimumBody(id, static_cast<int64_t>(m_nameLength)) : body + 1;
+        // The smallest body of all is the vocabulary's, judged with the chunk's line.
+        if (body >= GetMinimumBody(id) && body < least)
+            checks.Report(CHECK_SHORT_BODY, chunk, id, chunk,
+                          Format("[%x] %s: a body of %lld bytes, short of the %lld of its revision, name and length", id,
+                                 GetChunkName(id), static_cast<long long>(body), static_cast<long long>(least)),
+                          Finding::NONE, {}, CCheckSink::AS_THE_RULE, least);
+    }
     if (id == LOCAL && m_axesSeen == 3) {
         const float* m = m_axes;
         const double det = double(m[0]) * (double(m[4]) * m[8] - double(m[5]) * m[7]) -

@@ -4,6 +4,8 @@
 #include "platform/core/FileStream.h"
 #include "reader/ChunkReader.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -28,7 +30,28 @@ private:
     CRepairReport& m_report;
 };
 
+class CFixes final : public CFindingSink {
+public:
+    void AddFinding(const Finding& finding) override
+    {
+        if (finding.fixed && finding.chunkOffset != Finding::NO_OFFSET)
+            m_fixes.push_back(finding);
+    }
+    std::vector<Finding> m_fixes;
+};
+
 } // namespace
+
+std::vector<Finding> FindFixes(CFileStream& stream)
+{
+    CFixes fixes;
+    CCheckSink checks(fixes, std::string());
+    checks.SkipMapFiles();
+    CChunkReader().Load(stream, checks);
+    std::stable_sort(fixes.m_fixes.begin(), fixes.m_fixes.end(),
+                     [](const Finding& a, const Finding& b) { return a.chunkOffset < b.chunkOffset; });
+    return std::move(fixes.m_fixes);
+}
 
 int ReportCopyFindings(int fd, const std::string& folder, CRepairReport& report)
 {

@@ -502,6 +502,7 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
     if (!canLook) {
         m_sink = std::make_unique<CRepairSink>(size, out, report);
         m_sink->SetMends(&m_mends);
+        m_sink->ReadFixes(m_fd, m_base);
         CChunkReader().Load(stream, *m_sink);
         return DONE;
     }
@@ -511,6 +512,7 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
         size, out, report, std::make_unique<CWeighingPass>(look, size, m_mends, m_budget, m_scanned, m_stopped));
     CWeighingPass& weighing = weighed->GetPass();
     weighed->SetMends(&m_mends);
+    weighed->ReadFixes(m_copy >= 0 ? m_copy : m_fd, m_copy >= 0 ? 0 : m_base);
     CChunkReader().Load(stream, *weighed);
     m_sink = std::move(weighed);
     if (!weighing.HasMend()) {

@@ -1,5 +1,5 @@
-// The repair's mends of what the checks find wrong inside a mesh, judged by the checks' own limits
-// (check/CheckRules.h) and said with the check's id: faces that name a vertex past their mesh go,
+// The repair's mends of what the checks find wrong inside a mesh, the fixes of the rule book's
+// findings (check/Checks.h), each said with its rule's id: faces that name a vertex past their mesh go,
 // and their face list's material groups and smoothing list are renumbered to match; a group's
 // face number past its face list goes; a smoothing list gets one word per face, padded with 0
 // (no group) or cut; a float of a vertex or a mapping coordinate that is not finite becomes 0.
@@ -57,9 +57,13 @@ bool CRepairSink::InMeshFaceList() const
     return size >= 3 && m_open[size - 1].id == FACES && m_open[size - 2].id == MESH;
 }
 
-LONG CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset, LONGLONG countAt)
+LONG CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONGLONG listOffset, LONGLONG countAt)
 {
     m_faceMap.clear();
+    // The faces go that the face-vertex finding of the list judged, by the vertices it counted
+    // (a vertex list after the faces included).
+    const Finding* fix = FixAt(CHECK_FACE_VERTEX, listOffset);
+    const int64_t vertices = fix ? fix->bound : -1;
     LONG kept = 0, dropped = 0, firstFace = 0, firstVertex = 0;
     constexpr size_t PER_BLOCK = sizeof m_block / FACE_SIZE;
     for (LONG face = 0; face < count && m_failed == SOUND;) {
@@ -67,7 +71,7 @@ LONG CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLO
         if (!Read(body, m_block, n * FACE_SIZE))
             return kept;
         if (vertices < 0) {
-            // No vertex list yet: nothing to judge the corners by.
+            // No face of the list names a vertex past its mesh's.
             m_out.Write(m_block, n * FACE_SIZE);
             kept += static_cast<LONG>(n);
             face += static_cast<LONG>(n);
@@ -106,7 +110,7 @@ LONG CRepairSink::CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLO
     m_mapListed = count;
     Change(listOffset, FACES,
            "face " + Number(firstFace) + " names vertex " + Number(firstVertex) + ", past the " +
-               Plural(vertices, "vertex", "vertices") + " of its mesh" + More(dropped, "face", "faces"),
+               Plural(static_cast<LONGLONG>(vertices), "vertex", "vertices") + " of its mesh" + More(dropped, "face", "faces"),
            (dropped == 1 ? "dropped, count " : "those faces dropped, count ") + Number(count) + " lowered to " +
                Number(kept),
            Id(CHECK_FACE_VERTEX));

@@ -261,30 +261,11 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     // A leaf is copied from its body, which comes next; one with none is its header alone.
     m_next = chunk.offset + chunk.size;
     if (chunk.size == HEADER_SIZE) {
-        if (GetMinimumBody(chunk.id) == 0 || MinimumBody(m_open.Back(), chunk.id) == 0)
-            m_out.WriteHeader(chunk.id, chunk.size);
-        else
+        if (FixAt(CHECK_SHORT_BODY, chunk.offset))
             DropShort(m_open.Back(), chunk);
+        else
+            m_out.WriteHeader(chunk.id, chunk.size);
     }
-}
-
-// The fewest bytes a leaf's body holds where it stands: a colour or a percentage is a value
-// only in a material's colour or percentage block and in a light, where readers take it.
-int CRepairSink::MinimumBody(const Open& parent, WORD id)
-{
-    if (IsValueChunk(id) && !IsValueBlockChunk(parent.id) && parent.id != LIGHT)
-        return 0;
-    return GetMinimumBody(id);
-}
-
-// A leaf whose body cannot hold its payload's fixed part: readers fail on it, or worse.
-void CRepairSink::DropShort(Open& parent, const ChunkFacts& chunk)
-{
-    parent.flags |= LOST_PART;
-    const LONG size = chunk.size - HEADER_SIZE;
-    Change(chunk.offset, chunk.id,
-           "a body of " + Bytes(size) + " is shorter than the " + Number(GetMinimumBody(chunk.id)) + " bytes of its payload",
-           "dropped");
 }
 
 // A line under a container that is not copied: the input holds it, and a dropped container
@@ -426,7 +407,7 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
     if (kept == array.count) {
         const LONGLONG countAt = m_out.Tell();
         m_out.WriteWord(static_cast<WORD>(kept));
-        kept = CopyFaces(body, kept, mesh ? mesh->vertices : -1, chunk.offset, countAt);
+        kept = CopyFaces(body, kept, chunk.offset, countAt);
     } else {
         // The count is lowered. What follows the true faces is the face list's sub-chunks: the
         // faces kept end where a chain of sound chunks begins that ends with the body, and
@@ -457,8 +438,10 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
         for (; sound < kept; ++sound) {
             if (static_cast<size_t>(sound + 1) * FACE_SIZE > chainAt)
                 break;
+            // A face past the mesh's vertices is evidence that the faces ended before it: the
+            // check judges no corner of a list whose count does not fit, the weighing does.
             const unsigned char* corners = m_faceBytes.data() + static_cast<size_t>(sound) * FACE_SIZE;
-            if (vertices >= 0 && std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)}) >= vertices)
+            if (vertices >= 0 && FacePastVertices(ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4), vertices))
                 break;
         }
         // The chain after the faces kept (faces past the mesh's vertices may end them before it)
@@ -530,12 +513,15 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         Change(chunk.offset, chunk.id, CutReason(m_size - chunk.offset, chunk.size), "dropped");
         return;
     }
-    if (chunk.size - HEADER_SIZE < MinimumBody(parent, chunk.id)) {
+    if (FixAt(CHECK_SHORT_BODY, chunk.offset)) {
         DropShort(parent, chunk);
         return;
     }
-    if (chunk.id == NODE_PARAM)
+    if (chunk.id == NODE_PARAM) {
         parent.flags |= NODE_HEADER;
+        CopyNodeHeader(chunk, body);
+        return;
+    }
     if (chunk.id == MATERIAL_GROUP) {
         AddMaterialGroup(chunk, body);
     } else if (chunk.id == SMOOTHING && parent.id == FACES) {
@@ -825,8 +811,9 @@ bool CRepairSink::EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFact
 {
     const LONGLONG offset = chunk.offset;
     const LONGLONG end = offset + chunk.length;
-    // Mended, it would still be too short for what it holds.
-    if (chunk.length - HEADER_SIZE < GetMinimumBody(chunk.id))
+    // Mended, it would still be too short for what it holds: a node header's fields come after
+    // its name, and the mend leaves none.
+    if (chunk.id == NODE_PARAM || chunk.length - HEADER_SIZE < GetMinimumBody(chunk.id))
         return false;
     const LONGLONG at = m_out.Tell();
     m_out.WriteHeader(chunk.id, chunk.length);
@@ -850,8 +837,6 @@ bool CRepairSink::EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFact
         Change(offset, chunk.id, reason + ", and no face count follows it", "dropped" + after);
         return true;
     }
-    if (chunk.id == NODE_PARAM)
-        parent.flags |= NODE_HEADER;
     const unsigned char zero = 0;
     m_out.Write(&zero, 1);
     Change(offset, chunk.id, reason, "ended with a 0 at " + Hex(end - 1) + ", its last byte given up" + after);

@@ -9,6 +9,7 @@
 // bodies it copies anyway, so that the walk need not format a label for every chunk.
 #pragma once
 
+#include "check/Finding.h"
 #include "reader/ChunkSink.h"
 #include "repair/CopyWriter.h"
 #include "repair/LengthWeighing.h"
@@ -46,6 +47,11 @@ public:
     // The lengths the weighing mended in the stream the walk reads, by offset: each is said as
     // a change where its chunk opens.
     void SetMends(const std::vector<LengthMend>* mends) { m_mends = mends; }
+
+    // The rule book's findings over the stream the walk reads that carry a fix (by the offset of
+    // the chunk they lie in): the mends the repair makes of what the checks find are theirs, each
+    // said with its rule's id (repair/CopyCheck.cpp reads them). fd and base as the weighing's.
+    void ReadFixes(int fd, LONGLONG base);
 
     Outcome GetOutcome() const;
     // Why the outcome is NO_ROOT or UNREADABLE.
@@ -152,8 +158,10 @@ private:
     void CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader& body, int depth);
     size_t SoundChainStart() const;
     void AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body);
-    static int MinimumBody(const Open& parent, WORD id);
+    // The finding of check whose fix applies to the chunk at offset, or nullptr.
+    const Finding* FixAt(CheckId check, LONGLONG offset) const;
     void DropShort(Open& parent, const ChunkFacts& chunk);
+    void CopyNodeHeader(const ChunkFacts& chunk, CBodyReader& body);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
     void AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body);
     // A smoothing list: one word for each face its face list keeps (repair/MeshMends.cpp).
@@ -173,8 +181,9 @@ private:
     void BodyFailed(CBodyReader& body);
     // The mends of what the checks find in a mesh (repair/MeshMends.cpp). CopyFaces copies
     // count faces and drops those whose corners lie past the mesh's vertices (where vertices is
-    // 0 or more), setting the count written at countAt: the faces kept.
-    LONG CopyFaces(CBodyReader& body, LONG count, LONG vertices, LONGLONG listOffset, LONGLONG countAt);
+    // 0 or more, as the face-vertex finding of the list says), setting the count written at
+    // countAt: the faces kept.
+    LONG CopyFaces(CBodyReader& body, LONG count, LONGLONG listOffset, LONGLONG countAt);
     // A material group's count face numbers, past its count's 2 bytes at countAt: those its face
     // list does not hold, or whose faces were dropped, go, the rest renumbered. The entries kept.
     LONG CopyGroupEntries(const ChunkFacts& chunk, CBodyReader& body, LONG count, LONGLONG countAt);
@@ -233,6 +242,7 @@ private:
     LONGLONG m_secondRoot = 0;
     LONG m_secondRootLength = 0;
     const std::vector<LengthMend>* m_mends = nullptr;
+    std::vector<Finding> m_fixes;
     size_t m_mendAt = 0;
     RepairHoldings m_inputHolds;
     RepairHoldings m_copyHolds;

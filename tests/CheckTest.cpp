@@ -255,9 +255,24 @@ const CheckCase kCases[] = {
      File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
     {"ParentOfNoNode", "node-parent", File(Material("Red") + Triangle(), Node(0xB002, 0, "Box", 7)),
      File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
-    {"ParentCycle", "node-parent",
+    {"ParentCycle", "node-cycle",
      File(Material("Red") + Triangle("A") + Triangle("B"), Node(0xB002, 0, "A", 1) + Node(0xB002, 1, "B", 0)),
      File(Material("Red") + Triangle("A") + Triangle("B"), Node(0xB002, 0, "A") + Node(0xB002, 1, "B", 0))},
+    {"NodeItsOwnParent", "node-cycle", File(Material("Red") + Triangle(), Node(0xB002, 0, "Box", 0)),
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
+    // The smallest node header is its name, its 0 and three words, whatever the name's length.
+    {"NodeHeaderOneByteShort", "short-body",
+     File(Material("Red") + Triangle(),
+          Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff')))),
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
+    {"NodeHeaderOfSixBytes", "short-body",
+     File(Material("Red") + Triangle(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0)))),
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
+    {"KeyframerHeaderShort", "short-body",
+     File(Material("Red") + Triangle(), Chunk(0xB00A, U16(5) + Name("MAXSCENE") + U16(100)) + Node(0xB002, 0, "Box")),
+     File(Material("Red") + Triangle(), Chunk(0xB00A, U16(5) + Name("MAXSCENE") + I32(100)) + Node(0xB002, 0, "Box"))},
+    {"ColourShortInBlock", "short-body", File(Material("Red", Colour(0xA020, Chunk(0x0011, Bytes("\xff\0", 2)))) + Triangle()),
+     Sound()},
     {"MappingShort", "mapping-count",
      File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4140, U16(2) + Floats({0, 0, 1, 0})) +
                                             Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
@@ -265,9 +280,16 @@ const CheckCase kCases[] = {
                                             Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))))},
     {"FaceTwiceOneVertex", "degenerate-face",
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 2, 2}}, Group("Red", {0}) + Smoothing(1)))), Sound()},
+    {"FaceFirstAndLastCornerEqual", "degenerate-face",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{2, 1, 2}}, Group("Red", {0}) + Smoothing(1)))), Sound()},
     {"MatrixMirrored", "mirrored",
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(1)))},
+    // A matrix of all zeros flattens the mesh, and mirrors nothing: its determinant is 0.
+    {"MatrixFlatDoesNotMirror", "mirrored",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) +
+                                            Chunk(0x4160, Floats({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))))},
     {"ObjectName64", "long-name", File(Material("Red") + Triangle(std::string(64, 'o'))),
      File(Material("Red") + Triangle(std::string(63, 'o')))},
     {"MaterialName64", "long-name",
@@ -276,6 +298,9 @@ const CheckCase kCases[] = {
     {"MapName64", "long-name", File(Material("Red", Map(std::string(60, 'b') + ".png")) + Triangle()),
      File(Material("Red", Map("brick.png")) + Triangle())},
 };
+
+// A failing row is named by its case, not by its bytes.
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
 class CheckCases : public testing::TestWithParam<CheckCase> {};
 
@@ -378,6 +403,8 @@ const CommandCase kCommandCases[] = {
     {"MissingFile", {}, "none", 2},
     {"Json", {"--json"}, "error", 1},
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
 class CheckCommand : public testing::TestWithParam<CommandCase> {};
 

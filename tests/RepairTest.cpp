@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 126 to 106\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
     RepairCase{"TrackWithNoHeader", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader + Chunk(0xB020)))),
-               "#22 [b020] position track: a body of 0 bytes is shorter than the 14 bytes of its payload: dropped\n"
+               "#22 [b020] position track: a body of 0 bytes is shorter than the 14 bytes of its payload: dropped [short-body]\n"
                "#C [b002] INFO_BLOCK: what it holds was repaired: length 28 to 22\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 34 to 28\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 40 to 34\n"
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
     RepairCase{"NodeHeaderWithNoFlags", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
-               "#12 [b010] OBJ_PARAM: a body of 6 bytes is shorter than the 7 bytes of its payload: dropped\n"
+               "#12 [b010] OBJ_PARAM: a body of 6 bytes is shorter than the 10 bytes of its payload: dropped [short-body]\n"
                "#C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 42 to 6\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 48 to 12\n"
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
     RepairCase{"EmptyColourOutsideABlock", Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011))), "",
                Chunk(0x4D4D, Chunk(0x0010) + Chunk(0x3D3D, Chunk(0x0011)))},
     RepairCase{"PercentageWithNoValue", Material(kAmbient + Chunk(0xA040, Chunk(0x0030))),
-               "#31 [30] INT_PERCENTAGE in material \"Red\": a body of 0 bytes is shorter than the 2 bytes of its payload: dropped\n"
+               "#31 [30] INT_PERCENTAGE in material \"Red\": a body of 0 bytes is shorter than the 2 bytes of its payload: dropped [short-body]\n"
                "#2B [a040] MAT_SHININESS in material \"Red\": no value left in it: dropped\n"
                "#C [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 43 to 31\n"
                "#6 [3d3d] EDIT3DS: what it holds was repaired: length 49 to 37\n"
@@ -400,11 +400,11 @@ INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Chunk(0x4000, Name(kLongName) + Chunk(0x4100, Vertices(3))))},
     RepairCase{"NameOfTheInnermost", Scene(Object(Vertices(3) + Chunk(0x4160, "")) + Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010, Chunk(0x0011)))),
-               "#52 [4160] TRI_LOCAL in object \"Box\": a body of 0 bytes is shorter than the 48 bytes of its payload: dropped\n"
+               "#52 [4160] TRI_LOCAL in object \"Box\": a body of 0 bytes is shorter than the 48 bytes of its payload: dropped [short-body]\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 56 to 50\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
                "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 66 to 60\n"
-               "#6E [11] COLOR_24 in material \"Red\": a body of 0 bytes is shorter than the 3 bytes of its payload: dropped\n"
+               "#6E [11] COLOR_24 in material \"Red\": a body of 0 bytes is shorter than the 3 bytes of its payload: dropped [short-body]\n"
                "#68 [a010] COLOR_AMBIENT in material \"Red\": no value left in it: dropped\n"
                "#58 [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 28 to 16\n"
                "#10 [3d3d] EDIT3DS: what it holds was repaired: length 100 to 82\n"
