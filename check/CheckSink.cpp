@@ -7,6 +7,8 @@
 #include "text/Escape.h"
 #include "values/PayloadDecoder.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -52,12 +54,10 @@ bool CCheckSink::Concerns(WORD id)
            (FindPayloadLayout(id) && CPayloadWatch::Watches(id));
 }
 
-void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
-                        Finding::Subject subject, std::string_view name, Fixed fixed, int64_t bound)
+Finding CCheckSink::Make(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
+                         Finding::Subject subject, std::string_view name, Fixed fixed, int64_t bound)
 {
     Finding finding;
-    finding.fixed = fixed == AS_THE_RULE && g_checks[check].fix != nullptr;
-    finding.bound = bound;
     finding.check = &g_checks[check];
     finding.offset = offset;
     finding.chunkId = chunkId;
@@ -65,7 +65,61 @@ void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG c
     finding.subject = subject;
     finding.name.assign(name);
     finding.message = std::move(message);
-    m_findings.AddFinding(finding);
+    finding.fixed = fixed == AS_THE_RULE && g_checks[check].fix != nullptr;
+    finding.bound = bound;
+    return finding;
+}
+
+void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
+                        Finding::Subject subject, std::string_view name, Fixed fixed, int64_t bound)
+{
+    Finding finding = Make(check, offset, chunkId, chunkOffset, std::move(message), subject, name, fixed, bound);
+    if (m_holding)
+        m_held.push_back(std::move(finding));
+    else
+        m_findings.AddFinding(finding);
+}
+
+// The findings after a chunk's line wait for the next line: where it says that the file's end
+// cuts the chunk (which it says once the chunks it ends close), those that judge what the file no
+// longer holds of it go, since the structure's finding says it, and what readers and the repair
+// make of it is that cut.
+void CCheckSink::Hold()
+{
+    Release();
+    m_holding = true;
+}
+
+void CCheckSink::Release()
+{
+    m_holding = false;
+    for (const Finding& finding : m_held)
+        m_findings.AddFinding(finding);
+    m_held.clear();
+}
+
+void CCheckSink::DropCut(LONGLONG chunk, LONGLONG end)
+{
+    // A face list whose faces are whole before the cut keeps what they are found to be.
+    if (chunk != m_judgedChunk || end >= m_judgedEnd)
+        return;
+    const auto judgesWhatIsGone = [chunk](const Finding& finding) {
+        if (finding.chunkOffset != chunk)
+            return false;
+        switch (finding.check->check) {
+        case CHECK_SHORT_BODY:
+        case CHECK_FACE_VERTEX:
+        case CHECK_GROUP_FACE:
+        case CHECK_GROUP_COUNT:
+        case CHECK_SMOOTHING_COUNT:
+            return true;
+        default:
+            return false;
+        }
+    };
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), judgesWhatIsGone), m_held.end());
+    if (!m_mesh.early.empty() && m_mesh.early.back().offset == chunk)
+        m_mesh.early.pop_back();
 }
 
 // A leaf whose body cannot hold its payload's fields: readers read past it, or fail. fields: what
@@ -93,6 +147,10 @@ void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
 void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     const int inner = depth + 1;
+    Hold();
+    // A leaf's findings judge its body; a face list's, its faces.
+    m_judgedChunk = chunk.offset;
+    m_judgedEnd = IsContainerChunk(chunk.id) ? chunk.rest : chunk.offset + LONGLONG{chunk.size};
     m_path.resize(static_cast<size_t>(depth));
     m_path.push_back(chunk.id);
     // The repair copies a vertex list or mapping coordinates as far as their elements are whole.
@@ -130,6 +188,9 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_mesh = Mesh{};
         m_mesh.depth = inner;
         m_mesh.offset = chunk.offset;
+        break;
+    case 0x4120:
+        m_faceList = FaceList{inner, chunk.offset, -1, chunk.payload.fits, m_mesh.depth >= 0 && depth == m_mesh.depth};
         break;
     case LIGHT:
     case CAMERA:
@@ -171,6 +232,8 @@ void CCheckSink::EndChunk(int depth)
     const int inner = depth + 1;
     if (inner == m_value.depth)
         CloseValueBlock();
+    if (inner == m_faceList.depth)
+        m_faceList = FaceList{};
     if (inner == m_mesh.depth)
         CloseMesh();
     if (inner == m_objectDepth)
@@ -191,6 +254,9 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
         m_readError.assign(facts.reason.empty() ? text : facts.reason);
         return;
     }
+    if (facts.cause == CAUSE_FILE_END)
+        DropCut(facts.chunk.offset, facts.offset);
+    Release();
     std::string message(facts.reason.empty() ? text : facts.reason);
     // A chunk that does not fit is named before why: the reason says only what is wrong with it.
     if (facts.cause == CAUSE_STRUCTURE && facts.chunk.offset != DiagnosticFacts::NO_OFFSET)
@@ -225,8 +291,10 @@ void CCheckSink::CloseMesh()
     const Mesh mesh = m_mesh;
     m_mesh = Mesh{};
     const std::string name = Quote(m_object);
-    if (mesh.faces > 0 && mesh.vertices <= 0) {
-        Report(CHECK_FACES_WITHOUT_VERTICES, mesh.facesOffset, ChunkId::TRI_FACELIST, mesh.facesOffset,
+    if (mesh.verticesLost) {
+    } else if (mesh.faces > 0 && mesh.vertices <= 0) {
+        // The fault is the face list's; the mesh it lies in is what its fix drops.
+        Report(CHECK_FACES_WITHOUT_VERTICES, mesh.facesOffset, ChunkId::OBJ_TRIMESH, mesh.offset,
                mesh.vertices < 0
                    ? Format("mesh %s has %lld faces and no vertex list", name.c_str(), static_cast<long long>(mesh.faces))
                    : Format("mesh %s has %lld faces and a vertex list of none", name.c_str(),
@@ -367,6 +435,7 @@ void CCheckSink::CheckNodes()
 
 void CCheckSink::End(LONGLONG size)
 {
+    Release();
     m_fileSize = size;
     if (!m_readError.empty())
         return;

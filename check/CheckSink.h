@@ -58,6 +58,15 @@ private:
         int64_t faces = -1;
         LONGLONG facesOffset = 0;
         std::vector<EarlyFaces> early;
+        bool verticesLost = false;  // a vertex list that lists vertices, none of them whole
+    };
+    // The innermost open face list: its groups and smoothing are judged by its faces.
+    struct FaceList {
+        int depth = -1;  // of its lines, -1 when none is open
+        LONGLONG offset = 0;
+        int64_t faces = -1;
+        bool fits = false;      // its count fits its body
+        bool straight = false;  // it stands straight in a mesh, where readers take its faces
     };
     struct ValueBlock {
         int depth = -1;
@@ -91,10 +100,16 @@ private:
 
     // fixed: whether the rule's fix applies to this finding; by default where the rule has one.
     enum Fixed { AS_THE_RULE, NOT_FIXED };
+    Finding Make(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
+                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
+                 int64_t bound = 0);
     void Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
                 int64_t bound = 0);
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
+    void Hold();
+    void Release();
+    void DropCut(LONGLONG chunk, LONGLONG end);
     void CloseMesh();
     void CloseValueBlock();
     void CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset);
@@ -115,6 +130,7 @@ private:
     std::string m_object;
     LONGLONG m_objectOffset = 0;
     Mesh m_mesh;
+    FaceList m_faceList;
     ValueBlock m_value;
     int m_materialDepth = -1;
     std::string m_material;
@@ -123,6 +139,13 @@ private:
     std::vector<WORD> m_path;
     // The depth of the chunk whose body is being decoded.
     int m_bodyDepth = -1;
+    // The findings since the last chunk's line, while the next line may still say that the
+    // file's end cuts a chunk they judge.
+    bool m_holding = false;
+    // The last chunk opened, and where the bytes its findings judge end.
+    LONGLONG m_judgedChunk = -1;
+    LONGLONG m_judgedEnd = 0;
+    std::vector<Finding> m_held;
 
     std::unordered_map<std::string, LONGLONG> m_objects;  // name: where its first object starts
     std::unordered_set<std::string> m_materials;

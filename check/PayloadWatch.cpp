@@ -160,7 +160,8 @@ void CPayloadWatch::Face(uint32_t index, const ValueNumber* numbers, LONGLONG of
     // Readers take the faces of a face list straight in a mesh. Where the list's count does not
     // fit its body, the structure's finding says so, and which bytes are faces is the repair's
     // weighing: their corners are not judged.
-    if (mesh.depth < 0 || m_checks.m_bodyDepth != mesh.depth || !m_chunk.payload.fits) {
+    const CCheckSink::FaceList& list = m_checks.m_faceList;
+    if (list.offset != m_chunk.offset || !list.straight || !list.fits) {
     } else if (mesh.vertices > 0) {
         if (FacePastVertices(a, b, c, mesh.vertices))
             m_faceVertex.Add(index, highest, offset);
@@ -190,7 +191,7 @@ void CPayloadWatch::Element(uint32_t index, const ValueNumber* numbers)
         Face(index, numbers, offset);
         break;
     case GROUP:
-        if (m_checks.m_mesh.faces >= 0 && GroupFacePast(numbers[0].whole, m_checks.m_mesh.faces))
+        if (InJudgedList() && m_checks.m_faceList.straight && GroupFacePast(numbers[0].whole, m_checks.m_faceList.faces))
             m_groupFace.Add(index, numbers[0].whole, offset);
         break;
     case VERTICES:
@@ -216,13 +217,20 @@ void CPayloadWatch::EndElements(uint32_t count)
 {
     if (m_level != 1)
         return;
+    const bool lost = m_chunk.payload.kind == PayloadFacts::ARRAY && m_chunk.payload.count > 0 && count == 0;
     m_elementsDone = true;
     CCheckSink::Mesh& mesh = m_checks.m_mesh;
-    if (mesh.depth < 0)
+    if (Id() == FACES && m_checks.m_faceList.offset == m_chunk.offset)
+        m_checks.m_faceList.faces = count;
+    // What a mesh holds is what stands straight in it.
+    if (mesh.depth < 0 || m_checks.m_bodyDepth != mesh.depth)
         return;
     switch (Id()) {
     case VERTICES:
         mesh.vertices = count;
+        // None of its vertices is whole: the structure's finding says so, and the faces that
+        // named them go with it.
+        mesh.verticesLost = lost;
         break;
     case FACES:
         mesh.faces = count;
@@ -235,6 +243,14 @@ void CPayloadWatch::EndElements(uint32_t count)
     default:
         break;
     }
+}
+
+// A chunk straight in a face list whose faces were counted and whose count fits its body: where its
+// faces are known (in one that does not fit, the repair drops what follows the faces).
+bool CPayloadWatch::InJudgedList() const
+{
+    const CCheckSink::FaceList& list = m_checks.m_faceList;
+    return list.depth >= 0 && m_checks.m_bodyDepth == list.depth && list.fits && list.faces >= 0;
 }
 
 std::string CPayloadWatch::More(uint32_t count, LPCTSTR what) const
@@ -280,7 +296,7 @@ void CPayloadWatch::ReportFaults()
     if (m_groupFace.count)
         checks.Report(CHECK_GROUP_FACE, m_groupFace.offset, id, chunk,
                       Format("material group %s names face %lld, past the %lld of mesh %s%s", Quote(m_name).c_str(),
-                             static_cast<long long>(m_groupFace.value), static_cast<long long>(checks.m_mesh.faces),
+                             static_cast<long long>(m_groupFace.value), static_cast<long long>(checks.m_faceList.faces),
                              mesh.c_str(), More(m_groupFace.count, "faces").c_str()),
                       object, checks.m_object);
     if (m_nonFinite.count) {
@@ -307,10 +323,10 @@ void CPayloadWatch::ReportFaults()
                           object, checks.m_object);
         }
     }
-    if (id == SMOOTHING && checks.m_mesh.depth >= 0 && checks.m_mesh.faces >= 0 && body != SmoothingBytes(checks.m_mesh.faces))
+    if (id == SMOOTHING && InJudgedList() && body != SmoothingBytes(checks.m_faceList.faces))
         checks.Report(CHECK_SMOOTHING_COUNT, chunk, id, chunk,
                       Format("smoothing list of mesh %s has %lld bytes, not 4 for each of its %lld faces", mesh.c_str(),
-                             static_cast<long long>(body), static_cast<long long>(checks.m_mesh.faces)),
+                             static_cast<long long>(body), static_cast<long long>(checks.m_faceList.faces)),
                       object, checks.m_object);
     if (id == KEYFRAMER_HEADER) {
         const LONGLONG least = m_nameDone ? NamedMinimumBody(id, static_cast<int64_t>(m_nameLength)) : body + 1;

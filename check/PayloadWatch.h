@@ -54,6 +54,7 @@ private:
     WORD Id() const;  // the payload being decoded: the chunk's own or a chunk's inside it
     LONGLONG Offset() const;
     bool ChecksFloats() const;
+    bool InJudgedList() const;
     void NonFinite(LPCTSTR field, float value, LONGLONG offset);
     void Face(uint32_t index, const ValueNumber* numbers, LONGLONG offset);
     std::string More(uint32_t count, LPCTSTR what) const;

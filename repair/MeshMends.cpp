@@ -171,7 +171,7 @@ LONG CRepairSink::CopyGroupEntries(const ChunkFacts& chunk, CBodyReader& body, L
                    Plural(limit, "face", "faces") + " of its face list" + More(past, "entry", "entries"),
                (past == 1 ? "dropped from the group" : "those entries dropped from the group") +
                    (gone + renumbered > 0 ? std::string() : sizes),
-               Id(CHECK_GROUP_FACE));
+               FoundId(CHECK_GROUP_FACE, chunk.offset));
     if (gone + renumbered > 0)
         Change(chunk.offset, chunk.id,
                "its face list dropped " + Plural(m_mapListed - m_meshes.back().faces, "face", "faces"),
@@ -190,7 +190,8 @@ void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
     const bool mapped = m_mapList == m_open.Size() - 1;
     const LONG listed = mapped ? m_mapListed : faces;
     const LONGLONG size = chunk.size - HEADER_SIZE;
-    if (!mapped && size == SmoothingBytes(faces)) {
+    // A list its face list's faces left as it was is mended where the rule book found it wrong.
+    if (!mapped && (size == SmoothingBytes(faces) || !FixAt(CHECK_SMOOTHING_COUNT, chunk.offset))) {
         m_out.WriteHeader(chunk.id, chunk.size);
         Copy(body, size);
         return;
@@ -268,6 +269,10 @@ void CRepairSink::AddSmoothing(const ChunkFacts& chunk, CBodyReader& body)
 
 void CRepairSink::CopyFloats(const ChunkFacts& chunk, CBodyReader& body, LONG count, int elementSize)
 {
+    if (!FixAt(CHECK_NON_FINITE, chunk.offset)) {
+        Copy(body, LONGLONG{count} * elementSize);
+        return;
+    }
     const int floats = elementSize / 4;
     LONG bad = 0, firstElement = 0;
     int firstField = 0;
@@ -323,8 +328,9 @@ void CRepairSink::DropFacesWithoutVertices(const Open& mesh)
     m_out.Truncate(mesh.outOffset);
     m_copyHolds.meshes -= 1;
     m_copyHolds.faces -= kept.faces;
+    // Its faces may have gone already, named past the vertices that a vertex list after them took.
     Change(mesh.offset, mesh.id,
-           "its " + Plural(kept.faces, "face has", "faces have") +
+           (kept.faces > 0 ? "its " + Plural(kept.faces, "face has", "faces have") : std::string("its faces have")) +
                (kept.vertices < 0 ? " no vertex list" : " a vertex list of none"),
-           "dropped", Id(CHECK_FACES_WITHOUT_VERTICES));
+           "dropped", FoundId(CHECK_FACES_WITHOUT_VERTICES, mesh.offset));
 }

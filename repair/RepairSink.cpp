@@ -439,9 +439,10 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
             if (static_cast<size_t>(sound + 1) * FACE_SIZE > chainAt)
                 break;
             // A face past the mesh's vertices is evidence that the faces ended before it: the
-            // check judges no corner of a list whose count does not fit, the weighing does.
+            // check judges no corner of a list whose count does not fit, the weighing does. In a
+            // mesh of no vertices every face is past them, and that is the mesh's own fault.
             const unsigned char* corners = m_faceBytes.data() + static_cast<size_t>(sound) * FACE_SIZE;
-            if (vertices >= 0 && FacePastVertices(ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4), vertices))
+            if (vertices > 0 && FacePastVertices(ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4), vertices))
                 break;
         }
         // The chain after the faces kept (faces past the mesh's vertices may end them before it)
@@ -599,14 +600,15 @@ void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
     const std::string reason = "count " + Number(count) + " does not match its length " + Length(chunk.size);
     if (kept == 0 && count > 0) {
         m_out.Truncate(at);
-        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped", "group-count");
+        Change(chunk.offset, chunk.id, reason, "no whole entry: dropped", FoundId(CHECK_GROUP_COUNT, chunk.offset));
         return;
     }
     const LONGLONG length = chunk.rest + 2 + 2 * LONGLONG{kept} - chunk.offset;
     m_out.Patch(at + 2, AsLength(length));
     const LONGLONG countAt = m_out.Tell();
     m_out.WriteWord(static_cast<WORD>(kept));
-    Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length), "group-count");
+    Change(chunk.offset, chunk.id, reason, CountAndLength(count, kept, chunk.size, length),
+           FoundId(CHECK_GROUP_COUNT, chunk.offset));
     const LONG entries = CopyGroupEntries(chunk, body, kept, countAt);
     if (entries != kept)
         m_out.Patch(at + 2, AsLength(chunk.rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
@@ -672,7 +674,9 @@ void CRepairSink::Close(size_t index)
         Change(entry.offset, entry.id, "it has no node header (OBJ_PARAM)", "dropped");
         return;
     }
-    if (entry.id == MESH && m_meshes.back().faces > 0 && m_meshes.back().vertices <= 0) {
+    // A mesh the rule book finds with faces and no vertices goes, as one the repair left so.
+    if (entry.id == MESH && ((m_meshes.back().faces > 0 && m_meshes.back().vertices <= 0) ||
+                             FixAt(CHECK_FACES_WITHOUT_VERTICES, entry.offset))) {
         DropFacesWithoutVertices(entry);
         return;
     }
@@ -680,7 +684,7 @@ void CRepairSink::Close(size_t index)
         // A colour or percentage block that the repair left with no value: readers take its
         // first sub-chunk as the value, and fail where there is none.
         m_out.Truncate(entry.outOffset);
-        Change(entry.offset, entry.id, "no value left in it", "dropped");
+        Change(entry.offset, entry.id, "no value left in it", "dropped", FoundId(CHECK_EMPTY_VALUE, entry.offset));
         return;
     }
     if ((IsColourBlock(entry.id) || IsPercentBlock(entry.id)) && !(entry.flags & HAS_VALUE)) {
@@ -689,7 +693,7 @@ void CRepairSink::Close(size_t index)
         m_out.Truncate(entry.outOffset);
         Change(entry.offset, entry.id,
                std::string("it holds no ") + (IsColourBlock(entry.id) ? "colour" : "percentage") + " chunk", "dropped",
-               g_checks[CHECK_EMPTY_VALUE].id);
+               FoundId(CHECK_EMPTY_VALUE, entry.offset));
         return;
     }
     if (changed) {

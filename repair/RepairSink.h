@@ -160,6 +160,9 @@ private:
     void AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& body);
     // The finding of check whose fix applies to the chunk at offset, or nullptr.
     const Finding* FixAt(CheckId check, LONGLONG offset) const;
+    // The id of check where the rule book found it in the chunk at offset; nullptr where it did
+    // not, and the mend is what another one left (a block whose value the repair dropped).
+    LPCTSTR FoundId(CheckId check, LONGLONG offset) const;
     void DropShort(Open& parent, const ChunkFacts& chunk);
     void CopyNodeHeader(const ChunkFacts& chunk, CBodyReader& body);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);

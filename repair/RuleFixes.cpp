@@ -38,6 +38,11 @@ const Finding* CRepairSink::FixAt(CheckId check, LONGLONG offset) const
     return nullptr;
 }
 
+LPCTSTR CRepairSink::FoundId(CheckId check, LONGLONG offset) const
+{
+    return FixAt(check, offset) ? Id(check) : nullptr;
+}
+
 // A leaf whose body cannot hold its payload's fixed part: readers fail on it, or worse.
 void CRepairSink::DropShort(Open& parent, const ChunkFacts& chunk)
 {

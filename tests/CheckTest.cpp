@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -465,3 +467,78 @@ TEST(CheckCommandOutput, JsonLines)
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the manual page says of each check, section by section: "error", "warning", or a fix.
+struct PageCheck {
+    std::string id;
+    std::string section;  // "Errors", "Warnings" or "Fixes"
+    std::string text;     // for a fix, its line
+};
+
+std::vector<PageCheck> PageChecks(const std::string& page)
+{
+    std::vector<PageCheck> checks;
+    std::string section;
+    std::istringstream lines(page);
+    std::string line, previous;
+    bool inChecks = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind(".SH ", 0) == 0)
+            inChecks = line == ".SH CHECKS";
+        else if (inChecks && line.rfind(".SS ", 0) == 0)
+            section = line.substr(4);
+        else if (inChecks && previous == ".TP" && line.rfind(".B ", 0) == 0) {
+            std::string id = line.substr(3);
+            for (size_t at; (at = id.find("\\-")) != std::string::npos;)
+                id.replace(at, 2, "-");
+            checks.push_back(PageCheck{id, section, {}});
+        } else if (inChecks && !checks.empty() && checks.back().text.empty() && previous.rfind(".B ", 0) == 0)
+            checks.back().text = line;
+        previous = line;
+    }
+    return checks;
+}
+
+} // namespace
+
+// The check ids of the JSON Schema and the manual page are the rule book's, each with its severity
+// and its fix: a check renamed, added or moved from one severity to another fails here by name.
+TEST(CheckDocs, SchemaAndManualPageSayWhatTheRuleBookSays)
+{
+    const std::string dist = std::string(KIVREL_SOURCE_DIR) + "/dist/";
+    const nlohmann::json schema = nlohmann::json::parse(ReadText(dist + "kivrel-check.schema.json"));
+    std::vector<std::string> enumerated = schema["$defs"]["check"]["enum"].get<std::vector<std::string>>();
+    const std::vector<PageCheck> page = PageChecks(ReadText(dist + "kivrel-check.1.in"));
+    std::vector<std::string> ids;
+    for (const CheckInfo& info : g_checks)
+        ids.push_back(info.id);
+    EXPECT_EQ(enumerated, ids) << "the schema's $defs/check/enum is not the rule book's ids, in its order";
+    for (const CheckInfo& info : g_checks) {
+        const std::string severity = info.severity == SEVERITY_ERROR ? "Errors" : "Warnings";
+        int described = 0, fixes = 0;
+        for (const PageCheck& said : page) {
+            if (said.id != info.id)
+                continue;
+            if (said.section == "Fixes") {
+                ++fixes;
+                EXPECT_EQ(said.text, std::string(info.fix ? info.fix : "(none)") + ".")
+                    << "the page's fix of " << info.id << " is not the rule book's";
+            } else {
+                ++described;
+                EXPECT_EQ(said.section, severity) << "the page lists " << info.id << " under " << said.section;
+            }
+        }
+        EXPECT_EQ(described, 1) << "the page describes " << info.id << " " << described << " times";
+        EXPECT_EQ(fixes, info.fix ? 1 : 0) << "the page gives " << fixes << " fixes of " << info.id;
+    }
+    for (const PageCheck& said : page)
+        EXPECT_NE(FindCheck(said.id), nullptr) << "the page names " << said.id << ", which is no check";
+}

@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                Material(kAmbient)},
     RepairCase{"ColourWithItsValueDropped", Material(Chunk(0xA020, ChunkWithLength(0x0011, 40, Bytes("\xFF\0\0", 3))) + kAmbient),
                "#22 [11] COLOR_24 in material \"Red\": length 40 exceeds the 9 bytes left in its parent: dropped, with all that follows it in its parent (9 bytes in all)\n"
-               "#1C [a020] COLOR_DIFFUSE in material \"Red\": no value left in it: dropped\n"
+               "#1C [a020] COLOR_DIFFUSE in material \"Red\": no value left in it: dropped [empty-value]\n"
                "#C [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 46 to 31\n"
                "#6 [3d3d] EDIT3DS: what it holds was repaired: length 52 to 37\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 58 to 43\n"

@@ -182,7 +182,8 @@ std::string CheckCopyFindings(std::string_view copy)
         case CHECK_LONG_NAME:
             continue;
         case CHECK_FACES_WITHOUT_VERTICES:
-            if (!lists.m_straight.count(finding.chunkOffset))
+            // The finding lies at the face list, in its mesh.
+            if (!lists.m_straight.count(finding.offset))
                 continue;
             break;
         case CHECK_FACE_VERTEX:
