@@ -215,6 +215,13 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     default:
         if (chunk.id == 0xB010 && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty())
             m_nodes.back().headerOffset = chunk.offset;
+        // A material group names its material, a node its object, in 64-byte fields as well.
+        if ((chunk.id == 0x4130 || chunk.id == 0xB010) && chunk.storedName.size() > LONG_NAME)
+            Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
+                   Format("%s name %s is %zu bytes, past the 63 that a 64-byte name field holds",
+                          chunk.id == 0x4130 ? "material group's material" : "node", Quote(chunk.storedName).c_str(),
+                          chunk.storedName.size()),
+                   chunk.id == 0x4130 ? Finding::MATERIAL : Finding::OBJECT, chunk.storedName);
         if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id)) {
             if (m_value.depth >= 0)
                 CloseValueBlock();
@@ -339,12 +346,14 @@ bool CCheckSink::HasFile(const std::string& name, std::string& otherCase)
     return false;
 }
 
-void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset)
+void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
+                          LONGLONG nameChunk)
 {
     const std::string of = m_material.empty() ? std::string() : " of material " + Quote(m_material);
     const Finding::Subject subject = m_material.empty() ? Finding::NONE : Finding::MATERIAL;
+    // The name's own chunk is what its fix cuts.
     if (name.size() > LONG_NAME)
-        Report(CHECK_LONG_NAME, offset, chunkId, chunkOffset,
+        Report(CHECK_LONG_NAME, offset, 0xA300, nameChunk,
                Format("map file name %s%s is %zu bytes, past the 63 that a 64-byte name field holds",
                       Quote(name).c_str(), of.c_str(), name.size()),
                subject, m_material);

@@ -112,7 +112,7 @@ private:
     void DropCut(LONGLONG chunk, LONGLONG end);
     void CloseMesh();
     void CloseValueBlock();
-    void CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset);
+    void CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, LONGLONG nameChunk);
     void CheckNodes();
     bool HasFile(const std::string& name, std::string& otherCase);
 

@@ -139,7 +139,7 @@ void CPayloadWatch::EndName()
     m_nameDone = true;
     const WORD id = Id();
     if (id == MAP_FILE) {
-        m_checks.CheckMap(m_name, Offset() + 6, m_level > 1 ? m_chunk.id : id, m_chunk.offset);
+        m_checks.CheckMap(m_name, Offset() + 6, m_level > 1 ? m_chunk.id : id, m_chunk.offset, Offset());
     } else if (id == GROUP && m_level == 1) {
         if (m_checks.m_groupMaterials.insert(m_name).second)
             m_checks.m_groupUses.push_back(

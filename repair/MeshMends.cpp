@@ -160,7 +160,7 @@ LONG CRepairSink::CopyGroupEntries(const ChunkFacts& chunk, CBodyReader& body, L
     if (kept != count)
         m_out.PatchWord(countAt, static_cast<WORD>(kept));
     const LONGLONG before = chunk.rest + 2 + 2 * LONGLONG{count} - chunk.offset;
-    const LONGLONG after = chunk.rest + 2 + 2 * LONGLONG{kept} - chunk.offset;
+    const LONGLONG after = chunk.rest - m_groupNameCut + 2 + 2 * LONGLONG{kept} - chunk.offset;
     // The count and length, said on the last line, once.
     const std::string sizes = kept == count ? std::string()
                                             : ": count " + Number(count) + " lowered to " + Number(kept) + ", " +

@@ -18,7 +18,7 @@ using ChunkId::MAT_BLOCK;
 constexpr WORD OBJECT = ChunkId::EDIT_OBJECT, MESH = ChunkId::OBJ_TRIMESH, VERTICES = ChunkId::TRI_VERTEXLIST,
                FACES = ChunkId::TRI_FACELIST, MATERIAL_GROUP = ChunkId::TRI_MATERIAL, MAPPING = ChunkId::TRI_MAPPINGCOORS,
                SMOOTHING = ChunkId::TRI_SMOOTH, LIGHT = ChunkId::LIGHT, MATERIAL_NAME = ChunkId::MAT_NAME,
-               NODE_PARAM = ChunkId::OBJ_PARAM;
+               MAP_FILE = ChunkId::MAP_FILENAME, NODE_PARAM = ChunkId::OBJ_PARAM;
 constexpr int FACE_SIZE = 8;
 
 // A length of the copy, which never exceeds the input's, as the 32-bit field holds it.
@@ -371,8 +371,12 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
     Open& entry = m_open.Back();
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY)
         CopyFaceList(entry, chunk, body, at);
-    else if (chunk.id == OBJECT)
-        CopyNamed(m_object, body);
+    else if (chunk.id == OBJECT) {
+        if (CutName(chunk, body, &m_object, -1) == 0 && body.Tell() == body.Start())
+            CopyNamed(m_object, body);
+        else
+            Copy(body, body.Left());
+    }
     else
         Copy(body, body.Left());
 }
@@ -527,9 +531,8 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         AddMaterialGroup(chunk, body);
     } else if (chunk.id == SMOOTHING && parent.id == FACES) {
         AddSmoothing(chunk, body);
-    } else if (chunk.id == MATERIAL_NAME && parent.id == MAT_BLOCK) {
-        m_out.WriteHeader(chunk.id, chunk.size);
-        CopyNamed(m_material, body);
+    } else if (chunk.id == MATERIAL_NAME || chunk.id == MAP_FILE) {
+        CopyNameLeaf(chunk, body, chunk.id == MATERIAL_NAME && parent.id == MAT_BLOCK ? &m_material : nullptr);
     } else {
         if (m_valueBlock == m_open.Size() - 1 && BlockValue(parent.id, chunk.id))
             parent.flags |= HAS_VALUE;
@@ -579,7 +582,10 @@ void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
     const LONGLONG left = end - chunk.rest;
     const LONGLONG at = m_out.Tell();
     m_out.WriteHeader(chunk.id, chunk.size);
-    Copy(body, chunk.rest - body.Start());
+    m_groupNameCut = CutName(chunk, body, nullptr, at);
+    Copy(body, chunk.rest - body.Tell());
+    // Where the count stands in the copy, once the name is cut.
+    const LONGLONG rest = chunk.rest - m_groupNameCut;
     unsigned char bytes[2];
     if (left < 2 || !Read(body, bytes, 2)) {
         m_out.Truncate(at);
@@ -594,7 +600,7 @@ void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
         m_out.Write(bytes, 2);
         const LONG entries = CopyGroupEntries(chunk, body, count, countAt);
         if (entries != count)
-            m_out.Patch(at + 2, AsLength(chunk.rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
+            m_out.Patch(at + 2, AsLength(rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
         return;
     }
     const std::string reason = "count " + Number(count) + " does not match its length " + Length(chunk.size);
@@ -603,7 +609,7 @@ void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
         Change(chunk.offset, chunk.id, reason, "no whole entry: dropped", FoundId(CHECK_GROUP_COUNT, chunk.offset));
         return;
     }
-    const LONGLONG length = chunk.rest + 2 + 2 * LONGLONG{kept} - chunk.offset;
+    const LONGLONG length = rest + 2 + 2 * LONGLONG{kept} - chunk.offset;
     m_out.Patch(at + 2, AsLength(length));
     const LONGLONG countAt = m_out.Tell();
     m_out.WriteWord(static_cast<WORD>(kept));
@@ -611,7 +617,7 @@ void CRepairSink::AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body)
            FoundId(CHECK_GROUP_COUNT, chunk.offset));
     const LONG entries = CopyGroupEntries(chunk, body, kept, countAt);
     if (entries != kept)
-        m_out.Patch(at + 2, AsLength(chunk.rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
+        m_out.Patch(at + 2, AsLength(rest + 2 + 2 * LONGLONG{entries} - chunk.offset));
 }
 
 void CRepairSink::EndChunk(int depth)

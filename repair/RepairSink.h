@@ -148,6 +148,8 @@ private:
     void CountInput(const ChunkFacts& chunk);
     [[gnu::noinline]] void Ignored(int depth, const ChunkFacts& chunk);
     void CopyNamed(Owner& owner, CBodyReader& body);
+    // The bytes the current material group's name lost to a cut.
+    LONGLONG m_groupNameCut = 0;
     void Push(const ChunkFacts& chunk);
     void Ignore(int depth, LONGLONG end);
     void SayMend(const ChunkFacts& chunk);
@@ -165,6 +167,12 @@ private:
     LPCTSTR FoundId(CheckId check, LONGLONG offset) const;
     void DropShort(Open& parent, const ChunkFacts& chunk);
     void CopyNodeHeader(const ChunkFacts& chunk, CBodyReader& body);
+    // A name that opens the body, where the rule book finds it past a 64-byte field: its first 63
+    // bytes and a 0 written, owner named by them, the length of the header at headerAt set (-1: a
+    // container's, set when it closes). The bytes taken out; 0 where nothing was cut (nothing
+    // read then, or the name written whole).
+    LONGLONG CutName(const ChunkFacts& chunk, CBodyReader& body, Owner* owner, LONGLONG headerAt);
+    void CopyNameLeaf(const ChunkFacts& chunk, CBodyReader& body, Owner* owner);
     void AddCountedArray(const ChunkFacts& chunk, CBodyReader& body);
     void AddMaterialGroup(const ChunkFacts& chunk, CBodyReader& body);
     // A smoothing list: one word for each face its face list keeps (repair/MeshMends.cpp).

@@ -11,10 +11,13 @@
 #include "repair/CopyCheck.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr WORD NO_PARENT = 0xFFFF;
+// The bytes of a name that a 64-byte field holds, its 0 aside.
+constexpr size_t NAME_FIELD = 63;
 
 LPCTSTR Id(CheckId check) { return g_checks[check].id; }
 
@@ -56,16 +59,83 @@ void CRepairSink::DropShort(Open& parent, const ChunkFacts& chunk)
            "dropped", Id(CHECK_SHORT_BODY));
 }
 
-// A node header: copied, its parent id cut where the node is its own ancestor.
+LONGLONG CRepairSink::CutName(const ChunkFacts& chunk, CBodyReader& body, Owner* owner, LONGLONG headerAt)
+{
+    if (!FixAt(CHECK_LONG_NAME, chunk.offset))
+        return 0;
+    const LONGLONG read = body.Tell();
+    const LONGLONG written = m_out.Tell();
+    unsigned char kept[NAME_FIELD];
+    const size_t n = static_cast<size_t>(std::min<LONGLONG>(NAME_FIELD, body.Left()));
+    if (!Read(body, kept, n))
+        return 0;
+    m_out.Write(kept, n);
+    if (owner)
+        Name(*owner, m_open.Size() - 1, kept, n);
+    const unsigned char zero = 0;
+    LONGLONG length = static_cast<LONGLONG>(n);
+    if (std::memchr(kept, 0, n)) {
+        // The name ends inside the field after all: it stays as it is.
+        return 0;
+    } else if (chunk.named) {
+        // The walk found the name's 0, just before what follows the name.
+        length = chunk.rest - 1 - read;
+        body.Skip(chunk.rest - body.Tell());
+        m_out.Write(&zero, 1);
+    } else {
+        // Up to its 0, or the body's end where it has none: what follows it is copied.
+        bool ended = false;
+        while (!ended && m_failed == SOUND) {
+            const size_t got = body.Read(m_block, static_cast<size_t>(std::min<LONGLONG>(sizeof m_block, body.Left())));
+            if (got == 0)
+                break;
+            const void* end = std::memchr(m_block, 0, got);
+            const size_t in = end ? static_cast<size_t>(static_cast<const unsigned char*>(end) - m_block) : got;
+            length += static_cast<LONGLONG>(in);
+            if (end) {
+                ended = true;
+                m_out.Write(&zero, 1);
+                m_out.Write(m_block + in + 1, got - in - 1);
+            }
+        }
+        if (!ended)
+            m_out.Write(&zero, 1);
+    }
+    const LONGLONG removed = (body.Tell() - read) - (m_out.Tell() - written);
+    std::string action = "cut to its first 63 bytes";
+    if (headerAt >= 0 && removed != 0) {
+        m_out.Patch(headerAt + 2, static_cast<LONG>(chunk.size - removed));
+        action += ", length " + std::to_string(chunk.size) + " to " + std::to_string(chunk.size - removed);
+    }
+    Change(chunk.offset, chunk.id,
+           "its name of " + std::to_string(length) + " bytes is past the 63 that a 64-byte name field holds", action,
+           Id(CHECK_LONG_NAME));
+    return removed;
+}
+
+// A leaf whose body is a name (a material's, a map file's): copied, the name cut where it is long.
+void CRepairSink::CopyNameLeaf(const ChunkFacts& chunk, CBodyReader& body, Owner* owner)
+{
+    const LONGLONG at = m_out.Tell();
+    m_out.WriteHeader(chunk.id, chunk.size);
+    if (CutName(chunk, body, owner, at) == 0 && owner && body.Tell() == body.Start())
+        CopyNamed(*owner, body);
+    else
+        Copy(body, body.Left());
+}
+
+// A node header: copied, its name cut where it is long, its parent id cut where the node is its
+// own ancestor.
 void CRepairSink::CopyNodeHeader(const ChunkFacts& chunk, CBodyReader& body)
 {
     const LONGLONG at = m_out.Tell();
     m_out.WriteHeader(chunk.id, chunk.size);
-    Copy(body, LONGLONG{chunk.size} - HEADER_SIZE);
+    const LONGLONG removed = CutName(chunk, body, nullptr, at);
+    Copy(body, body.Left());
     const Finding* fix = FixAt(CHECK_NODE_CYCLE, chunk.offset);
     if (!fix || m_failed != SOUND || fix->offset < chunk.rest || fix->offset + 2 > chunk.offset + chunk.size)
         return;
-    m_out.PatchWord(at + (fix->offset - chunk.offset), NO_PARENT);
+    m_out.PatchWord(at + (fix->offset - chunk.offset) - removed, NO_PARENT);
     Change(chunk.offset, chunk.id, "the node is its own ancestor: its parents make a cycle",
            "its parent id set to none (65535)", Id(CHECK_NODE_CYCLE));
 }

@@ -8,6 +8,7 @@
 #include "repair/RepairReport.h"
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/RepairCheck.h"
 #include "tests/support/RepairRun.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TreeText.h"
@@ -134,5 +135,82 @@ TEST(CheckRepairAgreement, SamplesAndTheirCuts)
         for (size_t size = 0; size <= sample.size(); ++size)
             ASSERT_EQ(Disagreement(sample.substr(0, size)), "") << "cut at " << size << "\n" << Report(sample.substr(0, size));
 }
+
+Bytes MapOf(const Bytes& fileName)
+{
+    return Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA020, Chunk(0x0011, Bytes("\xff\0\0", 3))) +
+                             Chunk(0xA200, Chunk(0x0030, U16(100)) + Chunk(0xA300, fileName)));
+}
+
+const Bytes kRed = Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA020, Chunk(0x0011, Bytes("\xff\0\0", 3))));
+
+// A scene of meshes and their material, a keyframer given.
+Bytes Scene(const Bytes& mesh, const Bytes& keyframer = {}, const Bytes& materialBlock = kRed)
+{
+    Bytes body = Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x3D3E, I32(3)) + materialBlock + mesh);
+    if (!keyframer.empty())
+        body += Chunk(0xB000, keyframer);
+    return Chunk(0x4D4D, body);
+}
+
+Bytes Box(const std::string& name = "Box", const Bytes& faceList = {})
+{
+    const Bytes vertices = Chunk(0x4110, U16(3) + Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    const Bytes faces = faceList.empty() ? Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(7) +
+                                                             Chunk(0x4130, Name("Red") + U16(1) + U16(0)))
+                                         : faceList;
+    return Chunk(0x4000, Name(name) + Chunk(0x4100, vertices + faces));
+}
+
+Bytes Node(uint16_t id, const std::string& name, uint16_t parent, const Bytes& header = {})
+{
+    return Chunk(0xB002, Chunk(0xB030, U16(id)) +
+                             Chunk(0xB010, header.empty() ? Name(name) + U16(0) + U16(0) + U16(parent) : header));
+}
+
+struct AgreementCase {
+    const char* name;
+    Bytes file;
+    const char* check;  // the id the repair's change carries
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kMegabyte(1 << 20, 'm');
+
+const AgreementCase kAgreementCases[] = {
+    // The check found the faces past the vertex list that follows them, the repair nothing.
+    {"FacesBeforeTheirVertexList",
+     Scene(Chunk(0x4000, Name("Box") + Chunk(0x4100, Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(3) + U16(7)) +
+                                                        Chunk(0x4110, U16(3) + Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}))))),
+     "face-vertex"},
+    // lib3ds recurses until its stack is gone on a node that is its own parent.
+    {"NodeItsOwnParent", Scene(Box(), Node(0, "Box", 0)), "node-cycle"},
+    {"ParentsInACycle", Scene(Box("A") + Box("B"), Node(0, "A", 1) + Node(1, "B", 0)), "node-cycle"},
+    // A node header's smallest body is its name, its 0 and three words: assimp refuses one a byte
+    // short, and lib3ds crashes on one of 6 bytes.
+    {"NodeHeaderOneByteShort", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff'))),
+     "short-body"},
+    {"NodeHeaderOfSixBytes", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0))), "short-body"},
+    // Names of a megabyte: lib3ds refuses them all, assimp the map file's without its 0.
+    {"ObjectNameOfAMegabyte", Scene(Box(kMegabyte)), "long-name"},
+    {"MapFileNameOfAMegabyteWithItsZero", Scene(Box(), {}, MapOf(Name(kMegabyte))), "long-name"},
+    {"MapFileNameOfAMegabyteWithoutItsZero", Scene(Box(), {}, MapOf(kMegabyte)), "long-name"},
+};
+
+class CheckRepairAgreementCases : public testing::TestWithParam<AgreementCase> {};
+
+TEST_P(CheckRepairAgreementCases, TheRepairAppliesTheFixOfWhatTheCheckFinds)
+{
+    const AgreementCase& c = GetParam();
+    EXPECT_EQ(Disagreement(c.file), "");
+    const RepairRun run = Repair(c.file);
+    EXPECT_EQ(run.outcome, CRepairSink::REPAIRED) << run.report;
+    EXPECT_NE(run.changes.find(std::string(" [") + c.check + "]\n"), std::string::npos) << run.report;
+    EXPECT_EQ(CheckCopyFindings(run.copy), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckRepairAgreementCases, testing::ValuesIn(kAgreementCases),
+                         [](const testing::TestParamInfo<AgreementCase>& row) { return std::string(row.param.name); });
 
 } // namespace

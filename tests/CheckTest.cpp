@@ -295,8 +295,11 @@ const CheckCase kCases[] = {
     {"ObjectName64", "long-name", File(Material("Red") + Triangle(std::string(64, 'o'))),
      File(Material("Red") + Triangle(std::string(63, 'o')))},
     {"MaterialName64", "long-name",
-     File(Material(std::string(64, 'm')) + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group(std::string(64, 'm'), {0}) + Smoothing(1)))),
-     File(Material(std::string(63, 'm')) + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group(std::string(63, 'm'), {0}) + Smoothing(1))))},
+     File(Material(std::string(64, 'm')) + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Smoothing(1)))),
+     File(Material(std::string(63, 'm')) + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Smoothing(1))))},
+    // The ambient node names no object, so that its name is all it is found for.
+    {"NodeName64", "long-name", File(Material("Red") + Triangle(), Node(0xB001, 0, std::string(64, 'n'))),
+     File(Material("Red") + Triangle(), Node(0xB001, 0, std::string(63, 'n')))},
     {"MapName64", "long-name", File(Material("Red", Map(std::string(60, 'b') + ".png")) + Triangle()),
      File(Material("Red", Map("brick.png")) + Triangle())},
 };
@@ -374,6 +377,20 @@ TEST(CheckPlaces, UnlabelledChunkNamedByItsPayload)
     const std::vector<Finding> findings = Check(path, dir.Path());
     ASSERT_FALSE(findings.empty());
     EXPECT_EQ(findings[0].message, "[b021] rotation track: length 100 exceeds the 14 bytes left in its parent");
+}
+
+// A material named past 63 bytes is named so by its groups as well: each name is found, for the
+// repair cuts them all alike.
+TEST(CheckPlaces, LongNamesOfAMaterialAndItsGroup)
+{
+    TempDir dir;
+    const std::string name(70, 'm');
+    const std::string path = dir.Write(
+        "a.3ds", File(Material(name) + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group(name, {0}) + Smoothing(1)))));
+    const std::vector<Finding> findings = Check(path, dir.Path());
+    ASSERT_EQ(Ids(findings), (std::vector<std::string>{"long-name", "long-name"}));
+    EXPECT_EQ(findings[1].chunkId, 0x4130);
+    EXPECT_NE(findings[1].message.find("is 70 bytes"), std::string::npos) << findings[1].message;
 }
 
 // Findings that need the whole file come once, whatever the number of faces or groups.

@@ -171,6 +171,10 @@ const Row g_rows[] = {
      true, CHANGED_AT, CHANGED_AT},
     {"a list of the faces of a face list left with none, dropped", R"(^no face left for it: dropped$)", true, REMOVED_CHUNK,
      REMOVED_CHUNK},
+    {"a name cut to what a 64-byte field holds", R"(^cut to its first 63 bytes(, length \d+ to \d+)?$)", true, CHANGED_AT,
+     CHANGED_AT},
+    {"a node's parent cut where its parents make a cycle", R"(^its parent id set to none \(65535\)$)", true, CHANGED_AT,
+     CHANGED_AT},
     {"a name ended with a 0", R"(^ended with a 0 at #[0-9A-F]+, its last byte given up(; the \d+ bytes? after it in its parent dropped)?$)",
      true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
 };
