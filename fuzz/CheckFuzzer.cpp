@@ -1,7 +1,8 @@
 // Arbitrary bytes through the checks: the walk, the decoder and every check on each input.
 // Beyond crashes, it stops on a finding that breaks the checks' promises: a check and a message,
-// a message free of control bytes (names are shown escaped), places inside the file, and the same
-// findings from a second run over the same bytes.
+// a message free of control bytes (names are shown escaped), places inside the file, a fix only
+// where its rule has one and with the chunk it applies to, and the same findings from a second
+// run over the same bytes.
 #include "check/CheckSink.h"
 #include "fuzz/ScratchFile.h"
 #include "reader/ChunkReader.h"
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(c >= 0x20 && c != 0x7F);
         Check(finding.offset == Finding::NO_OFFSET || (finding.offset >= 0 && finding.offset <= end));
         Check(finding.chunkOffset == Finding::NO_OFFSET || (finding.chunkOffset >= 0 && finding.chunkOffset < end));
+        Check(!finding.fixed || (finding.check->fix != nullptr && finding.chunkOffset != Finding::NO_OFFSET));
     }
     return 0;
 }
