@@ -17,7 +17,7 @@ namespace {
 using ChunkId::MAT_BLOCK;
 constexpr WORD OBJECT = ChunkId::EDIT_OBJECT, MESH = ChunkId::OBJ_TRIMESH, VERTICES = ChunkId::TRI_VERTEXLIST,
                FACES = ChunkId::TRI_FACELIST, MATERIAL_GROUP = ChunkId::TRI_MATERIAL, MAPPING = ChunkId::TRI_MAPPINGCOORS,
-               SMOOTHING = ChunkId::TRI_SMOOTH, LIGHT = ChunkId::LIGHT, MATERIAL_NAME = ChunkId::MAT_NAME,
+               SMOOTHING = ChunkId::TRI_SMOOTH, MATERIAL_NAME = ChunkId::MAT_NAME,
                MAP_FILE = ChunkId::MAP_FILENAME, NODE_PARAM = ChunkId::OBJ_PARAM;
 constexpr int FACE_SIZE = 8;
 
