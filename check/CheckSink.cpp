@@ -84,15 +84,8 @@ void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG c
 // cuts the chunk (which it says once the chunks it ends close), those that judge what the file no
 // longer holds of it go, since the structure's finding says it, and what readers and the repair
 // make of it is that cut.
-void CCheckSink::Hold()
+void CCheckSink::ReleaseHeld()
 {
-    Release();
-    m_holding = true;
-}
-
-void CCheckSink::Release()
-{
-    m_holding = false;
     for (const Finding& finding : m_held)
         m_findings.AddFinding(finding);
     m_held.clear();
@@ -126,8 +119,10 @@ void CCheckSink::DropCut(LONGLONG chunk, LONGLONG end)
 // the body holds after a name that opens it, -1 for a body without one.
 void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
 {
-    const WORD parent = m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0;
     const LONGLONG body = LONGLONG{chunk.size} - 6;
+    if (chunk.id != 0xB010 && body >= GetMinimumBody(chunk.id))
+        return;  // the common case, judged first
+    const WORD parent = m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0;
     if (chunk.id == 0xB010 && fields >= 0) {
         if (fields < NODE_HEADER_FIELDS)
             Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
@@ -148,15 +143,16 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     const int inner = depth + 1;
     Hold();
-    // A leaf's findings judge its body; a face list's, its faces.
-    m_judgedChunk = chunk.offset;
-    m_judgedEnd = IsContainerChunk(chunk.id) ? chunk.rest : chunk.offset + LONGLONG{chunk.size};
     m_path.resize(static_cast<size_t>(depth));
     m_path.push_back(chunk.id);
     // The repair copies a vertex list or mapping coordinates as far as their elements are whole.
+    const bool container = IsContainerChunk(chunk.id);
     const bool array = (chunk.id == 0x4110 || chunk.id == 0x4140) && chunk.payload.kind == PayloadFacts::ARRAY;
-    if (depth > 0 && !IsContainerChunk(chunk.id) && !array)
+    if (depth > 0 && !container && !array)
         CheckShortBody(chunk, chunk.named ? chunk.offset + LONGLONG{chunk.size} - chunk.rest : -1);
+    // A leaf's findings judge its body; a face list's, its faces.
+    m_judgedChunk = chunk.offset;
+    m_judgedEnd = container ? chunk.rest : chunk.offset + LONGLONG{chunk.size};
     if (m_value.depth >= 0 && depth == m_value.depth) {
         if (BlockValue(m_value.id, chunk.id))
             m_value.hasValue = true;

@@ -26,6 +26,8 @@ public:
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
     void End(LONGLONG size) override;
     bool WantsBodies() const override { return true; }
+    // Names come with the chunks' facts; no label is shown.
+    bool WritesChunkLabels() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
 
     // Map files are not looked for: no finding of map-missing nor map-case is made.
@@ -107,8 +109,19 @@ private:
                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
                 int64_t bound = 0);
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
-    void Hold();
-    void Release();
+    void Hold()
+    {
+        if (!m_held.empty())
+            ReleaseHeld();
+        m_holding = true;
+    }
+    void Release()
+    {
+        if (!m_held.empty())
+            ReleaseHeld();
+        m_holding = false;
+    }
+    void ReleaseHeld();
     void DropCut(LONGLONG chunk, LONGLONG end);
     void CloseMesh();
     void CloseValueBlock();
