@@ -233,7 +233,7 @@ void CRepairSink::Push(const ChunkFacts& chunk)
     m_checked |= MayConcernChecks(chunk.id);
     Count(m_copyHolds, chunk.id, 1);
     if (chunk.id == MESH || chunk.id == FACES)
-        m_meshes.push_back(Mesh{-1, 0, m_changes, false, false});
+        m_meshes.push_back(Mesh{-1, 0, m_changes, false, false, -1});
 }
 
 // Nothing under the container at depth is copied, up to its end.
@@ -449,6 +449,13 @@ void CRepairSink::CopyFaceList(Open& list, const ChunkFacts& chunk, CBodyReader&
             if (vertices > 0 && FacePastVertices(ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4), vertices))
                 break;
         }
+        // Faces kept before the mesh's vertex list are judged when the mesh closes.
+        if (mesh && vertices < 0)
+            for (LONG face = 0; face < sound; ++face) {
+                const unsigned char* corners = m_faceBytes.data() + static_cast<size_t>(face) * FACE_SIZE;
+                mesh->earlyCorner = std::max<LONG>(
+                    mesh->earlyCorner, std::max({ReadWord(corners), ReadWord(corners + 2), ReadWord(corners + 4)}));
+            }
         // The chain after the faces kept (faces past the mesh's vertices may end them before it)
         // goes with them, and the line says so.
         chain = chainAt != SIZE_MAX;
@@ -684,6 +691,20 @@ void CRepairSink::Close(size_t index)
     if (entry.id == MESH && ((m_meshes.back().faces > 0 && m_meshes.back().vertices <= 0) ||
                              FixAt(CHECK_FACES_WITHOUT_VERTICES, entry.offset))) {
         DropFacesWithoutVertices(entry);
+        return;
+    }
+    if (entry.id == MESH && m_meshes.back().earlyCorner >= 0 && m_meshes.back().vertices > 0 &&
+        m_meshes.back().earlyCorner >= m_meshes.back().vertices) {
+        // Faces kept of a broken face list before the vertex list name vertices past it: they are
+        // in the copy already, and the mesh goes whole, the last of the copy.
+        m_out.Truncate(entry.outOffset);
+        m_copyHolds.meshes -= 1;
+        m_copyHolds.faces -= m_meshes.back().faces;
+        Change(entry.offset, entry.id,
+               "the faces of a face list whose count did not fit, before its vertex list, name vertex " +
+                   std::to_string(m_meshes.back().earlyCorner) + ", past its " +
+                   std::to_string(m_meshes.back().vertices) + (m_meshes.back().vertices == 1 ? " vertex" : " vertices"),
+               "dropped");
         return;
     }
     if (IsValueBlockChunk(entry.id) && length == HEADER_SIZE && entry.length != HEADER_SIZE) {

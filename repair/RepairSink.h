@@ -2,7 +2,7 @@
 // once. A container's header and leading payload are written when it opens, its length set when
 // it closes (EndChunk); a leaf is copied byte for byte from the body the walk hands over, read
 // from the walk's own stream; a diagnostic drops what the walk could not read as sound, from the
-// facts it carries. It keeps 15 bytes per open container it copies (and 16 more for a mesh or a
+// facts it carries. It keeps 15 bytes per open container it copies (and 20 more for a mesh or a
 // face list; and while a face list that lost faces to a mend is open, 2 bytes for each face it
 // listed, for its groups and smoothing), so its memory grows with the nesting alone: the names
 // its report gives (the open object's and material's) are one bounded slot each, read from the
@@ -97,6 +97,9 @@ private:
         int changes;    // the changes reported before it opened
         bool verticesLost;     // a mesh: the repair took every vertex of its vertex list
         bool verticesLowered;  // a mesh: the repair took vertices of its vertex list
+        // A mesh: the highest corner of the faces it kept of a face list whose count did not fit,
+        // before any vertex list; -1 for none. The weighing had no vertices to end them by.
+        LONG earlyCorner;
     };
 
     // The open containers from the root down, entry n at depth n, in blocks that never move, so

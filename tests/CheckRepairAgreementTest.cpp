@@ -210,6 +210,17 @@ TEST_P(CheckRepairAgreementCases, TheRepairAppliesTheFixOfWhatTheCheckFinds)
     EXPECT_EQ(CheckCopyFindings(run.copy), "");
 }
 
+// Found by the repair's fuzzer: a face list whose count does not fit, before its mesh's vertex
+// list, keeps faces that name a vertex past it; the copy must not hold them, or its repair
+// changes it again.
+TEST(CheckRepairAgreement, BrokenFaceListBeforeItsVertices)
+{
+    const Bytes faces = Chunk(0x4120, U16(9) + U16(0) + U16(0) + U16(1) + U16(0) + U16(0) + U16(1) + U16(1) + U16(0));
+    const Bytes file = Scene(Chunk(0x4000, Name("Box") + Chunk(0x4100, faces + Chunk(0x4110, U16(1) + Floats({0, 0, 0})))));
+    EXPECT_EQ(CheckRepair(file), "");
+    EXPECT_EQ(Disagreement(file), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Check, CheckRepairAgreementCases, testing::ValuesIn(kAgreementCases),
                          [](const testing::TestParamInfo<AgreementCase>& row) { return std::string(row.param.name); });
 
