@@ -289,6 +289,18 @@ void CCheckSink::CloseValueBlock()
     m_value = ValueBlock{};
 }
 
+// The face-vertex rule's finding, for a face list that comes after its mesh's vertex list and for
+// one before it alike: the first face judged past the vertices, how many are, and the fix's bound.
+void CCheckSink::ReportFaceVertex(LONGLONG list, LONGLONG faceOffset, uint32_t face, int64_t vertex, int64_t vertices,
+                                  uint32_t faces)
+{
+    const std::string more = faces > 1 ? Format(" (and %u more faces)", faces - 1) : std::string();
+    Report(CHECK_FACE_VERTEX, faceOffset, 0x4120, list,
+           Format("face %u names vertex %lld, past the %lld of mesh %s%s", face, static_cast<long long>(vertex),
+                  static_cast<long long>(vertices), Quote(m_object).c_str(), more.c_str()),
+           Finding::OBJECT, m_object, AS_THE_RULE, vertices);
+}
+
 void CCheckSink::CloseMesh()
 {
     const Mesh mesh = m_mesh;
@@ -306,12 +318,8 @@ void CCheckSink::CloseMesh()
     } else if (mesh.vertices > 0) {
         // Face lists before the vertex list, judged now that the vertices are known.
         for (const EarlyFaces& early : mesh.early)
-            if (early.maxIndex >= mesh.vertices)
-                Report(CHECK_FACE_VERTEX, early.maxFaceOffset, ChunkId::TRI_FACELIST, early.offset,
-                       Format("face %u names vertex %lld, past the %lld of mesh %s", early.maxFace,
-                              static_cast<long long>(early.maxIndex), static_cast<long long>(mesh.vertices),
-                              name.c_str()),
-                       Finding::OBJECT, m_object, AS_THE_RULE, mesh.vertices);
+            if (FacePastVertices(early.maxIndex, 0, 0, mesh.vertices))
+                ReportFaceVertex(early.offset, early.maxFaceOffset, early.maxFace, early.maxIndex, mesh.vertices, 1);
     }
     if (mesh.mapping >= 0 && mesh.vertices >= 0 && mesh.mapping != mesh.vertices)
         Report(CHECK_MAPPING_COUNT, mesh.mappingOffset, ChunkId::TRI_MAPPINGCOORS, mesh.mappingOffset,

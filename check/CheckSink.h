@@ -123,6 +123,8 @@ private:
     }
     void ReleaseHeld();
     void DropCut(LONGLONG chunk, LONGLONG end);
+    void ReportFaceVertex(LONGLONG list, LONGLONG faceOffset, uint32_t face, int64_t vertex, int64_t vertices,
+                          uint32_t faces);
     void CloseMesh();
     void CloseValueBlock();
     void CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, LONGLONG nameChunk);

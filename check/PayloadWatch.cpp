@@ -283,11 +283,8 @@ void CPayloadWatch::ReportFaults()
     const LONGLONG body = m_body.End() - m_body.Start();
     const Finding::Subject object = Finding::OBJECT;
     if (m_faceVertex.count)
-        checks.Report(CHECK_FACE_VERTEX, m_faceVertex.offset, id, chunk,
-                      Format("face %u names vertex %lld, past the %lld of mesh %s%s", m_faceVertex.element,
-                             static_cast<long long>(m_faceVertex.value), static_cast<long long>(checks.m_mesh.vertices),
-                             mesh.c_str(), More(m_faceVertex.count, "faces").c_str()),
-                      object, checks.m_object, CCheckSink::AS_THE_RULE, checks.m_mesh.vertices);
+        checks.ReportFaceVertex(chunk, m_faceVertex.offset, m_faceVertex.element, m_faceVertex.value,
+                                checks.m_mesh.vertices, m_faceVertex.count);
     if (m_degenerate.count)
         checks.Report(CHECK_DEGENERATE_FACE, m_degenerate.offset, id, chunk,
                       Format("face %u of mesh %s names vertex %lld twice%s", m_degenerate.element, mesh.c_str(),
