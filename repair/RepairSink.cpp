@@ -20,6 +20,8 @@ constexpr WORD OBJECT = ChunkId::EDIT_OBJECT, MESH = ChunkId::OBJ_TRIMESH, VERTI
                SMOOTHING = ChunkId::TRI_SMOOTH, MATERIAL_NAME = ChunkId::MAT_NAME,
                MAP_FILE = ChunkId::MAP_FILENAME, NODE_PARAM = ChunkId::OBJ_PARAM;
 constexpr int FACE_SIZE = 8;
+// The bytes of a name that a 64-byte name field holds, its 0 aside.
+constexpr LONGLONG LONG_NAME_BYTES = 63;
 
 // A length of the copy, which never exceeds the input's, as the 32-bit field holds it.
 LONG AsLength(LONGLONG value) { return static_cast<LONG>(static_cast<uint32_t>(value)); }
@@ -848,14 +850,18 @@ bool CRepairSink::EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFact
         return false;
     const LONGLONG at = m_out.Tell();
     m_out.WriteHeader(chunk.id, chunk.length);
-    for (LONGLONG count = chunk.length - HEADER_SIZE; count > 0;) {
+    // The name keeps what a 64-byte name field holds, as a long name is cut.
+    const LONGLONG kept = std::min<LONGLONG>(chunk.length - HEADER_SIZE - 1, LONG_NAME_BYTES);
+    for (LONGLONG count = chunk.length - HEADER_SIZE, done = 0; count > 0;) {
         const size_t n = static_cast<size_t>(std::min<LONGLONG>(count, sizeof m_block));
         if (!Read(body, m_block, n) || std::memchr(m_block, 0, n)) {
             m_out.Truncate(at);
             return false;
         }
         count -= static_cast<LONGLONG>(n);
-        m_out.Write(m_block, count > 0 ? n : n - 1);
+        const LONGLONG write = std::max<LONGLONG>(0, std::min<LONGLONG>(static_cast<LONGLONG>(n), kept - done));
+        m_out.Write(m_block, static_cast<size_t>(write));
+        done += static_cast<LONGLONG>(n);
     }
     parent.flags |= LOST_PART;
     m_next = std::max(m_next, parentEnd);
@@ -870,6 +876,13 @@ bool CRepairSink::EndName(Open& parent, LONGLONG parentEnd, const DiagnosticFact
     }
     const unsigned char zero = 0;
     m_out.Write(&zero, 1);
+    if (kept < chunk.length - HEADER_SIZE - 1) {
+        m_out.Patch(at + 2, AsLength(HEADER_SIZE + kept + 1));
+        Change(offset, chunk.id, reason,
+               "cut to its first " + Number(kept) + " bytes and ended with a 0, length " + Length(chunk.length) +
+                   " to " + Number(HEADER_SIZE + kept + 1) + after);
+        return true;
+    }
     Change(offset, chunk.id, reason, "ended with a 0 at " + Hex(end - 1) + ", its last byte given up" + after);
     return true;
 }

@@ -221,6 +221,16 @@ TEST(CheckRepairAgreement, BrokenFaceListBeforeItsVertices)
     EXPECT_EQ(Disagreement(file), "");
 }
 
+// Found by the repair's fuzzer: a material's name of 70 bytes without its 0, ended with one in
+// place of its last byte, was a long name in the copy, cut by the copy's repair.
+TEST(CheckRepairAgreement, NameWithoutItsZeroPastAField)
+{
+    const Bytes material = Chunk(0xAFFF, Chunk(0xA000, std::string(70, 'm')) + Chunk(0x0010, Floats({1, 0, 0})));
+    const Bytes file = Scene(Box(), {}, material + kRed);
+    EXPECT_EQ(CheckRepair(file), "");
+    EXPECT_EQ(Disagreement(file), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Check, CheckRepairAgreementCases, testing::ValuesIn(kAgreementCases),
                          [](const testing::TestParamInfo<AgreementCase>& row) { return std::string(row.param.name); });
 

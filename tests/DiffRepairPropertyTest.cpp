@@ -175,6 +175,9 @@ const Row g_rows[] = {
      CHANGED_AT},
     {"a node's parent cut where its parents make a cycle", R"(^its parent id set to none \(65535\)$)", true, CHANGED_AT,
      CHANGED_AT},
+    {"a name with no 0 cut to what a 64-byte field holds and ended with a 0",
+     R"(^cut to its first 63 bytes and ended with a 0, length \d+ to \d+(; the \d+ bytes? after it in its parent dropped)?$)",
+     true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
     {"a name ended with a 0", R"(^ended with a 0 at #[0-9A-F]+, its last byte given up(; the \d+ bytes? after it in its parent dropped)?$)",
      true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
 };
