@@ -111,6 +111,8 @@ void CCheckSink::DropCut(LONGLONG chunk, LONGLONG end)
         }
     };
     m_held.erase(std::remove_if(m_held.begin(), m_held.end(), judgesWhatIsGone), m_held.end());
+    if (!m_nodes.empty() && m_nodes.back().header && m_nodes.back().headerOffset == chunk)
+        m_nodes.back().header = false;
     if (!m_mesh.early.empty() && m_mesh.early.back().offset == chunk)
         m_mesh.early.pop_back();
 }
@@ -209,8 +211,12 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
                    Finding::MATERIAL, chunk.storedName);
         break;
     default:
-        if (chunk.id == 0xB010 && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty())
+        if (chunk.id == 0xB010 && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
+            !m_nodes.back().header) {
             m_nodes.back().headerOffset = chunk.offset;
+            m_nodes.back().header = !(m_holding && !m_held.empty() && m_held.back().check->check == CHECK_SHORT_BODY &&
+                                      m_held.back().chunkOffset == chunk.offset);
+        }
         // A material group names its material, a node its object, in 64-byte fields as well.
         if ((chunk.id == 0x4130 || chunk.id == 0xB010) && chunk.storedName.size() > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
@@ -383,7 +389,7 @@ void CCheckSink::CheckNodes()
     std::unordered_map<int64_t, size_t> byId;
     bool ids = false;
     for (size_t i = 0; i < m_nodes.size(); ++i)
-        if (m_nodes[i].id >= 0) {
+        if (m_nodes[i].id >= 0 && m_nodes[i].header) {
             byId.emplace(m_nodes[i].id, i);
             ids = true;
         }
@@ -404,6 +410,8 @@ void CCheckSink::CheckNodes()
         std::vector<uint8_t> state(m_nodes.size(), 0);  // 0 not seen, 1 on the chain, 2 done
         for (size_t i = 0; i < m_nodes.size(); ++i) {
             const Node& node = m_nodes[i];
+            if (!node.header)
+                continue;
             if (node.parent >= 0 && !byId.count(node.parent))
                 Report(CHECK_NODE_PARENT, node.parentOffset, ChunkId::OBJ_PARAM, node.headerOffset,
                        Format("node %s names parent %lld, which no node has", Quote(node.name).c_str(),

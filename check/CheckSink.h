@@ -86,6 +86,9 @@ private:
         int64_t parent = -1;  // -1: none
         LONGLONG parentOffset = 0;
         LONGLONG headerOffset = 0;  // its node header (OBJ_PARAM)
+        // Whether the header is whole: a node without one is no node to readers (lib3ds crashes
+        // on it) and the repair drops it, so that it is no parent either.
+        bool header = false;
     };
     // A camera or light, for the nodes it needs.
     struct Emitter {

@@ -187,6 +187,13 @@ const AgreementCase kAgreementCases[] = {
     // lib3ds recurses until its stack is gone on a node that is its own parent.
     {"NodeItsOwnParent", Scene(Box(), Node(0, "Box", 0)), "node-cycle"},
     {"ParentsInACycle", Scene(Box("A") + Box("B"), Node(0, "A", 1) + Node(1, "B", 0)), "node-cycle"},
+    // Found by the repair's fuzzer: a node whose header does not fit is no node, and the one
+    // after it with its id and itself for a parent is its own ancestor in the copy too.
+    {"NodeItsOwnParentBesideALostNode",
+     Scene(Box("A") + Box("B"),
+           Chunk(0xB002, Chunk(0xB030, U16(0)) + ChunkWithLength(0xB010, 1000, Name("A") + U16(0) + U16(0) + U16(0xFFFF))) +
+               Node(0, "B", 0)),
+     "node-cycle"},
     // A node header's smallest body is its name, its 0 and three words: assimp refuses one a byte
     // short, and lib3ds crashes on one of 6 bytes.
     {"NodeHeaderOneByteShort", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff'))),
@@ -208,6 +215,7 @@ TEST_P(CheckRepairAgreementCases, TheRepairAppliesTheFixOfWhatTheCheckFinds)
     EXPECT_EQ(run.outcome, CRepairSink::REPAIRED) << run.report;
     EXPECT_NE(run.changes.find(std::string(" [") + c.check + "]\n"), std::string::npos) << run.report;
     EXPECT_EQ(CheckCopyFindings(run.copy), "");
+    EXPECT_EQ(CheckRepair(c.file), "");
 }
 
 // Found by the repair's fuzzer: a face list whose count does not fit, before its mesh's vertex
