@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/WinTypes.h"
+#include "reader/ChunkIds.h"
 #include "reader/ChunkVocabulary.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ constexpr int KEYFRAMER_HEADER_FIELDS = 2 + 4;
 // light, where readers take it; elsewhere it is left alone.
 inline int RuleMinimumBody(WORD parent, WORD id)
 {
-    if (IsValueChunk(id) && !IsValueBlockChunk(parent) && parent != 0x4600)
+    if (IsValueChunk(id) && !IsValueBlockChunk(parent) && parent != ChunkId::LIGHT)
         return 0;
     return GetMinimumBody(id);
 }
@@ -53,11 +54,11 @@ inline int RuleMinimumBody(WORD parent, WORD id)
 inline int64_t NamedMinimumBody(WORD id, int64_t nameLength)
 {
     switch (id) {
-    case 0xB010:
+    case ChunkId::OBJ_PARAM:
         return nameLength + 1 + NODE_HEADER_FIELDS;
-    case 0xB00A:
+    case ChunkId::KEYFRAMER_HEADER:
         return nameLength + 1 + KEYFRAMER_HEADER_FIELDS;
-    case 0x4130:
+    case ChunkId::TRI_MATERIAL:
         return nameLength + 1 + 2;  // the face count
     default:
         return nameLength + 1;

@@ -122,10 +122,10 @@ void CCheckSink::DropCut(LONGLONG chunk, LONGLONG end)
 void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
 {
     const LONGLONG body = LONGLONG{chunk.size} - 6;
-    if (chunk.id != 0xB010 && body >= GetMinimumBody(chunk.id))
+    if (chunk.id != ChunkId::OBJ_PARAM && body >= GetMinimumBody(chunk.id))
         return;  // the common case, judged first
     const WORD parent = m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0;
-    if (chunk.id == 0xB010 && fields >= 0) {
+    if (chunk.id == ChunkId::OBJ_PARAM && fields >= 0) {
         if (fields < NODE_HEADER_FIELDS)
             Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
                    Format("[%x] %s: %lld bytes after its name, short of the %d of its flags and parent", chunk.id,
@@ -149,7 +149,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     m_path.push_back(chunk.id);
     // The repair copies a vertex list or mapping coordinates as far as their elements are whole.
     const bool container = IsContainerChunk(chunk.id);
-    const bool array = (chunk.id == 0x4110 || chunk.id == 0x4140) && chunk.payload.kind == PayloadFacts::ARRAY;
+    const bool array = (chunk.id == ChunkId::TRI_VERTEXLIST || chunk.id == ChunkId::TRI_MAPPINGCOORS) && chunk.payload.kind == PayloadFacts::ARRAY;
     if (depth > 0 && !container && !array)
         CheckShortBody(chunk, chunk.named ? chunk.offset + LONGLONG{chunk.size} - chunk.rest : -1);
     // A leaf's findings judge its body; a face list's, its faces.
@@ -187,7 +187,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_mesh.depth = inner;
         m_mesh.offset = chunk.offset;
         break;
-    case 0x4120:
+    case ChunkId::TRI_FACELIST:
         m_faceList = FaceList{inner, chunk.offset, -1, chunk.payload.fits, m_mesh.depth >= 0 && depth == m_mesh.depth};
         break;
     case LIGHT:
@@ -211,19 +211,19 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
                    Finding::MATERIAL, chunk.storedName);
         break;
     default:
-        if (chunk.id == 0xB010 && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
+        if (chunk.id == ChunkId::OBJ_PARAM && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
             !m_nodes.back().header) {
             m_nodes.back().headerOffset = chunk.offset;
             m_nodes.back().header = !(m_holding && !m_held.empty() && m_held.back().check->check == CHECK_SHORT_BODY &&
                                       m_held.back().chunkOffset == chunk.offset);
         }
         // A material group names its material, a node its object, in 64-byte fields as well.
-        if ((chunk.id == 0x4130 || chunk.id == 0xB010) && chunk.storedName.size() > LONG_NAME)
+        if ((chunk.id == ChunkId::TRI_MATERIAL || chunk.id == ChunkId::OBJ_PARAM) && chunk.storedName.size() > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
                    Format("%s name %s is %zu bytes, past the 63 that a 64-byte name field holds",
-                          chunk.id == 0x4130 ? "material group's material" : "node", Quote(chunk.storedName).c_str(),
+                          chunk.id == ChunkId::TRI_MATERIAL ? "material group's material" : "node", Quote(chunk.storedName).c_str(),
                           chunk.storedName.size()),
-                   chunk.id == 0x4130 ? Finding::MATERIAL : Finding::OBJECT, chunk.storedName);
+                   chunk.id == ChunkId::TRI_MATERIAL ? Finding::MATERIAL : Finding::OBJECT, chunk.storedName);
         if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id)) {
             if (m_value.depth >= 0)
                 CloseValueBlock();
@@ -301,7 +301,7 @@ void CCheckSink::ReportFaceVertex(LONGLONG list, LONGLONG faceOffset, uint32_t f
                                   uint32_t faces)
 {
     const std::string more = faces > 1 ? Format(" (and %u more faces)", faces - 1) : std::string();
-    Report(CHECK_FACE_VERTEX, faceOffset, 0x4120, list,
+    Report(CHECK_FACE_VERTEX, faceOffset, ChunkId::TRI_FACELIST, list,
            Format("face %u names vertex %lld, past the %lld of mesh %s%s", face, static_cast<long long>(vertex),
                   static_cast<long long>(vertices), Quote(m_object).c_str(), more.c_str()),
            Finding::OBJECT, m_object, AS_THE_RULE, vertices);
@@ -363,7 +363,7 @@ void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, 
     const Finding::Subject subject = m_material.empty() ? Finding::NONE : Finding::MATERIAL;
     // The name's own chunk is what its fix cuts.
     if (name.size() > LONG_NAME)
-        Report(CHECK_LONG_NAME, offset, 0xA300, nameChunk,
+        Report(CHECK_LONG_NAME, offset, ChunkId::MAP_FILENAME, nameChunk,
                Format("map file name %s%s is %zu bytes, past the 63 that a 64-byte name field holds",
                       Quote(name).c_str(), of.c_str(), name.size()),
                subject, m_material);
