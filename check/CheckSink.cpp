@@ -129,7 +129,7 @@ void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
         if (fields < NODE_HEADER_FIELDS)
             Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
                    Format("[%x] %s: %lld bytes after its name, short of the %d of its flags and parent", chunk.id,
-                          GetChunkName(chunk.id), static_cast<long long>(fields), NODE_HEADER_FIELDS),
+                          GetReportName(chunk.id), static_cast<long long>(fields), NODE_HEADER_FIELDS),
                    Finding::NONE, {}, AS_THE_RULE, body - fields + NODE_HEADER_FIELDS);
         return;
     }
@@ -137,7 +137,7 @@ void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
     if (body < minimum)
         Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
                Format("[%x] %s: a body of %lld bytes is shorter than the %d bytes of its payload", chunk.id,
-                      GetChunkName(chunk.id), static_cast<long long>(body), minimum),
+                      GetReportName(chunk.id), static_cast<long long>(body), minimum),
                Finding::NONE, {}, AS_THE_RULE, minimum);
 }
 

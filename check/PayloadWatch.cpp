@@ -331,7 +331,7 @@ void CPayloadWatch::ReportFaults()
         if (body >= GetMinimumBody(id) && body < least)
             checks.Report(CHECK_SHORT_BODY, chunk, id, chunk,
                           Format("[%x] %s: a body of %lld bytes, short of the %lld of its revision, name and length", id,
-                                 GetChunkName(id), static_cast<long long>(body), static_cast<long long>(least)),
+                                 GetReportName(id), static_cast<long long>(body), static_cast<long long>(least)),
                           Finding::NONE, {}, CCheckSink::AS_THE_RULE, least);
     }
     if (id == LOCAL && m_axesSeen == 3) {
