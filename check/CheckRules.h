@@ -1,7 +1,9 @@
-// The limits that some checks judge by, shared with the repair, which mends what breaks them: a
-// face's corners against its mesh's vertices, a material group's face numbers against its face
-// list, a smoothing list's words against its faces, a float against being finite, a colour or
-// percentage block against the value it must hold.
+// The limits that the rule book's rules judge by: a face's corners against its mesh's vertices, a
+// material group's face numbers against its face list, a smoothing list's words against its
+// faces, a float against being finite, a colour or percentage block against the value it must
+// hold, a body against the smallest its payload needs. The repair applies a finding's fix with
+// the same limit (which faces go, which floats become 0), and judges nothing by them itself but
+// where its weighing takes a face past the vertices as the end of a broken face list.
 #pragma once
 
 #include "platform/core/WinTypes.h"

@@ -1,7 +1,10 @@
-// The checks over one file: a sink of the walk that reads the bodies of the payloads it needs
-// through the payload decoder and hands each finding on as it is made; the findings that need
-// the whole file (names defined later, nodes) come at the end. It keeps names and counts of the
-// objects, materials and nodes, never an array.
+// The rule book over one file: a sink of the walk that reads the bodies of the payloads it needs
+// through the payload decoder and hands each finding on as it is made, with whether its rule's
+// fix applies; the findings that need the whole file (names defined later, nodes) come at the
+// end. kivrel-check prints them; kivrel-repair reads them first and applies their fixes. It
+// judges what readers and the repair take (a face list straight in a mesh, a node with its
+// header) and leaves what the file's end cuts to the structure's finding. It keeps names and
+// counts of the objects, materials and nodes, never an array.
 #pragma once
 
 #include "check/Finding.h"
