@@ -141,6 +141,12 @@ void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
                Finding::NONE, {}, AS_THE_RULE, minimum);
 }
 
+// The bytes of the name that opens a named chunk's body, its 0 aside, as the walk found its end.
+long long CCheckSink::NameLength(const ChunkFacts& chunk)
+{
+    return chunk.named ? static_cast<long long>(chunk.rest - chunk.offset - 6 - 1) : 0;
+}
+
 void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
     const int inner = depth + 1;
@@ -166,17 +172,18 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         m_objectDepth = inner;
         m_object.assign(chunk.storedName);
         m_objectOffset = chunk.offset;
-        const auto [first, added] = m_objects.emplace(m_object, chunk.offset);
+        const auto [first, added] =
+            m_fixesOnly ? std::make_pair(m_objects.end(), true) : m_objects.emplace(m_object, chunk.offset);
         if (!added) {
             std::string message = "object " + Quote(m_object) + " has the name of the object at ";
             AppendOffset(message, static_cast<uint64_t>(first->second));
             Report(CHECK_DUPLICATE_NAME, chunk.offset, chunk.id, chunk.offset, std::move(message), Finding::OBJECT,
                    m_object);
         }
-        if (chunk.storedName.size() > LONG_NAME)
+        if (NameLength(chunk) > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
-                   Format("object name %s is %zu bytes, past the 63 that a 64-byte name field holds",
-                          Quote(chunk.storedName).c_str(), chunk.storedName.size()),
+                   Format("object name %s is %lld bytes, past the 63 that a 64-byte name field holds",
+                          Quote(chunk.storedName).c_str(), NameLength(chunk)),
                    Finding::OBJECT, m_object);
         break;
     }
@@ -204,10 +211,10 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
             m_material.assign(chunk.storedName);
             m_materials.insert(m_material);
         }
-        if (chunk.storedName.size() > LONG_NAME)
+        if (NameLength(chunk) > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
-                   Format("material name %s is %zu bytes, past the 63 that a 64-byte name field holds",
-                          Quote(chunk.storedName).c_str(), chunk.storedName.size()),
+                   Format("material name %s is %lld bytes, past the 63 that a 64-byte name field holds",
+                          Quote(chunk.storedName).c_str(), NameLength(chunk)),
                    Finding::MATERIAL, chunk.storedName);
         break;
     default:
@@ -218,11 +225,11 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
                                       m_held.back().chunkOffset == chunk.offset);
         }
         // A material group names its material, a node its object, in 64-byte fields as well.
-        if ((chunk.id == ChunkId::TRI_MATERIAL || chunk.id == ChunkId::OBJ_PARAM) && chunk.storedName.size() > LONG_NAME)
+        if ((chunk.id == ChunkId::TRI_MATERIAL || chunk.id == ChunkId::OBJ_PARAM) && NameLength(chunk) > LONG_NAME)
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
-                   Format("%s name %s is %zu bytes, past the 63 that a 64-byte name field holds",
+                   Format("%s name %s is %lld bytes, past the 63 that a 64-byte name field holds",
                           chunk.id == ChunkId::TRI_MATERIAL ? "material group's material" : "node", Quote(chunk.storedName).c_str(),
-                          chunk.storedName.size()),
+                          NameLength(chunk)),
                    chunk.id == ChunkId::TRI_MATERIAL ? Finding::MATERIAL : Finding::OBJECT, chunk.storedName);
         if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id)) {
             if (m_value.depth >= 0)
@@ -367,7 +374,7 @@ void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, 
                Format("map file name %s%s is %zu bytes, past the 63 that a 64-byte name field holds",
                       Quote(name).c_str(), of.c_str(), name.size()),
                subject, m_material);
-    if (!m_maps || name.empty() || name.find('\0') != std::string_view::npos)
+    if (m_fixesOnly || name.empty() || name.find('\0') != std::string_view::npos)
         return;
     std::string otherCase;
     if (HasFile(std::string(name), otherCase))
@@ -400,7 +407,7 @@ void CCheckSink::CheckNodes()
         if (IsLightNode(node.kind))
             lightNodes.insert(node.name);
         // The ambient node and the dummy name no object; every other node names one.
-        if (node.named && node.kind != ChunkId::AMBIENT_NODE && node.name != "$$$DUMMY" && !m_objects.count(node.name))
+        if (!m_fixesOnly && node.named && node.kind != ChunkId::AMBIENT_NODE && node.name != "$$$DUMMY" && !m_objects.count(node.name))
             Report(CHECK_NODE_OBJECT, node.offset, node.kind, node.offset,
                    Format("%s node %s names no object", GetReportName(node.kind), Quote(node.name).c_str()),
                    Finding::OBJECT, node.name);
@@ -441,7 +448,7 @@ void CCheckSink::CheckNodes()
         }
     }
     // A camera or light needs its node once the keyframer has nodes at all.
-    if (m_nodes.empty())
+    if (m_nodes.empty() || m_fixesOnly)
         return;
     for (const Emitter& emitter : m_emitters) {
         const bool camera = emitter.id == CAMERA;
@@ -461,7 +468,7 @@ void CCheckSink::End(LONGLONG size)
     if (!m_readError.empty())
         return;
     for (const GroupUse& use : m_groupUses)
-        if (!m_materials.count(use.material))
+        if (!m_fixesOnly && !m_materials.count(use.material))
             Report(CHECK_MATERIAL_MISSING, use.offset, ChunkId::TRI_MATERIAL, use.chunkOffset,
                    Format("material group of mesh %s names material %s, which no material block defines",
                           Quote(use.object).c_str(), Quote(use.material).c_str()),

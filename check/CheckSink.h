@@ -33,8 +33,12 @@ public:
     bool WritesChunkLabels() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
 
-    // Map files are not looked for: no finding of map-missing nor map-case is made.
-    void SkipMapFiles() { m_maps = false; }
+    // Only the findings whose fix the repair applies are wanted: the walk hands no stored names
+    // (a name's length is where it ends), no map file is looked for, and the rules that judge
+    // by names alone (duplicate-name, node-object, node-missing, material-missing, map-missing,
+    // map-case), which have no fix, make none. The messages name nothing then.
+    void FindFixesOnly() { m_fixesOnly = true; }
+    bool WantsLabels() const override { return !m_fixesOnly; }
 
     // Whether a chunk of this id is one the checks look at, by its line or its body.
     static bool Concerns(WORD id);
@@ -115,6 +119,7 @@ private:
                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
                 int64_t bound = 0);
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
+    static long long NameLength(const ChunkFacts& chunk);
     void Hold()
     {
         if (!m_held.empty())
@@ -141,7 +146,7 @@ private:
     std::string m_folder;
     std::vector<std::string> m_folderNames;  // read once, when a map is not found as named
     bool m_folderRead = false;
-    bool m_maps = true;
+    bool m_fixesOnly = false;
 
     std::string m_readError;
     LONGLONG m_fileSize = -1;

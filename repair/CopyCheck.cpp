@@ -46,7 +46,7 @@ std::vector<Finding> FindFixes(CFileStream& stream)
 {
     CFixes fixes;
     CCheckSink checks(fixes, std::string());
-    checks.SkipMapFiles();
+    checks.FindFixesOnly();
     CChunkReader().Load(stream, checks);
     std::stable_sort(fixes.m_fixes.begin(), fixes.m_fixes.end(),
                      [](const Finding& a, const Finding& b) { return a.chunkOffset < b.chunkOffset; });

@@ -62,8 +62,8 @@ std::string Disagreement(const Bytes& input)
     }
     const MemoryFile file(walked);
     CFindings findings;
+    // The check as kivrel-check runs it, whose findings the repair's own pass must match.
     CCheckSink checks(findings, ".");
-    checks.SkipMapFiles();
     CChunkReader().Load(file.Path().c_str(), checks);
 
     std::set<Place> fixed, changed;
