@@ -180,7 +180,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
             Report(CHECK_DUPLICATE_NAME, chunk.offset, chunk.id, chunk.offset, std::move(message), Finding::OBJECT,
                    m_object);
         }
-        if (NameLength(chunk) > LONG_NAME)
+        if (NameLength(chunk) > static_cast<long long>(LONG_NAME))
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
                    Format("object name %s is %lld bytes, past the 63 that a 64-byte name field holds",
                           Quote(chunk.storedName).c_str(), NameLength(chunk)),
@@ -211,7 +211,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
             m_material.assign(chunk.storedName);
             m_materials.insert(m_material);
         }
-        if (NameLength(chunk) > LONG_NAME)
+        if (NameLength(chunk) > static_cast<long long>(LONG_NAME))
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
                    Format("material name %s is %lld bytes, past the 63 that a 64-byte name field holds",
                           Quote(chunk.storedName).c_str(), NameLength(chunk)),
@@ -225,7 +225,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
                                       m_held.back().chunkOffset == chunk.offset);
         }
         // A material group names its material, a node its object, in 64-byte fields as well.
-        if ((chunk.id == ChunkId::TRI_MATERIAL || chunk.id == ChunkId::OBJ_PARAM) && NameLength(chunk) > LONG_NAME)
+        if ((chunk.id == ChunkId::TRI_MATERIAL || chunk.id == ChunkId::OBJ_PARAM) && NameLength(chunk) > static_cast<long long>(LONG_NAME))
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
                    Format("%s name %s is %lld bytes, past the 63 that a 64-byte name field holds",
                           chunk.id == ChunkId::TRI_MATERIAL ? "material group's material" : "node", Quote(chunk.storedName).c_str(),
