@@ -390,15 +390,18 @@ INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 226 to 46\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Object(Chunk(0x4110, U16(0))))},
+    // Its name is past what a 64-byte field holds: cut to its first 63 bytes in the copy, and so
+    // in the report's lines after that.
     RepairCase{"LongObjectNameCut", Scene(Chunk(0x4000, Name(kLongName) + Chunk(0x4100, Vertices(3) + ChunkWithLength(0x4160, 3, "")))),
-               "#95 [4160] TRI_LOCAL in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": length 3 is shorter than the 6-byte header: dropped, with all that follows it in its parent (6 bytes in all)\n"
-               "#63 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 56 to 50\n"
-               "#63 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": warning: no faces left in mesh \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\"\n"
-               "#16 [4000] EDIT_OBJECT \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\": what it holds was repaired: length 133 to 127\n"
-               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 139 to 133\n"
-               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 155 to 149\n"
+               "#16 [4000] EDIT_OBJECT \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\": its name of 70 bytes is past the 63 that a 64-byte name field holds: cut to its first 63 bytes [long-name]\n"
+               "#95 [4160] TRI_LOCAL in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\": length 3 is shorter than the 6-byte header: dropped, with all that follows it in its parent (6 bytes in all)\n"
+               "#63 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\": what it holds was repaired: length 56 to 50\n"
+               "#63 [4100] OBJ_TRIMESH in object \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\": warning: no faces left in mesh \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\"\n"
+               "#16 [4000] EDIT_OBJECT \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\": what it holds was repaired: length 133 to 120\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 139 to 126\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 155 to 142\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
-               Scene(Chunk(0x4000, Name(kLongName) + Chunk(0x4100, Vertices(3))))},
+               Scene(Chunk(0x4000, Name(kLongName.substr(0, 63)) + Chunk(0x4100, Vertices(3))))},
     RepairCase{"NameOfTheInnermost", Scene(Object(Vertices(3) + Chunk(0x4160, "")) + Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010, Chunk(0x0011)))),
                "#52 [4160] TRI_LOCAL in object \"Box\": a body of 0 bytes is shorter than the 48 bytes of its payload: dropped [short-body]\n"
                "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 56 to 50\n"
