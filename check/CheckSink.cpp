@@ -238,6 +238,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         } else if (IsNode(chunk.id)) {
             m_nodeDepth = inner;
             m_nodes.push_back(Node{chunk.id, chunk.offset, {}});
+            m_openNodes.push_back(OpenNode{m_nodes.size() - 1, inner});
         }
         break;
     }
@@ -260,6 +261,14 @@ void CCheckSink::EndChunk(int depth)
     }
     if (inner == m_nodeDepth)
         m_nodeDepth = -1;
+    // A node closing without its header goes, and every node inside it goes with it.
+    while (!m_openNodes.empty() && m_openNodes.back().depth == inner) {
+        const size_t node = m_openNodes.back().index;
+        m_openNodes.pop_back();
+        if (!m_nodes[node].header)
+            for (size_t inside = node + 1; inside < m_nodes.size(); ++inside)
+                m_nodes[inside].header = false;
+    }
 }
 
 void CCheckSink::AddDetail(int, std::string_view, const PayloadFacts&) {}

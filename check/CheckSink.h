@@ -161,6 +161,12 @@ private:
     int m_materialDepth = -1;
     std::string m_material;
     int m_nodeDepth = -1;
+    // The nodes open, innermost last: their index in m_nodes and the depth of their lines.
+    struct OpenNode {
+        size_t index;
+        int depth;
+    };
+    std::vector<OpenNode> m_openNodes;
     // The ids of the open chunks, the root's first: where a leaf stands decides its smallest body.
     std::vector<WORD> m_path;
     // The depth of the chunk whose body is being decoded.

@@ -194,6 +194,11 @@ const AgreementCase kAgreementCases[] = {
            Chunk(0xB002, Chunk(0xB030, U16(0)) + ChunkWithLength(0xB010, 1000, Name("A") + U16(0) + U16(0) + U16(0xFFFF))) +
                Node(0, "B", 0)),
      "node-cycle"},
+    // Found by the repair's fuzzer: a node inside a node without its header goes with it, and is
+    // no parent of the node after them.
+    {"NodeItsOwnParentBesideANodeInALostOne",
+     Scene(Box(), Chunk(0xB002, Chunk(0xB030, U16(9)) + Chunk(0xB000, Node(0, "Box", 16))) + Node(0, "Box", 0)),
+     "node-cycle"},
     // A node header's smallest body is its name, its 0 and three words: assimp refuses one a byte
     // short, and lib3ds crashes on one of 6 bytes.
     {"NodeHeaderOneByteShort", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff'))),
