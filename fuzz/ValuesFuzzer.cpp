@@ -5,7 +5,7 @@
 // does not fit its parent), where it does not end at the body's end, where the elements it
 // says it gave are not those it gave, and where what the printers of --values write does not
 // parse: text lines, one per value, in the forms the manual shows, and JSON.
-#include "dump/OutputBuffer.h"
+#include "text/OutputBuffer.h"
 #include "dump/Printers.h"
 #include "dump/ValuePrinter.h"
 #include "fuzz/ScratchFile.h"
