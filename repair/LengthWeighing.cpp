@@ -190,6 +190,19 @@ private:
         return false;
     }
 
+    // Whether a length that ends at at would take in, or cut through, what the walk reads after
+    // from, the chunk's own end, up to limit: a chunk whose header fits there is one the walk
+    // reads in its place (and what follows it too), and a weighed length leaves it there.
+    bool TakesIn(LONGLONG from, LONGLONG limit, LONGLONG at)
+    {
+        WORD id;
+        LONG length;
+        if (from >= at || m_budget <= 0 || !ReadHeader(from, id, length))
+            return false;
+        --m_budget;
+        return length >= HEADER_SIZE && length <= limit - from;
+    }
+
     // Where a container's first child begins, after its name or leading payload; -1 where that
     // cannot be read.
     LONGLONG RestOf(WORD id, LONGLONG offset, LONGLONG limit)
@@ -301,8 +314,12 @@ private:
             const LONGLONG grandEnd = depth == 1 ? m_size : EndOf(m_levels[depth - 2]);
             if (end <= grandEnd) {
                 const Chain chain = ChainOf(parent.id, end, grandEnd);
+                // After the root the walk reads no sibling; after any other chunk it reads on
+                // in the chunk's parent, and what it finds there stays.
+                const LONGLONG parentOwnEnd = LONGLONG{parent.offset} + std::max(LONG{parent.length}, HEADER_SIZE);
                 if (Tiles(grandId, chain.end, grandEnd) &&
-                    !CutsThrough(LONGLONG{parent.offset} + std::max(LONG{parent.length}, HEADER_SIZE), grandEnd, chain.end)) {
+                    !(depth == 1 ? CutsThrough(parentOwnEnd, grandEnd, chain.end)
+                                 : TakesIn(parentOwnEnd, grandEnd, chain.end))) {
                     Mend(parent.offset, parent.id, parent.length, chain.end - parent.offset, parent.rest);
                     return;
                 }
@@ -337,7 +354,8 @@ private:
         if (count == 0 || arrayEnd > parentEnd)
             return;
         const LONGLONG end = IsContainerChunk(chunk.id) ? ChainOf(chunk.id, arrayEnd, parentEnd).end : arrayEnd;
-        if (Tiles(parent.id, end, parentEnd))
+        // The walk reads on at the chunk's own end: a sibling it finds there is no element.
+        if (Tiles(parent.id, end, parentEnd) && !TakesIn(chunk.offset + std::max(LONG{chunk.length}, LONG{1}), parentEnd, end))
             Mend(chunk.offset, chunk.id, chunk.length, end - chunk.offset, IsContainerChunk(chunk.id) ? arrayEnd : end, count);
     }
 

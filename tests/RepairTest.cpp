@@ -422,6 +422,14 @@ INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
 const Bytes kRootBody = Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Object(kMesh));
 const Bytes kObjectBody = Name("Box") + Chunk(0x4100, kMesh);
 
+// Seven chunks of a material, 84 bytes, after its specular colour block.
+const Bytes kPercent = Chunk(0x0030, U16(30));
+const Bytes kSpecularSiblings = Chunk(0xA041, kPercent) + Chunk(0xA050, kPercent) + Chunk(0xA052, kPercent) +
+                                Chunk(0xA053, kPercent) + Chunk(0xA084, kPercent) + Chunk(0xA087, F32(1)) + Chunk(0xA08A) +
+                                Chunk(0xA081);
+const Bytes kShortVertices = ChunkWithLength(0x4110, 8, U16(3));
+const Bytes kAfterShortVertices = Chunk(0x4170, Bytes(30, 'z'));
+
 INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
     RepairCase{"RootTooShortForItsChild", ChunkWithLength(0x4D4D, 30, kRootBody),
                "#0 [4d4d] MAIN3DS: length 30 is too small for its 2 sound children: set to 134\n", kSound},
@@ -467,6 +475,29 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 82\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 98\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0)))) },
+    // A colour that runs past its block, ending where the seventh of the material's chunks after
+    // the block ends: a length of the block that held the colour would take in chunks the walk
+    // read in their place, as bytes of the colour. The colour goes, and the chunks stay.
+    RepairCase{"NoWeighedLengthTakesInASoundSibling",
+               ChunkWithLength(0x4D4D, 300, ChunkWithLength(0xAFFF, 294, ChunkWithLength(0xA030, 15, Header(0x0011, 95) + "\1\2\3") + kSpecularSiblings)),
+               "#12 [11] COLOR_24: length 95 exceeds the 9 bytes left in its parent: dropped, with all that follows it in its parent (9 bytes in all)\n"
+               "#C [a030] COLOR_SPECULAR: no value left in it: dropped\n"
+               "#6 [afff] MAT_BLOCK: cut by the file's end: length 294 to 98\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 300 to 104\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0xAFFF, kSpecularSiblings))},
+    // A vertex list too short for its count, whose vertices would end where the sound chunk after
+    // it ends: that chunk is no vertex.
+    RepairCase{"NoArrayTakesInASoundSibling", Scene(Object(kShortVertices + kAfterShortVertices + Faces(1))),
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0\n"
+               "#52 [4120] TRI_FACELIST in object \"Box\": its mesh has no vertices left: dropped\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 66 to 50\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 76 to 60\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 82 to 66\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 98 to 82\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Chunk(0x4110, U16(0)) + kAfterShortVertices))},
     // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
     RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -216,8 +217,15 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
     if (run.outcome == CRepairSink::NO_ROOT)
         return bytes.size() < 6 || bytes[0] != 0x4D || bytes[1] != 0x4D ? std::string() : "a root was not found";
 
-    if (Walk(run.copy).m_diagnostics != 0)
+    const CLineSink copied = Walk(run.copy);
+    if (copied.m_diagnostics != 0)
         return "the copy does not read back whole";
+    // Where the copy's chunks stand: a sound chunk of the input is one of them, not bytes inside
+    // another chunk's body.
+    std::set<std::pair<LONGLONG, LONG>> copyChunks;
+    for (const Line& line : copied.m_lines)
+        if (line.chunk)
+            copyChunks.emplace(line.offset, line.size);
     const RepairRun again = Repair(run.copy);
     if (again.outcome != CRepairSink::SOUND || again.copy != run.copy)
         return "repairing the copy changes it: " + again.report;
@@ -289,7 +297,9 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
         if (excused)
             continue;
         const std::string_view chunk = bytes.substr(static_cast<size_t>(line.offset), static_cast<size_t>(line.size));
-        const size_t at = run.copy.find(chunk, from);
+        size_t at = run.copy.find(chunk, from);
+        while (at != std::string::npos && !copyChunks.count({static_cast<LONGLONG>(at), line.size}))
+            at = run.copy.find(chunk, at + 1);
         if (at == std::string::npos)
             return "the sound chunk at " + std::to_string(line.offset) + " is not in the copy in its place";
         from = at + chunk.size();

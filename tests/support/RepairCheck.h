@@ -1,5 +1,5 @@
 // The promises of the repair, checked on any input: the copy reads back whole, repairing it
-// changes nothing, every sound chunk of the input is in the copy with the same bytes and in the
+// changes nothing, every sound chunk of the input is a chunk of the copy with the same bytes and in the
 // same order (unless a reported change was made in it or dropped a container holding it), and a
 // sound input is copied byte for byte. The property test and the fuzz target share it.
 #pragma once
