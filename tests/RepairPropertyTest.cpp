@@ -127,3 +127,16 @@ TEST(RepairProperty, ANameThatSaysWarningIsAName)
     ASSERT_NE(run.report.find("warning: NN\": a body of 3 bytes"), std::string::npos) << run.report;
     EXPECT_EQ(CheckRepair(file), "");
 }
+
+// The promises are judged on the report as the command prints it: a newline in a name is shown
+// escaped, and does not split the change that mends a face of that object in two.
+TEST(RepairProperty, ANameWithANewlineIsOneLine)
+{
+    using namespace fixture;
+    // A sound walk whose face names a vertex past its mesh's: the one change is the check's mend.
+    const Bytes faces = Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(5) + U16(7));
+    const Bytes file = Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Name("a\nb") + Chunk(0x4100, Chunk(0x4110, U16(3) + Bytes(36, 'v')) + faces))));
+    const RepairRun run = Repair(file);
+    ASSERT_NE(run.changes.find("in object \"a\\x0ab\": face 0 names vertex 5"), std::string::npos) << run.changes;
+    EXPECT_EQ(CheckRepair(file), "");
+}

@@ -1,5 +1,6 @@
 #include "tests/support/RepairRun.h"
 
+#include "platform/core/AnsiText.h"
 #include "reader/ChunkReader.h"
 #include "repair/CopyWriter.h"
 #include "repair/LengthWeighing.h"
@@ -23,8 +24,14 @@ public:
     {
         const std::string line = FormatNote(note) + "\n";
         m_lines += line;
-        if (note.kind != RepairNote::WARNING)
-            m_changes += line;
+        // As kivrel-repair prints it: a name's control bytes escaped, so that one note is one line.
+        if (note.kind == RepairNote::WARNING)
+            return;
+        if (note.utf8)
+            m_changes += FormatNote(note);
+        else
+            AppendDisplayText(m_changes, FormatNote(note));
+        m_changes += '\n';
     }
     std::string m_lines;
     std::string m_changes;

@@ -12,7 +12,9 @@ namespace fixture {
 struct RepairRun {
     CRepairSink::Outcome outcome;
     std::string report;  // the report's lines as the command prints them, each ending with \n
-    std::string changes; // those of them that are changes, not warnings (a name may say "warning: ")
+    // Those of them that are changes, not warnings (a name may say "warning: "), as the command
+    // prints them: a name's control bytes escaped, one line each.
+    std::string changes;
     std::string copy;    // the copy's bytes
     std::string failure;
     RepairHoldings inputHolds;  // what the input holds, as the sink counted it
