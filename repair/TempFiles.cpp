@@ -87,17 +87,19 @@ std::string RandomName(const std::string& folder)
     return name + SUFFIX;
 }
 
-bool Older(const struct timespec& time, const struct timespec& than)
+bool Newer(const struct timespec& time, const struct timespec& than)
 {
-    return time.tv_sec < than.tv_sec || (time.tv_sec == than.tv_sec && time.tv_nsec < than.tv_nsec);
+    return time.tv_sec > than.tv_sec || (time.tv_sec == than.tv_sec && time.tv_nsec > than.tv_nsec);
 }
 
 } // namespace
 
 void Start()
 {
-    // The coarse clock, which file times are taken from: a file made after this is not older.
-    clock_gettime(CLOCK_REALTIME_COARSE, &g_start);
+    // The fine clock: a file's time is taken from a coarser one, or from this one, and is never
+    // after this for a file written before the run began (on the coarse clock alone, a run killed
+    // just before this one would leave a file of this very tick, or of a finer time after it).
+    clock_gettime(CLOCK_REALTIME, &g_start);
     for (int signal : g_endingSignals) {
         struct sigaction action {};
         action.sa_handler = OnSignal;
@@ -113,10 +115,18 @@ int CreateNamed(const std::string& folder, std::string& path)
         CSignalsHeld held;
         const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
-            Note(path);
-            // Held until the file is closed: a later run's RemoveStale leaves it alone.
+            // Held until the file is closed: a later run's RemoveStale leaves it alone. Another
+            // run may have found it stale and removed it before the lock was taken: a file
+            // whose name is no longer its own is given up for a new one.
             flock(fd, LOCK_EX);
-            return fd;
+            struct stat own, named;
+            if (fstat(fd, &own) == 0 && own.st_nlink > 0 && lstat(path.c_str(), &named) == 0 &&
+                named.st_dev == own.st_dev && named.st_ino == own.st_ino) {
+                Note(path);
+                return fd;
+            }
+            close(fd);
+            continue;
         }
         if (errno != EEXIST)
             return -1;
@@ -195,9 +205,9 @@ void RemoveStale(const std::string& folder)
         if (fd < 0)
             continue;
         struct stat st, now;
-        // A run that is still writing its file holds the lock: only a file nobody holds, made
-        // before this run began, is left over from a run that ended without removing it.
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && Older(st.st_mtim, g_start) &&
+        // A run that is still writing its file holds the lock: only a file nobody holds, last
+        // written before this run began, is left over from a run that ended without removing it.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && !Newer(st.st_mtim, g_start) &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
             now.st_dev == st.st_dev && now.st_ino == st.st_ino)
             unlinkat(dirFd, name.c_str(), 0);

@@ -2,6 +2,7 @@
 // the copy's mode and owner; no /proc; and what a run ended by a signal leaves, for the next
 // run to remove.
 #include "bench/BenchFiles.h"
+#include "repair/TempFiles.h"
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/RepairRun.h"
 #include "tests/support/Run.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -350,6 +352,22 @@ TEST(RepairTemp, StaleOnesAreRemoved)
     for (const Row& row : rows)
         EXPECT_EQ(access(folder.Path(row.name).c_str(), F_OK) != 0, row.removed) << row.name;
     close(held);
+}
+
+// A file that a run killed at once before this one wrote last: its time is that of the last
+// moment before the run began, finer than the coarse clock's tick, and it is stale all the same.
+TEST(RepairTemp, AFileLeftJustBeforeTheRunIsStale)
+{
+    ScratchFolder folder;
+    const std::string left = folder.Path(".kivrel-repair-Killed.tmp");
+    WriteFile(left, "left");
+    struct timespec now;
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+    const struct timespec times[2] = {now, now};
+    ASSERT_EQ(utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+    temp_files::Start();
+    temp_files::RemoveStale(folder.Get());
+    EXPECT_NE(access(left.c_str(), F_OK), 0) << "left after the next run";
 }
 
 // On a file system without unnamed files, a run killed while it waits for its input leaves its
