@@ -58,7 +58,7 @@ int ReportCopyFindings(int fd, const std::string& folder, CRepairReport& report)
     CFileStream copy;
     // The copy is written with pwrite: its offset is its start, and is kept there.
     if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0 || !copy.OpenDescriptor(fd))
-        return 0;
+        return -1;
     CWarnings warnings(report);
     CCheckSink checks(warnings, folder);
     CChunkReader().Load(copy, checks);

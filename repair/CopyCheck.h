@@ -17,7 +17,8 @@
 std::vector<Finding> FindFixes(CFileStream& stream);
 
 // Walks the copy that fd holds (a regular file, read from its start) with the checks, each
-// finding a warning of report; map file names are looked for in folder. The warnings given.
+// finding a warning of report; map file names are looked for in folder. The warnings given, or
+// -1 with errno where the copy cannot be read again (out of descriptors).
 int ReportCopyFindings(int fd, const std::string& folder, CRepairReport& report);
 
 // The folder of a file as given ("." for a bare name or standard input's "-"), where its map

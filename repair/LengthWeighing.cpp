@@ -515,8 +515,14 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
     const int source = m_copy >= 0 ? OpenAgain(m_copy, 0) : m_fd >= 0 ? OpenAgain(m_fd, m_base) : -1;
     CFileStream look;
     const bool canLook = source >= 0 && OpenStream(look, source);
+    const int lookError = errno;
     if (source >= 0)
         close(source);
+    if (!canLook && (m_fd >= 0 || m_copy >= 0)) {
+        // Out of descriptors, say: a walk without the weighing would be a quieter repair.
+        m_error = std::string("cannot read the input again to weigh its lengths: ") + std::strerror(lookError);
+        return FAILED;
+    }
     if (!canLook) {
         m_sink = std::make_unique<CRepairSink>(size, out, report);
         m_sink->SetMends(&m_mends);

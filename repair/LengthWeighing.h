@@ -67,7 +67,7 @@ public:
     enum Pass {
         DONE,    // the walk went through: the sink's copy and report stand
         AGAIN,   // a length was mended: take back the sink's copy and report, walk GetStream
-        FAILED,  // the mended copy cannot be made: GetError says why
+        FAILED,  // the input cannot be read again, or the mended copy made: GetError says why
     };
     // Walks stream (the input's own, or GetMendedStream) with a new repair sink writing into out
     // and report, the weighing beside it; GetSink is that sink.

@@ -107,7 +107,12 @@ bool CRepairInput::Adopt(int fd)
     if (!m_walk.OpenDescriptor(fd))
         return Fail("", errno);
     m_base = lseek(fd, 0, SEEK_CUR);
-    m_fd = m_base < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_base < 0)
+        return true;
+    // The weighing's second look: without it the repair would be a lesser one, not a failed one.
+    m_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0)
+        return Fail("cannot open it again to weigh its lengths", errno);
     return true;
 }
 

@@ -25,26 +25,32 @@ public:
 
 } // namespace
 
-LONGLONG CountRootObjects(const std::string& path, LONGLONG offset)
+bool CountRootObjects(const std::string& path, LONGLONG offset, LONGLONG& objects)
 {
+    objects = -1;
     if (path == "-")
-        return -1;
+        return true;
     // Not blocking on a FIFO, whose bytes were the walk's alone.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return -1;
+        return false;
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        // No longer the file that was repaired: there is nothing to count.
         close(fd);
-        return -1;
+        return true;
     }
     CFileStream stream;
     // The stream takes the descriptor's offset as its 0: the second root's header.
     const bool open = lseek(fd, offset, SEEK_SET) == offset && stream.OpenDescriptor(fd);
+    const int error = errno;
     close(fd);
-    if (!open)
-        return -1;
+    if (!open) {
+        errno = error;
+        return false;
+    }
     CObjectCount count;
     CChunkReader().Load(stream, count);
-    return count.m_objects;
+    objects = count.m_objects;
+    return true;
 }

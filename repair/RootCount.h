@@ -6,6 +6,7 @@
 
 #include <string>
 
-// The EDIT_OBJECT chunks of the root at offset in the regular file path, as far as its walk goes;
-// -1 where the file cannot be read there again (standard input).
-LONGLONG CountRootObjects(const std::string& path, LONGLONG offset);
+// The EDIT_OBJECT chunks of the root at offset in the regular file path, as far as its walk goes,
+// in objects; -1 where there is no file to read there again (standard input). False with errno
+// where the file cannot be opened again (out of descriptors).
+bool CountRootObjects(const std::string& path, LONGLONG offset, LONGLONG& objects);

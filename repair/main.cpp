@@ -271,7 +271,11 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         // the broken one, is most of what a user wants back: each root found is said as a
         // warning, with its number for --root and what it holds.
         for (size_t i = 0; i < roots.size(); ++i) {
-            const LONGLONG objects = CountRootObjects(options.file, input.GetBase() + roots[i].offset);
+            LONGLONG objects;
+            if (!CountRootObjects(options.file, input.GetBase() + roots[i].offset, objects))
+                return Failed(report, summary,
+                              InName(options.file) + ": cannot read it again to count root " + std::to_string(i + 2) +
+                                  "'s objects: " + std::strerror(errno));
             RepairNote note;
             note.kind = RepairNote::WARNING;
             note.offset = roots[i].offset;
@@ -288,8 +292,12 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     }
 
     // What the repair does not mend, as the checks find it in the copy.
-    if (writes && writer.GetError() == 0 && sink.GetOutcome() == CRepairSink::REPAIRED && sink.CopyHoldsChecked())
-        summary.warnings += ReportCopyFindings(output.GetDescriptor(), FolderOf(options.file), report);
+    if (writes && writer.GetError() == 0 && sink.GetOutcome() == CRepairSink::REPAIRED && sink.CopyHoldsChecked()) {
+        const int findings = ReportCopyFindings(output.GetDescriptor(), FolderOf(options.file), report);
+        if (findings < 0)
+            return Failed(report, summary, "cannot check the copy: " + std::string(std::strerror(errno)));
+        summary.warnings += findings;
+    }
 
     // A copy that cannot be written is OUT's fault, whatever the walk made of it.
     if (writer.GetError() != 0)

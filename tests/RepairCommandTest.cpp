@@ -356,6 +356,40 @@ TEST_F(RepairCommand, SecondRootIsWarnedOf)
     EXPECT_EQ(cut.err.find("root 2"), std::string::npos) << cut.err;
 }
 
+// Under any limit on open descriptors the run is the whole repair or an error that says why,
+// with OUT untouched: never a repair without the weighing, the count of a second root's
+// objects, or the checks on the copy, for want of a descriptor.
+TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
+{
+    Bytes shortRoot = kSound;
+    shortRoot.replace(2, 4, I32(16));
+    WriteFile(Path("in.3ds"), shortRoot + kSound);
+    const RunResult whole = RunProgram({kRepair, "-o", Path("whole.3ds"), Path("in.3ds")});
+    ASSERT_EQ(whole.status, 1) << whole.err;
+    ASSERT_NE(whole.err.find("set to "), std::string::npos) << whole.err;
+    ASSERT_NE(whole.err.find("with 1 object, is not in the copy"), std::string::npos) << whole.err;
+    int failed = 0;
+    for (int limit = 4; limit <= 12; ++limit) {
+        unlink(Path("out.3ds").c_str());
+        const RunResult run = Shell("ulimit -n $1 && exec \"$0\" -o \"$2\" \"$3\"",
+                                    {std::to_string(limit), Path("out.3ds"), Path("in.3ds")});
+        if (run.status == 2) {
+            ++failed;
+            EXPECT_NE(run.err.find(": Too many open files\n"), std::string::npos) << limit << ": " << run.err;
+            EXPECT_EQ(Names(), (std::vector<std::string>{"in.3ds", "whole.3ds"})) << limit;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << limit << ": " << run.err;
+        std::string err = run.err;
+        err.replace(err.rfind(Path("out.3ds")), Path("out.3ds").size(), Path("whole.3ds"));
+        EXPECT_EQ(err, whole.err) << limit;
+        EXPECT_EQ(ReadFile(Path("out.3ds")), ReadFile(Path("whole.3ds"))) << limit;
+    }
+    // The limits go from too few to run at all to enough.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 9);
+}
+
 // Every run with --json ends with its summary, the failures found before reading too.
 TEST_F(RepairCommand, EveryJsonRunEndsWithItsSummary)
 {
