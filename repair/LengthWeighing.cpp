@@ -33,26 +33,6 @@ std::string Elements(WORD id, LONG count)
     return std::to_string(count) + " " + (kind && kind->one ? (count == 1 ? kind->one : kind->many) : "elements");
 }
 
-// A new description of the file fd is open on, read from base on; -1 where there is none.
-int OpenAgain(int fd, LONGLONG base)
-{
-    const int again = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (again < 0)
-        return -1;
-    if (lseek(again, static_cast<off_t>(base), SEEK_SET) != base) {
-        close(again);
-        return -1;
-    }
-    return again;
-}
-
-// A stream over fd from its description's offset on.
-bool OpenStream(CFileStream& stream, int fd)
-{
-    stream.Close();
-    return stream.OpenDescriptor(fd);
-}
-
 // The pass: the walk's lines without bodies, a stack of the open chunks, and at a fault the
 // look-ahead. It stops at the first mend.
 class CWeighingPass final : public CChunkSink {
@@ -478,12 +458,16 @@ private:
 
 bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset)
 {
-    const int again = OpenAgain(fd, offset);
-    if (again < 0)
+    // The stream reads a regular file by position from the offset its descriptor stands at when
+    // it opens, on a duplicate of fd: fd's offset is set for that moment and put back, so that
+    // no second description (through /proc, which a container may lack) is needed.
+    stream.Close();
+    const off_t was = lseek(fd, 0, SEEK_CUR);
+    if (was < 0 || lseek(fd, static_cast<off_t>(offset), SEEK_SET) != offset)
         return false;
-    const bool open = OpenStream(stream, again);
+    const bool open = stream.OpenDescriptor(fd);
     const int error = errno;
-    close(again);
+    lseek(fd, was, SEEK_SET);
     errno = error;
     return open;
 }
@@ -512,15 +496,11 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
         m_budget = HEADER_BUDGET;
     const LONGLONG size = stream.IsOpen() ? stream.GetLength() : -1;
     // The look-ahead reads what the walk reads: the input, or its copy with the lengths mended.
-    const int source = m_copy >= 0 ? OpenAgain(m_copy, 0) : m_fd >= 0 ? OpenAgain(m_fd, m_base) : -1;
     CFileStream look;
-    const bool canLook = source >= 0 && OpenStream(look, source);
-    const int lookError = errno;
-    if (source >= 0)
-        close(source);
+    const bool canLook = m_copy >= 0 ? OpenInputAt(look, m_copy, 0) : m_fd >= 0 && OpenInputAt(look, m_fd, m_base);
     if (!canLook && (m_fd >= 0 || m_copy >= 0)) {
         // Out of descriptors, say: a walk without the weighing would be a quieter repair.
-        m_error = std::string("cannot read the input again to weigh its lengths: ") + std::strerror(lookError);
+        m_error = std::string("cannot read the input again to weigh its lengths: ") + std::strerror(errno);
         return FAILED;
     }
     if (!canLook) {
@@ -555,11 +535,7 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
     m_mends.insert(std::upper_bound(m_mends.begin(), m_mends.end(), mend,
                                     [](const LengthMend& a, const LengthMend& b) { return a.offset < b.offset; }),
                    mend);
-    const int copy = OpenAgain(m_copy, 0);
-    const bool open = copy >= 0 && OpenStream(m_mended, copy);
-    if (copy >= 0)
-        close(copy);
-    if (!open) {
+    if (!OpenInputAt(m_mended, m_copy, 0)) {
         m_error = std::string("cannot read the mended copy of the input: ") + std::strerror(errno);
         return FAILED;
     }

@@ -45,8 +45,8 @@ struct FoundRoot {
     LONG length;
 };
 
-// Opens stream on what fd (a regular file) holds from offset on, that offset its 0, without
-// moving fd's own offset. False with errno.
+// Opens stream on what fd (a regular file) holds from offset on, that offset its 0, leaving fd's
+// own offset as it was. False with errno.
 bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset);
 
 // The repair's walk with the weighing beside it, in one pass: the repair's sink and the weighing

@@ -368,11 +368,14 @@ TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
     ASSERT_EQ(whole.status, 1) << whole.err;
     ASSERT_NE(whole.err.find("set to "), std::string::npos) << whole.err;
     ASSERT_NE(whole.err.find("with 1 object, is not in the copy"), std::string::npos) << whole.err;
-    int failed = 0;
-    for (int limit = 4; limit <= 12; ++limit) {
+    int failed = 0, repaired = 0;
+    for (int limit = 4; limit <= 16; ++limit) {
         unlink(Path("out.3ds").c_str());
         const RunResult run = Shell("ulimit -n $1 && exec \"$0\" -o \"$2\" \"$3\"",
                                     {std::to_string(limit), Path("out.3ds"), Path("in.3ds")});
+        // Too few for the loader, with the descriptors the test's own runner passes on.
+        if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos)
+            continue;
         if (run.status == 2) {
             ++failed;
             EXPECT_NE(run.err.find(": Too many open files\n"), std::string::npos) << limit << ": " << run.err;
@@ -384,10 +387,11 @@ TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
         err.replace(err.rfind(Path("out.3ds")), Path("out.3ds").size(), Path("whole.3ds"));
         EXPECT_EQ(err, whole.err) << limit;
         EXPECT_EQ(ReadFile(Path("out.3ds")), ReadFile(Path("whole.3ds"))) << limit;
+        ++repaired;
     }
-    // The limits go from too few to run at all to enough.
+    // The limits go from too few for the repair to enough.
     EXPECT_GT(failed, 0);
-    EXPECT_LT(failed, 9);
+    EXPECT_GT(repaired, 0);
 }
 
 // Every run with --json ends with its summary, the failures found before reading too.

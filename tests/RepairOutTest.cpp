@@ -287,7 +287,7 @@ TEST(RepairOut, ModeOwnerAndLinks)
 // --- No /proc ---
 
 // Without /proc (a container, a chroot) the copy is still written, beside OUT under a name of
-// its own, and nothing is left.
+// its own, its lengths weighed as ever, and nothing is left.
 TEST(RepairOut, WithoutProc)
 {
     if (UnderAddressSanitizer())
@@ -297,15 +297,22 @@ TEST(RepairOut, WithoutProc)
     ScratchFolder folder;
     WriteFile(folder.Path("cut.3ds"), kCut);
     WriteFile(folder.Path("old.3ds"), "keep me");
+    // A root too short for its child, whose length the weighing sets.
+    const Bytes shortRoot = ChunkWithLength(0x4D4D, 12, kSound.substr(6));
+    ASSERT_NE(Repair(shortRoot).report.find(": set to "), std::string::npos) << Repair(shortRoot).report;
+    WriteFile(folder.Path("short.3ds"), shortRoot);
     const RunResult run = RunShell(
         "unshare -m sh -c 'umount -l /proc && test ! -e /proc/self &&"
         " \"$0\" -o \"$2/new.3ds\" \"$1\"; echo $?; cat \"$1\" | \"$0\" -o \"$2/piped.3ds\" -; echo $?;"
-        " \"$0\" -f -o \"$2/old.3ds\" \"$1\"; echo $?; \"$0\" -o - \"$1\" > \"$2/out.3ds\"; echo $?' \"$0\" \"$1\" \"$2\"",
-        {kRepair, folder.Path("cut.3ds"), folder.Get()});
-    EXPECT_EQ(run.out, "1\n1\n1\n1\n") << run.err;
+        " \"$0\" -f -o \"$2/old.3ds\" \"$1\"; echo $?; \"$0\" -o - \"$1\" > \"$2/out.3ds\"; echo $?;"
+        " \"$0\" -o \"$2/weighed.3ds\" \"$3\"; echo $?' \"$0\" \"$1\" \"$2\" \"$3\"",
+        {kRepair, folder.Path("cut.3ds"), folder.Get(), folder.Path("short.3ds")});
+    EXPECT_EQ(run.out, "1\n1\n1\n1\n1\n") << run.err;
     for (const char* copy : {"new.3ds", "piped.3ds", "old.3ds", "out.3ds"})
         EXPECT_EQ(ReadFile(folder.Path(copy)), Repair(kCut).copy) << copy;
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"cut.3ds", "new.3ds", "old.3ds", "out.3ds", "piped.3ds"}));
+    EXPECT_EQ(ReadFile(folder.Path("weighed.3ds")), Repair(shortRoot).copy);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"cut.3ds", "new.3ds", "old.3ds", "out.3ds", "piped.3ds", "short.3ds",
+                                                        "weighed.3ds"}));
 }
 
 // --- What a signal leaves ---
