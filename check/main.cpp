@@ -59,6 +59,26 @@ std::string Folder(const std::string& file)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : file.substr(0, slash);
 }
 
+// The arguments after the program's name as the option parser takes them, last first. "--ignore="
+// gives --ignore its empty value: the parser would take the next argument for it instead.
+std::vector<std::string> Arguments(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        options &= arg != "--";
+        if (options && arg == "--ignore=") {
+            args.emplace_back("--ignore");
+            args.emplace_back();
+        } else {
+            args.push_back(arg);
+        }
+    }
+    std::reverse(args.begin(), args.end());
+    return args;
+}
+
 std::string CheckList()
 {
     std::string list;
@@ -129,7 +149,7 @@ int main(int argc, char** argv)
                "\nExit status: 0 when no file has an error (with --strict: nor a warning), 1 when one has,\n"
                "2 for a usage error, a file that cannot be read or output that cannot be written.");
     try {
-        app.parse(argc, argv);
+        app.parse(Arguments(argc, argv));
     } catch (const CLI::CallForHelp&) {
         fileOption->required();
         return PrintAnswer(app.help());
@@ -153,11 +173,14 @@ int main(int argc, char** argv)
             if (end == std::string::npos)
                 end = list.size();
             const std::string id = list.substr(start, end - start);
+            start = end + 1;
+            // An empty value is an empty list, and a list may end with its comma.
+            if (id.empty())
+                continue;
             const CheckInfo* info = FindCheck(id);
             if (!info)
                 return UsageError("--ignore: no check is called '" + id + "'");
             ignored.set(info->check);
-            start = end + 1;
         }
     }
 

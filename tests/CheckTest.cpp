@@ -418,6 +418,9 @@ const CommandCase kCommandCases[] = {
     {"ErrorIgnored", {"--ignore", "face-vertex,degenerate-face"}, "error", 0},
     {"WarningIgnoredStrict", {"--strict", "--ignore=material-missing"}, "warning", 0},
     {"UnknownId", {"--ignore", "face-vertex,nonsense"}, "sound", 2},
+    // An empty value is an empty list: the error stands, and the file after it is no check's id.
+    {"EmptyIgnoreList", {"--ignore="}, "error", 1},
+    {"EmptyIgnoreValue", {"--ignore", ""}, "error", 1},
     {"UnknownOption", {"--nonsense"}, "sound", 2},
     {"MissingFile", {}, "none", 2},
     {"Json", {"--json"}, "error", 1},
