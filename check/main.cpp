@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <new>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -116,7 +117,7 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
-int main(int argc, char** argv)
+int Check(int argc, char** argv)
 {
     const ClosedAtStart closed = FillClosedDescriptors();
     CLI::App app{"Checks 3DS files for what their readers will trip on: each finding with its place, "
@@ -147,7 +148,8 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", "kivrel-check " KIVREL_VERSION);
     app.footer("Checks:\n" + CheckList() +
                "\nExit status: 0 when no file has an error (with --strict: nor a warning), 1 when one has,\n"
-               "2 for a usage error, a file that cannot be read or output that cannot be written.");
+               "2 for a usage error, a file that cannot be read or that memory ran out for, or output that\n"
+               "cannot be written.");
     try {
         app.parse(Arguments(argc, argv));
     } catch (const CLI::CallForHelp&) {
@@ -215,17 +217,27 @@ int main(int argc, char** argv)
         const std::string& file = list.files[work[n]].path;
         printer.BeginFile(file);
         CCountingSink counting(printer, ignored);
-        CCheckSink checks(counting, Folder(file));
-        CChunkReader reader;
-        reader.Load(file.c_str(), checks);
+        std::string error;
+        LONGLONG size = -1;
+        try {
+            CCheckSink checks(counting, Folder(file));
+            CChunkReader reader;
+            reader.Load(file.c_str(), checks);
+            error = checks.GetReadError();
+            size = checks.GetFileSize();
+        } catch (const std::bad_alloc&) {
+            // What the checks held of this file is given back as they unwind: the file is said
+            // to be unchecked, and the next one is checked.
+            error = "out of memory";
+        }
         JobResult result;
-        if (!checks.GetReadError().empty()) {
+        if (!error.empty()) {
             out.Flush();
-            std::fprintf(stderr, "kivrel-check: %s: %s\n", PrintableName(file).c_str(), checks.GetReadError().c_str());
+            std::fprintf(stderr, "kivrel-check: %s: %s\n", PrintableName(file).c_str(), error.c_str());
             printer.EndFile(-1, -1);
             result.status = EXIT_USAGE;
         } else {
-            printer.EndFile(checks.GetFileSize(), ModificationTime(file));
+            printer.EndFile(size, ModificationTime(file));
             result.status = printer.Errors() > 0 || (strict && printer.Warnings() > 0) ? EXIT_FINDINGS : 0;
         }
         const char* outcome = result.status == EXIT_USAGE ? "unreadable"
@@ -268,4 +280,15 @@ int main(int argc, char** argv)
         return EXIT_USAGE;
     }
     return worst;
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return Check(argc, argv);
+    } catch (const std::bad_alloc&) {
+        static const char message[] = "kivrel-check: out of memory\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+        return EXIT_USAGE;
+    }
 }

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -403,7 +404,8 @@ int main(int argc, char** argv)
                "output for a FILE of -), and a sound FILE gets none. FILE is never written.\n"
                "Exit status: 0 when FILE is sound (a copy is FILE byte for byte), 1 when changes were\n"
                "made (or, with --dry-run, would be), 2 for a usage error, a FILE that cannot be read or\n"
-               "holds no 3DS root, or an OUT or a report that cannot be written.");
+               "holds no 3DS root, an OUT or a report that cannot be written, or a run that memory or\n"
+               "open descriptors ran out for.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -430,5 +432,19 @@ int main(int argc, char** argv)
         return UsageError(report, options, "--json prints the report on the standard output, so the copy cannot go there too");
     if (options.out == "-" && isatty(STDOUT_FILENO))
         return UsageError(report, options, "the copy is not written to a terminal; redirect the standard output or give -o OUT");
-    return Repair(options, closed, report);
+    try {
+        return Repair(options, closed, report);
+    } catch (const std::bad_alloc&) {
+        // What the run held is given back as it unwinds, the temporary copy with it: OUT is as
+        // it was, and the message and the summary have room again.
+        try {
+            RepairSummary summary;
+            summary.file = options.file;
+            return Failed(report, summary, InName(options.file) + ": out of memory");
+        } catch (const std::bad_alloc&) {
+            static const char message[] = "kivrel-repair: out of memory\n";
+            [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+            return EXIT_FAILED;
+        }
+    }
 }

@@ -486,6 +486,43 @@ TEST(CheckCommandOutput, JsonLines)
     EXPECT_EQ(lines[2]["warnings"], 0);
 }
 
+// Out of memory, a file is said to be unchecked and the status is 2, never an abort: 100,000
+// keyframer nodes, which the checks keep, under ceilings from too low for them to enough; the
+// file after it is checked all the same.
+TEST(CheckCommandOutput, OutOfMemoryIsAnError)
+{
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
+    TempDir dir;
+    // Dummies, which name no object, and which no check warns of.
+    const Bytes node = Chunk(0xB002, Chunk(0xB010, Name("$$$DUMMY") + U16(0) + U16(0) + U16(0xFFFF)));
+    Bytes nodes;
+    for (int i = 0; i < 100000; ++i)
+        nodes += node;
+    const std::string many = dir.Write("nodes.3ds", Chunk(0x4D4D, Chunk(0xB000, nodes)));
+    const std::string sound = dir.Write("s.3ds", Sound());
+    const RunResult whole = RunProgram({kCheck, many, sound});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    int failed = 0, checked = 0;
+    for (int limit = 12000; limit <= 60000; limit += 12000) {
+        const RunResult run = RunShell("ulimit -v $1 && exec \"$0\" \"$2\" \"$3\"",
+                                       {kCheck, std::to_string(limit), many, sound});
+        if (run.status == 2) {
+            ++failed;
+            EXPECT_EQ(run.err, "kivrel-check: " + many + ": out of memory\n" + sound + ": 0 errors, 0 warnings\n" +
+                                   "kivrel-check: 2 files: 1 clean, 1 unreadable\n")
+                << limit;
+            continue;
+        }
+        ++checked;
+        EXPECT_EQ(run.status, whole.status) << limit << ": " << run.err;
+        EXPECT_EQ(run.out, whole.out) << limit;
+        EXPECT_EQ(run.err, whole.err) << limit;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(checked, 0);
+}
+
 } // namespace
 
 namespace {

@@ -394,6 +394,43 @@ TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
     EXPECT_GT(repaired, 0);
 }
 
+// Out of memory, the run is an error that says so, with OUT as it was and nothing left beside it,
+// never an abort: 100,000 keyframer nodes cut short, whose copy the checks then walk, under
+// ceilings from too low for them to enough.
+TEST_F(RepairCommand, OutOfMemoryIsAnError)
+{
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer's shadow memory takes more address space than any ceiling leaves";
+    // Dummies, which name no object, and which no check warns of.
+    const Bytes node = Chunk(0xB002, Chunk(0xB010, Name("$$$DUMMY") + U16(0) + U16(0) + U16(0xFFFF)));
+    Bytes nodes;
+    for (int i = 0; i < 100000; ++i)
+        nodes += node;
+    const Bytes file = Chunk(0x4D4D, Chunk(0xB000, nodes));
+    WriteFile(Path("in.3ds"), file.substr(0, file.size() - 12));
+    const RunResult whole = RunProgram({kRepair, "--json", "-o", Path("whole.3ds"), Path("in.3ds")});
+    ASSERT_EQ(whole.status, 1) << whole.err;
+    int failed = 0, repaired = 0;
+    for (int limit = 12000; limit <= 60000; limit += 12000) {
+        WriteFile(Path("out.3ds"), "keep me");
+        const RunResult run = Shell("ulimit -v $1 && exec \"$0\" --json -f -o \"$2\" \"$3\"",
+                                    {std::to_string(limit), Path("out.3ds"), Path("in.3ds")});
+        if (run.status == 2) {
+            ++failed;
+            EXPECT_NE(run.err.find("kivrel-repair: " + Path("in.3ds") + ": out of memory\n"), std::string::npos) << limit << ": " << run.err;
+            EXPECT_NE(run.out.find("\"error\": \"" + Path("in.3ds") + ": out of memory\"}\n"), std::string::npos) << limit;
+            EXPECT_EQ(ReadFile(Path("out.3ds")), "keep me") << limit;
+            EXPECT_EQ(Names(), (std::vector<std::string>{"in.3ds", "out.3ds", "whole.3ds"})) << limit;
+            continue;
+        }
+        ++repaired;
+        EXPECT_EQ(run.status, 1) << limit << ": " << run.err;
+        EXPECT_EQ(ReadFile(Path("out.3ds")), ReadFile(Path("whole.3ds"))) << limit;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(repaired, 0);
+}
+
 // Every run with --json ends with its summary, the failures found before reading too.
 TEST_F(RepairCommand, EveryJsonRunEndsWithItsSummary)
 {
