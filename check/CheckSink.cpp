@@ -170,7 +170,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         if (m_mesh.depth >= 0)
             CloseMesh();
         m_objectDepth = inner;
-        m_object.assign(chunk.storedName);
+        m_object.assign(KeptName(chunk.storedName));
         m_objectOffset = chunk.offset;
         const auto [first, added] =
             m_fixesOnly ? std::make_pair(m_objects.end(), true) : m_objects.emplace(m_object, chunk.offset);
@@ -208,14 +208,14 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         break;
     case MAT_NAME:
         if (m_materialDepth >= 0 && depth == m_materialDepth) {
-            m_material.assign(chunk.storedName);
+            m_material.assign(KeptName(chunk.storedName));
             m_materials.insert(m_material);
         }
         if (NameLength(chunk) > static_cast<long long>(LONG_NAME))
             Report(CHECK_LONG_NAME, chunk.offset + 6, chunk.id, chunk.offset,
                    Format("material name %s is %lld bytes, past the 63 that a 64-byte name field holds",
                           Quote(chunk.storedName).c_str(), NameLength(chunk)),
-                   Finding::MATERIAL, chunk.storedName);
+                   Finding::MATERIAL, KeptName(chunk.storedName));
         break;
     default:
         if (chunk.id == ChunkId::OBJ_PARAM && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
@@ -230,7 +230,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
                    Format("%s name %s is %lld bytes, past the 63 that a 64-byte name field holds",
                           chunk.id == ChunkId::TRI_MATERIAL ? "material group's material" : "node", Quote(chunk.storedName).c_str(),
                           NameLength(chunk)),
-                   chunk.id == ChunkId::TRI_MATERIAL ? Finding::MATERIAL : Finding::OBJECT, chunk.storedName);
+                   chunk.id == ChunkId::TRI_MATERIAL ? Finding::MATERIAL : Finding::OBJECT, KeptName(chunk.storedName));
         if (IsColourBlock(chunk.id) || IsPercentBlock(chunk.id)) {
             if (m_value.depth >= 0)
                 CloseValueBlock();
@@ -372,16 +372,16 @@ bool CCheckSink::HasFile(const std::string& name, std::string& otherCase)
     return false;
 }
 
-void CCheckSink::CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
+void CCheckSink::CheckMap(std::string_view name, size_t length, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
                           LONGLONG nameChunk)
 {
     const std::string of = m_material.empty() ? std::string() : " of material " + Quote(m_material);
     const Finding::Subject subject = m_material.empty() ? Finding::NONE : Finding::MATERIAL;
     // The name's own chunk is what its fix cuts.
-    if (name.size() > LONG_NAME)
+    if (length > LONG_NAME)
         Report(CHECK_LONG_NAME, offset, ChunkId::MAP_FILENAME, nameChunk,
                Format("map file name %s%s is %zu bytes, past the 63 that a 64-byte name field holds",
-                      Quote(name).c_str(), of.c_str(), name.size()),
+                      Quote(name).c_str(), of.c_str(), length),
                subject, m_material);
     if (m_fixesOnly || name.empty() || name.find('\0') != std::string_view::npos)
         return;

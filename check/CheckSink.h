@@ -138,7 +138,9 @@ private:
                           uint32_t faces);
     void CloseMesh();
     void CloseValueBlock();
-    void CheckMap(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, LONGLONG nameChunk);
+    // name: the map file's name as kept (check/CheckText.h), of length bytes in the file.
+    void CheckMap(std::string_view name, size_t length, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
+                  LONGLONG nameChunk);
     void CheckNodes();
     bool HasFile(const std::string& name, std::string& otherCase);
 
@@ -151,7 +153,7 @@ private:
     std::string m_readError;
     LONGLONG m_fileSize = -1;
 
-    // The object being walked.
+    // The object being walked. Names are kept as KeptName keeps them (check/CheckText.h).
     int m_objectDepth = -1;
     std::string m_object;
     LONGLONG m_objectOffset = 0;

@@ -21,9 +21,6 @@ constexpr WORD KEYFRAMER_HEADER = ChunkId::KEYFRAMER_HEADER;
 constexpr WORD NODE_HEADER = ChunkId::OBJ_PARAM;
 constexpr WORD NODE_ID = ChunkId::HIERARCHY_POSITION;
 
-// Names are kept up to this many bytes: enough to compare any real name and to quote it.
-constexpr size_t NAME_KEPT = 4096;
-
 bool IsTrack(WORD id)
 {
     return id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK;
@@ -139,7 +136,7 @@ void CPayloadWatch::EndName()
     m_nameDone = true;
     const WORD id = Id();
     if (id == MAP_FILE) {
-        m_checks.CheckMap(m_name, Offset() + 6, m_level > 1 ? m_chunk.id : id, m_chunk.offset, Offset());
+        m_checks.CheckMap(m_name, m_nameLength, Offset() + 6, m_level > 1 ? m_chunk.id : id, m_chunk.offset, Offset());
     } else if (id == GROUP && m_level == 1) {
         if (m_checks.m_groupMaterials.insert(m_name).second)
             m_checks.m_groupUses.push_back(

@@ -67,7 +67,7 @@ private:
     WORD m_subId = 0;
     LONGLONG m_subOffset = 0;
 
-    std::string m_name;  // kept up to a bound; m_nameLength counts it all
+    std::string m_name;  // kept up to NAME_KEPT bytes (check/CheckText.h); m_nameLength counts it all
     size_t m_nameLength = 0;
     LPCTSTR m_nameField = nullptr;
     bool m_nameDone = false;

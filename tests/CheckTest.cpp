@@ -357,6 +357,26 @@ TEST(CheckPlaces, OffsetsAndMessages)
     EXPECT_EQ(findings[0].subject, Finding::OBJECT);
 }
 
+// A long name is said with its own length, however long, and is the same name wherever it is
+// named: an object of 5,000 bytes, a map file name of as many, a material of 1 MB, and a node of
+// the object.
+TEST(CheckPlaces, LongNamesSayTheirLength)
+{
+    TempDir dir;
+    const std::string object(5000, 'o'), map(5000, 'b'), material(1 << 20, 'm');
+    const std::string path = dir.Write(
+        "a.3ds", File(Material(material, Map(map)) + Material("Red") + Triangle(object), Node(0xB002, 0, object)));
+    const std::vector<Finding> findings = Check(path, dir.Path());
+    ASSERT_EQ(Ids(findings), (std::vector<std::string>{"long-name", "long-name", "map-missing", "long-name", "long-name"}));
+    const std::string quoted = "\"" + std::string(64, 'm') + "...\"";
+    EXPECT_EQ(findings[0].message, "material name " + quoted + " is 1048576 bytes, past the 63 that a 64-byte name field holds");
+    EXPECT_EQ(findings[1].message, "map file name \"" + std::string(64, 'b') + "...\" of material " + quoted +
+                                       " is 5000 bytes, past the 63 that a 64-byte name field holds");
+    EXPECT_EQ(findings[3].message, "object name \"" + std::string(64, 'o') + "...\" is 5000 bytes, past the 63 that a "
+                                   "64-byte name field holds");
+    EXPECT_NE(findings[4].message.find(" is 5000 bytes, past the 63"), std::string::npos) << findings[4].message;
+}
+
 TEST(CheckPlaces, GroupCountNamesItsNumbers)
 {
     TempDir dir;
