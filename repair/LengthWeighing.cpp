@@ -121,9 +121,11 @@ private:
     };
 
     // Where a level's body ends as the walk takes it, and as far as the file holds it.
-    LONGLONG EndOf(const Level& level) const
+    LONGLONG EndOf(const Level& level) const { return std::min<LONGLONG>(OwnEndOf(level), m_size); }
+    // Where its length says it ends, which is what the walk fits a child in, the file's end aside.
+    static LONGLONG OwnEndOf(const Level& level)
     {
-        return std::min<LONGLONG>(LONGLONG{level.offset} + std::max(LONG{level.length}, HEADER_SIZE), m_size);
+        return LONGLONG{level.offset} + std::max(LONG{level.length}, HEADER_SIZE);
     }
 
     bool ReadHeader(LONGLONG at, WORD& id, LONG& length)
@@ -171,13 +173,17 @@ private:
     }
 
     // Whether a length that ends at at would take in, or cut through, what the walk reads after
-    // from, the chunk's own end, up to limit: a chunk whose header fits there is one the walk
-    // reads in its place (and what follows it too), and a weighed length leaves it there.
-    bool TakesIn(LONGLONG from, LONGLONG limit, LONGLONG at)
+    // from, the chunk's own end, in a parent whose length ends at limit: a chunk whose header fits
+    // there is one the walk reads in its place (and what follows it too, and what it holds, even
+    // where the file's end cuts it), and a weighed length leaves it there.
+    bool TakesIn(LONGLONG from, LONGLONG limit, LONGLONG at) { return from < at && ReadsAt(from, limit); }
+    // Whether the walk reads a chunk at from, in a parent whose length ends at limit: its header
+    // fits there.
+    bool ReadsAt(LONGLONG from, LONGLONG limit)
     {
         WORD id;
         LONG length;
-        if (from >= at || m_budget <= 0 || !ReadHeader(from, id, length))
+        if (m_budget <= 0 || !ReadHeader(from, id, length))
             return false;
         --m_budget;
         return length >= HEADER_SIZE && length <= limit - from;
@@ -254,8 +260,11 @@ private:
         }
         if (depth < 2 || offset < LONGLONG{parent.rest})
             return;
+        // What the walk reads after the container's own end stays as it reads it: where a chunk
+        // stands there, the chain from this one on does not cut through that end.
         const Level& grand = m_levels[depth - 2];
-        if (Tiles(grand.id, offset, EndOf(grand)))
+        if (Tiles(grand.id, offset, EndOf(grand)) &&
+            !(CutsThrough(offset, OwnEndOf(grand), OwnEndOf(parent)) && ReadsAt(OwnEndOf(parent), OwnEndOf(grand))))
             Mend(parent.offset, parent.id, parent.length, offset - parent.offset, parent.rest);
     }
 
@@ -296,10 +305,10 @@ private:
                 const Chain chain = ChainOf(parent.id, end, grandEnd);
                 // After the root the walk reads no sibling; after any other chunk it reads on
                 // in the chunk's parent, and what it finds there stays.
-                const LONGLONG parentOwnEnd = LONGLONG{parent.offset} + std::max(LONG{parent.length}, HEADER_SIZE);
+                const LONGLONG parentOwnEnd = OwnEndOf(parent);
                 if (Tiles(grandId, chain.end, grandEnd) &&
                     !(depth == 1 ? CutsThrough(parentOwnEnd, grandEnd, chain.end)
-                                 : TakesIn(parentOwnEnd, grandEnd, chain.end))) {
+                                 : TakesIn(parentOwnEnd, OwnEndOf(m_levels[depth - 2]), chain.end))) {
                     Mend(parent.offset, parent.id, parent.length, chain.end - parent.offset, parent.rest);
                     return;
                 }
@@ -335,7 +344,8 @@ private:
             return;
         const LONGLONG end = IsContainerChunk(chunk.id) ? ChainOf(chunk.id, arrayEnd, parentEnd).end : arrayEnd;
         // The walk reads on at the chunk's own end: a sibling it finds there is no element.
-        if (Tiles(parent.id, end, parentEnd) && !TakesIn(chunk.offset + std::max(LONG{chunk.length}, LONG{1}), parentEnd, end))
+        if (Tiles(parent.id, end, parentEnd) &&
+            !TakesIn(chunk.offset + std::max(LONG{chunk.length}, LONG{1}), OwnEndOf(parent), end))
             Mend(chunk.offset, chunk.id, chunk.length, end - chunk.offset, IsContainerChunk(chunk.id) ? arrayEnd : end, count);
     }
 

@@ -429,6 +429,9 @@ const Bytes kSpecularSiblings = Chunk(0xA041, kPercent) + Chunk(0xA050, kPercent
                                 Chunk(0xA081);
 const Bytes kShortVertices = ChunkWithLength(0x4110, 8, U16(3));
 const Bytes kAfterShortVertices = Chunk(0x4170, Bytes(30, 'z'));
+const Bytes kOneVertex = Chunk(0x4110, U16(1) + Bytes(12, 'v'));
+const Bytes kLamp = Name("Lamp") + Chunk(0x4600, Floats({1, 2, 3}));
+const Bytes kAfterLamp = Chunk(0x0041, Bytes(10, 'z'));
 
 INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
     RepairCase{"RootTooShortForItsChild", ChunkWithLength(0x4D4D, 30, kRootBody),
@@ -498,6 +501,33 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 98 to 82\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Object(Chunk(0x4110, U16(0)) + kAfterShortVertices))},
+    // A leaf that runs past its material up to the file's end, over the object after the
+    // material, which the file's end cuts: the walk reads that object in its place all the
+    // same, and its whole vertex list in it, which no length of the material takes in.
+    RepairCase{"NoWeighedLengthTakesInWhatTheFileEndCuts",
+               ChunkWithLength(0x4D4D, 300, ChunkWithLength(0x3D3D, 294, ChunkWithLength(0xAFFF, 24, Chunk(0xA000, Name("M")) + Header(0x5FBF, 50) + Bytes(4, '\0')) +
+                                                                      ChunkWithLength(0x4000, 200, Name("Box") + ChunkWithLength(0x4100, 190, kOneVertex + "ffff")))),
+               "#1A [5fbf] <unknown> in material \"M\": length 50 exceeds the 10 bytes left in its parent: dropped, with all that follows it in its parent (10 bytes in all)\n"
+               "#C [afff] MAT_BLOCK \"M\": what it holds was repaired: length 24 to 14\n"
+               "#48 in object \"Box\": cut by the file's end: 4 bytes of a 6-byte header: dropped\n"
+               "#2E [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 190 to 26\n"
+               "#2E [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#24 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 200 to 36\n"
+               "#6 [3d3d] EDIT3DS: cut by the file's end: length 294 to 56\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 300 to 62\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("M"))) + Chunk(0x4000, Name("Box") + Chunk(0x4100, kOneVertex))))},
+    // An object inside an object, running past it to its parent's end: a shorter length of the
+    // outer object would put the inner one where the walk reads a sound chunk after the outer.
+    RepairCase{"NoWeighedLengthPutsAChunkOverASoundOne",
+               Chunk(0x4D4D, Chunk(0x3D3D, ChunkWithLength(0x4000, 61, kLamp + Header(0x4000, 53) + Bytes(26, 'q')) + kAfterLamp + Bytes(5, '\0'))),
+               "#29 [4000] EDIT_OBJECT in object \"Lamp\": length 53 exceeds the 32 bytes left in its parent: dropped, with all that follows it in its parent (32 bytes in all)\n"
+               "#C [4000] EDIT_OBJECT \"Lamp\": what it holds was repaired: length 61 to 29\n"
+               "#59: 5 bytes left where a 6-byte header is expected (slack): dropped\n"
+               "#6 [3d3d] EDIT3DS: what it holds was repaired: length 88 to 51\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 94 to 57\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, kLamp) + kAfterLamp))},
     // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
     RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
