@@ -86,10 +86,17 @@ public:
     {
         const bool fault = facts.cause == CAUSE_TRAILING || facts.cause == CAUSE_STRUCTURE || facts.cause == CAUSE_FILE_END;
         if (fault && m_candidate && !m_found) {
-            // The first chunk out of its place, before the fault: its mend comes first.
-            m_found = true;
-            Refuse(REFUSAL_COPY);
-            return;
+            if (facts.cause == CAUSE_STRUCTURE && static_cast<size_t>(depth) == m_hideDepth &&
+                facts.chunk.offset >= m_hideFrom && facts.chunk.offset < m_hideTo) {
+                // Its mend would put this broken chunk before what the walk reads after its
+                // container, and the walk would stop at it: the mend goes, the fault is weighed.
+                m_candidate = false;
+            } else {
+                // The first chunk out of its place, before the fault: its mend comes first.
+                m_found = true;
+                Refuse(REFUSAL_COPY);
+                return;
+            }
         }
         if (facts.cause == CAUSE_TRAILING)
             Trailing();
@@ -244,8 +251,10 @@ private:
     // A chunk of a kind its container does not hold: its previous sibling is too short for it
     // (its length ends before its last children), or its container too long (it runs on into
     // what follows it).
-    void Misplaced(size_t depth, WORD id, LONGLONG offset)
+    // faulty: the chunk fits where it stands and is broken in itself (a name without its 0).
+    void Misplaced(size_t depth, WORD id, LONGLONG offset, bool faulty = false)
     {
+        m_hideFrom = m_hideTo = 0;
         const Level& parent = m_levels[depth - 1];
         const LONGLONG parentEnd = EndOf(parent);
         // The previous sibling, closed: the entry at this depth, written after its parent opened.
@@ -260,12 +269,20 @@ private:
         }
         if (depth < 2 || offset < LONGLONG{parent.rest})
             return;
-        // What the walk reads after the container's own end stays as it reads it: where a chunk
-        // stands there, the chain from this one on does not cut through that end.
         const Level& grand = m_levels[depth - 2];
-        if (Tiles(grand.id, offset, EndOf(grand)) &&
-            !(CutsThrough(offset, OwnEndOf(grand), OwnEndOf(parent)) && ReadsAt(OwnEndOf(parent), OwnEndOf(grand))))
-            Mend(parent.offset, parent.id, parent.length, offset - parent.offset, parent.rest);
+        if (!Tiles(grand.id, offset, EndOf(grand)))
+            return;
+        // What the walk reads after the container's own end stays as it reads it: where a chunk
+        // stands there, the chain from this one on does not cut through that end, and a broken
+        // chunk, at which the walk of the mended file would stop, does not come before it.
+        const LONGLONG ownEnd = OwnEndOf(parent);
+        const bool readsAfter = ownEnd < OwnEndOf(grand) && ReadsAt(ownEnd, OwnEndOf(grand));
+        if (readsAfter && (faulty || CutsThrough(offset, OwnEndOf(grand), ownEnd)))
+            return;
+        m_hideDepth = depth;
+        m_hideFrom = offset;
+        m_hideTo = readsAfter ? ownEnd : offset;
+        Mend(parent.offset, parent.id, parent.length, offset - parent.offset, parent.rest);
     }
 
     // A chunk that does not fit where it stands.
@@ -276,7 +293,8 @@ private:
         m_depth = depth;
         const Level& parent = m_levels[depth - 1];
         if (!MayStandIn(parent.id, chunk.id)) {
-            Misplaced(depth, chunk.id, chunk.offset);
+            Misplaced(depth, chunk.id, chunk.offset,
+                      chunk.length >= HEADER_SIZE && chunk.offset + LONGLONG{chunk.length} <= OwnEndOf(parent));
             if (!m_found)
                 ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, EndOf(parent));
             return;
@@ -423,6 +441,11 @@ private:
     bool m_found = false;
     bool m_tentative = false;  // weighing a misplaced chunk before any fault
     bool m_candidate = false;  // m_mend holds a misplaced chunk's mend, waiting for a fault
+    // Where, at which depth, a broken chunk found before the candidate's fault would keep the walk
+    // of the mended file from chunks it reads now: none where m_hideFrom is m_hideTo.
+    size_t m_hideDepth = 0;
+    LONGLONG m_hideFrom = 0;
+    LONGLONG m_hideTo = 0;
     LengthMend m_mend{};
     std::vector<FoundRoot> m_roots;
 };

@@ -432,6 +432,8 @@ const Bytes kAfterShortVertices = Chunk(0x4170, Bytes(30, 'z'));
 const Bytes kOneVertex = Chunk(0x4110, U16(1) + Bytes(12, 'v'));
 const Bytes kLamp = Name("Lamp") + Chunk(0x4600, Floats({1, 2, 3}));
 const Bytes kAfterLamp = Chunk(0x0041, Bytes(10, 'z'));
+const Bytes kColour = Chunk(0x0011, Bytes("\xFF\0\0", 3));
+const Bytes kRed = Chunk(0xA000, Name("Red"));
 
 INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
     RepairCase{"RootTooShortForItsChild", ChunkWithLength(0x4D4D, 30, kRootBody),
@@ -528,6 +530,21 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 94 to 57\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, kLamp) + kAfterLamp))},
+    // A colour block too long for its colour, holding a material's shininess and then a name
+    // without its 0, before the material's own name: a length of the block that ended before
+    // the shininess would put the broken name before the sound one, and the walk would stop at
+    // it. The name is ended where it stands, and the material's name stays.
+    RepairCase{"NoWeighedLengthPutsABrokenNameBeforeASoundOne",
+               Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 39, kColour + Chunk(0xA040, kPercent) + Chunk(0xA000, "BBBB")) + kRed)),
+               "#39 [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #42, its last byte given up\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 39, kColour + Chunk(0xA040, kPercent) + Chunk(0xA000, Name("BBB"))) + kRed))},
+    // The same where the name without its 0 is the chunk out of its place.
+    RepairCase{"NoWeighedLengthMovesABrokenNameBeforeASoundOne",
+               Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 25, kColour + Chunk(0xA000, "BBBB")) + kRed)),
+               "#2B [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #34, its last byte given up\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 25, kColour + Chunk(0xA000, Name("BBB"))) + kRed))},
     // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
     RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
