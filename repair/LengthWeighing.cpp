@@ -49,6 +49,10 @@ public:
     void AddChunk(int depth, std::string_view, const ChunkFacts& chunk) override
     {
         const size_t at = static_cast<size_t>(depth);
+        if (m_deferred && at <= m_hideDepth && chunk.offset >= m_hideTo) {
+            Fire();
+            return;
+        }
         if (at > m_depth || at >= LEVELS)
             return;
         m_depth = at;
@@ -75,6 +79,11 @@ public:
     void EndChunk(int depth) override
     {
         const size_t at = static_cast<size_t>(depth);
+        // The container that the candidate's mend ends sooner closes: the walk is through it.
+        if (m_deferred && at < m_hideDepth) {
+            Fire();
+            return;
+        }
         if (at >= m_depth)
             return;
         if (at == 0)
@@ -86,15 +95,20 @@ public:
     {
         const bool fault = facts.cause == CAUSE_TRAILING || facts.cause == CAUSE_STRUCTURE || facts.cause == CAUSE_FILE_END;
         if (fault && m_candidate && !m_found) {
-            if (facts.cause == CAUSE_STRUCTURE && static_cast<size_t>(depth) == m_hideDepth &&
-                facts.chunk.offset >= m_hideFrom && facts.chunk.offset < m_hideTo) {
+            const size_t at = static_cast<size_t>(depth);
+            const bool inside = facts.offset != DiagnosticFacts::NO_OFFSET && facts.offset >= m_hideFrom && facts.offset < m_hideTo;
+            if (facts.cause == CAUSE_STRUCTURE && at == m_hideDepth && inside) {
                 // Its mend would put this broken chunk before what the walk reads after its
                 // container, and the walk would stop at it: the mend goes, the fault is weighed.
-                m_candidate = false;
+                m_candidate = m_deferred = false;
+            } else if (inside && at >= m_hideDepth) {
+                // Inside a chunk the mend would move: the mend waits until the walk is through
+                // them all, since a broken one among them would keep it from what follows.
+                m_deferred = true;
+                return;
             } else {
                 // The first chunk out of its place, before the fault: its mend comes first.
-                m_found = true;
-                Refuse(REFUSAL_COPY);
+                Fire();
                 return;
             }
         }
@@ -104,6 +118,13 @@ public:
             Structure(static_cast<size_t>(depth), facts.chunk);
         else if (facts.cause == CAUSE_STRUCTURE && facts.offset != DiagnosticFacts::NO_OFFSET && depth > 0)
             Array(static_cast<size_t>(depth), facts);
+    }
+
+    // The end of a walk that waited for the candidate's mend: it comes now.
+    void End(LONGLONG) override
+    {
+        if (m_deferred)
+            Fire();
     }
 
     bool HasMend() const { return m_found; }
@@ -244,6 +265,13 @@ private:
             m_candidate = true;
             return;
         }
+        m_found = true;
+        Refuse(REFUSAL_COPY);
+    }
+
+    void Fire()
+    {
+        m_deferred = false;
         m_found = true;
         Refuse(REFUSAL_COPY);
     }
@@ -442,10 +470,12 @@ private:
     bool m_tentative = false;  // weighing a misplaced chunk before any fault
     bool m_candidate = false;  // m_mend holds a misplaced chunk's mend, waiting for a fault
     // Where, at which depth, a broken chunk found before the candidate's fault would keep the walk
-    // of the mended file from chunks it reads now: none where m_hideFrom is m_hideTo.
+    // of the mended file from chunks it reads now: none where m_hideFrom is m_hideTo. Where a
+    // fault came inside that span, the candidate's mend waits until the walk is through it.
     size_t m_hideDepth = 0;
     LONGLONG m_hideFrom = 0;
     LONGLONG m_hideTo = 0;
+    bool m_deferred = false;
     LengthMend m_mend{};
     std::vector<FoundRoot> m_roots;
 };
@@ -463,23 +493,39 @@ public:
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
     {
         m_weighing.AddChunk(depth, label, chunk);
-        CRepairSink::AddChunk(depth, label, chunk);
+        if (!Mended())
+            CRepairSink::AddChunk(depth, label, chunk);
     }
     void EndChunk(int depth) override
     {
         m_weighing.EndChunk(depth);
-        CRepairSink::EndChunk(depth);
+        if (!Mended())
+            CRepairSink::EndChunk(depth);
     }
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
     {
         m_weighing.AddDiagnostic(depth, text, facts);
-        // A mend found there: this pass's copy and notes are taken back.
-        if (m_weighing.IsRefused()) {
-            Refuse(REFUSAL_COPY);
-            return;
-        }
-        CRepairSink::AddDiagnostic(depth, text, facts);
+        if (!Mended())
+            CRepairSink::AddDiagnostic(depth, text, facts);
     }
+    void End(LONGLONG size) override
+    {
+        m_weighing.End(size);
+        if (!Mended())
+            CRepairSink::End(size);
+    }
+
+private:
+    // A mend found: this pass's copy and notes are taken back, and the walk stops.
+    bool Mended()
+    {
+        if (!m_weighing.IsRefused())
+            return false;
+        Refuse(REFUSAL_COPY);
+        return true;
+    }
+
+public:
 
 private:
     // Kept as long as the sink, whose lines it takes; it reads nothing once the walk is over.

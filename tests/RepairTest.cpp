@@ -545,6 +545,19 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#2B [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #34, its last byte given up\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 25, kColour + Chunk(0xA000, Name("BBB"))) + kRed))},
+    // The same where a chunk inside the shininess is broken first: the name without its 0 is
+    // found after that fault.
+    RepairCase{"NoWeighedLengthPutsABrokenNameBeforeASoundOneAfterAFault",
+               Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 39, kColour + Chunk(0xA040, Header(0x0031, 0x7FFF) + "xx") + Chunk(0xA000, "BBBB")) + kRed)),
+               "#31 [31] FLOAT_PERCENTAGE: length 32767 exceeds the 8 bytes left in its parent: dropped, with all that follows it in its parent (8 bytes in all)\n"
+               "#2B [a040] MAT_SHININESS: no value left in it: dropped\n"
+               "#39 [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #42, its last byte given up\n"
+               "#1C [a010] COLOR_AMBIENT: what it holds was repaired: length 39 to 25\n"
+               "#16 [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 55 to 41\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 61 to 47\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 77 to 63\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 25, kColour + Chunk(0xA000, Name("BBB"))) + kRed))},
     // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
     RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
