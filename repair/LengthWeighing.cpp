@@ -73,6 +73,7 @@ public:
         level.length = chunk.size;
         level.rest = static_cast<uint32_t>(chunk.rest);
         level.id = chunk.id;
+        level.broken = false;
         m_depth = at + 1;
     }
 
@@ -94,6 +95,8 @@ public:
     void AddDiagnostic(int depth, std::string_view, const DiagnosticFacts& facts) override
     {
         const bool fault = facts.cause == CAUSE_TRAILING || facts.cause == CAUSE_STRUCTURE || facts.cause == CAUSE_FILE_END;
+        if (fault && depth > 0 && static_cast<size_t>(depth) <= m_depth)
+            m_levels[static_cast<size_t>(depth) - 1].broken = true;
         if (fault && m_candidate && !m_found) {
             const size_t at = static_cast<size_t>(depth);
             const bool inside = facts.offset != DiagnosticFacts::NO_OFFSET && facts.offset >= m_hideFrom && facts.offset < m_hideTo;
@@ -132,7 +135,7 @@ public:
     std::vector<FoundRoot>& GetRoots() { return m_roots; }
 
 private:
-    // An open chunk: 14 bytes. The entry one deeper than the innermost open chunk is its last
+    // An open chunk: 15 bytes. The entry one deeper than the innermost open chunk is its last
     // child that closed, while its offset lies past the chunk's own. Offsets fit in 32 bits, as
     // in the repair's own stack: every chunk lies in the root's body.
 #pragma pack(push, 1)
@@ -141,6 +144,7 @@ private:
         LONG length;
         uint32_t rest;
         WORD id;
+        bool broken;  // the walk met a fault among its children, and went no further in it
     };
 #pragma pack(pop)
     struct Chain {
@@ -287,8 +291,9 @@ private:
         const LONGLONG parentEnd = EndOf(parent);
         // The previous sibling, closed: the entry at this depth, written after its parent opened.
         const Level& last = m_levels[depth];
+        // One the walk broke off in would stop the walk of the mended file before what it took in.
         if (depth < LEVELS && last.offset > parent.offset && LONGLONG{last.offset} + last.length == offset &&
-            IsContainerChunk(last.id) && MayStandIn(last.id, id)) {
+            IsContainerChunk(last.id) && !last.broken && MayStandIn(last.id, id)) {
             const Chain chain = ChainOf(last.id, offset, parentEnd);
             if (chain.end > offset && Tiles(parent.id, chain.end, parentEnd)) {
                 Mend(last.offset, last.id, last.length, chain.end - last.offset, last.rest);

@@ -54,7 +54,7 @@ bool OpenInputAt(CFileStream& stream, int fd, LONGLONG offset);
 // that finds a length to mend stops there; its mend is written into a temporary copy of the
 // input (the input is never written), and the caller takes back what the pass wrote and walks
 // that copy again, a few passes at most, since one mend can show the next fault. The weighing
-// keeps 14 bytes for each of the first 4,096 levels of nesting and nothing deeper.
+// keeps 15 bytes for each of the first 4,096 levels of nesting and nothing deeper.
 class CLengthWeighing {
 public:
     // What fd (a regular file) holds from base on is the input, for the look-ahead; without a

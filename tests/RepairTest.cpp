@@ -558,6 +558,19 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 77 to 63\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 25, kColour + Chunk(0xA000, Name("BBB"))) + kRed))},
+    // A material whose name has no 0, followed by a material's name and colour out of their
+    // place: a length of the material that took them in would put them behind its broken name,
+    // where the walk of the mended file would stop. They stay where they are.
+    RepairCase{"NoWeighedLengthPutsSoundChunksBehindABrokenOne",
+               Scene(Chunk(0xAFFF, Chunk(0xA000, "BBBB")) + kRed + Chunk(0xA010, kColour) +
+                     Chunk(0x4000, Name("Box") + Header(0x4100, 100) + "xxxx")),
+               "#1C [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #25, its last byte given up\n"
+               "#49 [4100] OBJ_TRIMESH in object \"Box\": length 100 exceeds the 10 bytes left in its parent: dropped, with all that follows it in its parent (10 bytes in all)\n"
+               "#3F [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 20 to 10\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 67 to 57\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 83 to 73\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Chunk(0xAFFF, Chunk(0xA000, Name("BBB"))) + kRed + Chunk(0xA010, kColour) + Chunk(0x4000, Name("Box")))},
     // Stray bytes after the mesh: nothing vouches for another length, and the object goes.
     RepairCase{"NoSoundChainToWeigh", Scene(ChunkWithLength(0x4000, 0xFFFF, kObjectBody + "xxx") + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 65535 exceeds the 146 bytes left in its parent: dropped, with all that follows it in its parent (146 bytes in all)\n"
