@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
     RepairCase{"NoWeighedLengthTakesInASoundSibling",
                ChunkWithLength(0x4D4D, 300, ChunkWithLength(0xAFFF, 294, ChunkWithLength(0xA030, 15, Header(0x0011, 95) + "\1\2\3") + kSpecularSiblings)),
                "#12 [11] COLOR_24: length 95 exceeds the 9 bytes left in its parent: dropped, with all that follows it in its parent (9 bytes in all)\n"
-               "#C [a030] COLOR_SPECULAR: no value left in it: dropped\n"
+               "#C [a030] COLOR_SPECULAR: no value left in it: dropped [empty-value]\n"
                "#6 [afff] MAT_BLOCK: cut by the file's end: length 294 to 98\n"
                "#0 [4d4d] MAIN3DS: cut by the file's end: length 300 to 104\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
@@ -550,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
     RepairCase{"NoWeighedLengthPutsABrokenNameBeforeASoundOneAfterAFault",
                Scene(Chunk(0xAFFF, ChunkWithLength(0xA010, 39, kColour + Chunk(0xA040, Header(0x0031, 0x7FFF) + "xx") + Chunk(0xA000, "BBBB")) + kRed)),
                "#31 [31] FLOAT_PERCENTAGE: length 32767 exceeds the 8 bytes left in its parent: dropped, with all that follows it in its parent (8 bytes in all)\n"
-               "#2B [a040] MAT_SHININESS: no value left in it: dropped\n"
+               "#2B [a040] MAT_SHININESS: no value left in it: dropped [empty-value]\n"
                "#39 [a000] MAT_NAME: the name has no 0 before the chunk's end: ended with a 0 at #42, its last byte given up\n"
                "#1C [a010] COLOR_AMBIENT: what it holds was repaired: length 39 to 25\n"
                "#16 [afff] MAT_BLOCK \"Red\": what it holds was repaired: length 55 to 41\n"
