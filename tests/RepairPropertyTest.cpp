@@ -110,6 +110,15 @@ TEST(RepairProperty, WhatTheFuzzerFoundKeepsThePromises)
                                                                                 Chunk(0x4120, U16(1) + faces.substr(0, 8) +
                                                                                                   Chunk(0x4130, Name("M") + U16(1) + U16(0)) +
                                                                                                   Header(0x4150, 0x7FFFFFFF))))))},
+        // A colour block whose last child runs past it, in a material cut short: the block's
+        // mended length moved the sound chunk after it out of the copy, unsaid (CI's fuzzing).
+        {"a sound chunk after a block whose length was mended",
+         ChunkWithLength(0x4D4D, 810,
+                         ChunkWithLength(0xAFFF, 132,
+                                         ChunkWithLength(0xA010, 36, Chunk(0x0011, Bytes("\x3c\x14\x0f", 3)) +
+                                                                         Chunk(0xA020, Chunk(0x0011, Bytes("\xb2\x4a\x34", 3))) +
+                                                                         Header(0xA030, 24)) +
+                                             Chunk(0x0016, Bytes("\0\0\x34\x42\0\0\0\0\0\0\x34\x42", 12))))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckRepair(c.file), "") << c.name;
