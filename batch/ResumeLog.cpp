@@ -31,8 +31,15 @@ bool CResumeLog::Read(const std::string& path, std::string& error)
         const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
         if (!object.is_object())
             continue;
+        // A file that could not be read, or whose repair failed, is done again.
+        const auto readable = object.find("readable");
+        const auto status = object.find("status");
+        if ((readable != object.end() && *readable == false) || (status != object.end() && *status == 2))
+            continue;
         const auto file = object.find("file");
-        const auto size = object.find("file_size");
+        auto size = object.find("file_size");
+        if (size == object.end())
+            size = object.find("size");  // kivrel-repair's summary
         const auto time = object.find("mtime_ns");
         if (file == object.end() || size == object.end() || time == object.end() || !file->is_string() ||
             !size->is_number_integer() || !time->is_number_integer())

@@ -3,7 +3,8 @@
 # A word that begins with - completes to an option, read from the program's own --help, so that
 # the completion lists exactly what the installed kivrel-repair accepts. The word after -o is
 # where the copy goes: any file name or directory; the word after --root is a root's number, for
-# which nothing is offered. Any other word, and every word after --,
+# which nothing is offered, nor after -j and --shard; after --output-dir a directory, after
+# --files-from and --resume any file. Any other word, and every word after --,
 # completes to FILE: the .3ds files (in any case) and the directories, or, where no .3ds file
 # matches, every file. File names come from the completion library's _filedir, which keeps a
 # name with spaces or quotes whole.
@@ -23,7 +24,15 @@ _kivrel_repair()
         _filedir
         return
     fi
-    if ((!options_end)) && [[ $prev == --root ]]; then
+    if ((!options_end)) && [[ $prev == --root || $prev == -j || $prev == --jobs || $prev == --shard ]]; then
+        return
+    fi
+    if ((!options_end)) && [[ $prev == --output-dir ]]; then
+        _filedir -d
+        return
+    fi
+    if ((!options_end)) && [[ $prev == --files-from || $prev == --resume ]]; then
+        _filedir
         return
     fi
     if ((!options_end)) && [[ $cur == -* ]]; then

@@ -104,6 +104,8 @@ std::string FormatSummaryJson(const RepairSummary& summary)
     json.Field("warnings", summary.warnings);
     if (summary.size != RepairSummary::UNKNOWN)
         json.Field("size", summary.size);
+    if (summary.size != RepairSummary::UNKNOWN && summary.modified >= 0)
+        json.Field("mtime_ns", summary.modified);
     if (summary.copySize != RepairSummary::UNKNOWN)
         json.Field("copy_size", summary.copySize);
     if (summary.counted) {

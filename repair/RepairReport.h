@@ -65,6 +65,7 @@ struct RepairSummary {
     int changes = 0;
     int warnings = 0;
     LONGLONG size = UNKNOWN;      // FILE's size, where it is known
+    long long modified = -1;      // FILE's modification time (ns), in a run over many files
     LONGLONG copySize = UNKNOWN;  // the copy's, written or not
     std::string error;   // why the run failed, a message of bytes meant as UTF-8
     bool counted = false;  // the holdings below were counted: the walk went through

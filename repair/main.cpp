@@ -1,5 +1,9 @@
 // kivrel-repair: walks FILE with the same reader as kivrel-dump and the window and writes a
 // sound copy of it, reporting every change.
+#include "batch/FileList.h"
+#include "batch/Jobs.h"
+#include "batch/ResumeLog.h"
+#include "batch/RunSummary.h"
 #include "platform/core/AnsiText.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
@@ -14,16 +18,19 @@
 #include "repair/RootCount.h"
 #include "repair/TempFiles.h"
 #include "text/Escape.h"
+#include "text/SchemaVersions.h"
 #include "text/StandardDescriptors.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,7 @@ struct Options {
     int root = 1;
     std::string out;
     std::string file;
+    long long modified = -1;  // FILE's modification time, for the summary of a run over many
 };
 
 // Standard input and output by what they are, in messages.
@@ -183,6 +191,7 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
 {
     RepairSummary summary;
     summary.file = options.file;
+    summary.modified = options.modified;
     const bool writes = !options.dryRun;
     const bool toStandardOutput = writes && options.out == "-";
     if (options.json && closed.out)
@@ -379,6 +388,175 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
     return summary.status;
 }
 
+// What a run over many files needs of one: where its copy goes. Under --output-dir a file found
+// below a folder keeps its path there, any other its name alone, so that no listed name leads
+// the copy out of DIR.
+std::string CopyPlace(const BatchFile& file, const std::string& outputDir)
+{
+    if (outputDir.empty())
+        return DefaultOut(file.path);
+    const std::string below = file.found ? file.relative : file.path.substr(file.path.rfind('/') + 1);
+    return (outputDir.back() == '/' ? outputDir : outputDir + "/") + below;
+}
+
+// The folders between DIR and the copy's place, made where missing; false with the reason where
+// one cannot be.
+bool MakeFolders(const std::string& outputDir, const std::string& path, std::string& error)
+{
+    for (size_t slash = path.find('/', outputDir.size()); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (folder.size() > outputDir.size() && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot make " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+int RepairGuarded(const Options& options, const ClosedAtStart& closed, CReport& report)
+{
+    try {
+        return Repair(options, closed, report);
+    } catch (const std::bad_alloc&) {
+        // What the run held is given back as it unwinds, the temporary copy with it: OUT is as
+        // it was, and the message and the summary have room again.
+        try {
+            RepairSummary summary;
+            summary.file = options.file;
+            return Failed(report, summary, InName(options.file) + ": out of memory");
+        } catch (const std::bad_alloc&) {
+            static const char message[] = "kivrel-repair: out of memory\n";
+            [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+            return EXIT_FAILED;
+        }
+    }
+}
+
+struct BatchOptions {
+    FileListOptions list;
+    bool recursive = false;
+    unsigned jobs = 1;
+    std::string shard;
+    std::string resume;
+    std::string outputDir;
+    bool Asked() const
+    {
+        return recursive || !list.lists.empty() || jobs != 1 || !shard.empty() || !resume.empty() || !outputDir.empty();
+    }
+};
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Many files, each repaired as one is, its copy beside it or under --output-dir, never over a
+// file of the run; the run's status is the worst of the files'.
+int RepairMany(Options options, const std::vector<std::string>& files, BatchOptions batch, const ClosedAtStart& closed)
+{
+    CReport usage(options.json);
+    if (options.outGiven)
+        return UsageError(usage, options, "-o names one copy: give --output-dir DIR for many files");
+    if (std::find(files.begin(), files.end(), "-") != files.end())
+        return UsageError(usage, options, "- reads standard input as the one FILE only");
+    if (!batch.shard.empty() && !ParseShard(batch.shard, batch.list.shardIndex, batch.list.shardCount))
+        return UsageError(usage, options, "--shard takes I/N with 1 <= I <= N, not '" + batch.shard + "'");
+    if (!batch.resume.empty() && !options.json)
+        return UsageError(usage, options, "--resume reads an earlier --json output: give --json too");
+    if (!batch.outputDir.empty() && options.dryRun)
+        return UsageError(usage, options, "--output-dir says where copies go, and --dry-run writes none");
+    for (const std::string& file : files)
+        (batch.recursive && IsFolder(file) ? batch.list.folders : batch.list.files).push_back(file);
+    if (!batch.outputDir.empty() && !IsFolder(batch.outputDir) && mkdir(batch.outputDir.c_str(), 0777) != 0) {
+        usage.Say("cannot make " + batch.outputDir + ": " + std::strerror(errno));
+        return EXIT_FAILED;
+    }
+
+    CResumeLog done;
+    std::string problem;
+    if (!batch.resume.empty() && !done.Read(batch.resume, problem)) {
+        usage.Say("--resume: " + problem);
+        return EXIT_FAILED;
+    }
+    const FileList list = CollectFiles(batch.list);
+    for (const std::string& folder : list.problems)
+        usage.Say(folder);
+    // Every input of the run, by its inode: no copy goes over one.
+    std::set<std::pair<dev_t, ino_t>> inputs;
+    for (const BatchFile& file : list.files) {
+        struct stat st {};
+        if (stat(file.path.c_str(), &st) == 0)
+            inputs.insert({st.st_dev, st.st_ino});
+    }
+    CRunSummary summary;
+    std::vector<size_t> work;
+    for (size_t i = 0; i < list.files.size(); ++i) {
+        if (!batch.resume.empty() && done.Holds(list.files[i].path))
+            summary.AddResumed();
+        else
+            work.push_back(i);
+    }
+    // In text each file's lines come under its name, as kivrel-dump heads its trees.
+    const bool headers = !options.json && list.files.size() > 1;
+    const auto repair = [&](size_t n) {
+        const BatchFile& file = list.files[work[n]];
+        Options one = options;
+        one.file = file.path;
+        one.modified = ModificationTime(file.path);
+        one.out = options.dryRun ? std::string() : CopyPlace(file, batch.outputDir);
+        CReport report(options.json);
+        if (headers)
+            std::fprintf(stderr, "==> %s <==\n", PrintableName(file.path).c_str());
+        JobResult result;
+        struct stat st {};
+        std::string error;
+        if (!one.out.empty() && stat(one.out.c_str(), &st) == 0 && inputs.count({st.st_dev, st.st_ino})) {
+            RepairSummary failed;
+            failed.file = one.file;
+            result.status = Failed(report, failed, one.out + ": a file of this run: not written over");
+        } else if (!batch.outputDir.empty() && !MakeFolders(batch.outputDir, one.out, error)) {
+            RepairSummary failed;
+            failed.file = one.file;
+            result.status = Failed(report, failed, error);
+        } else {
+            result.status = RepairGuarded(one, closed, report);
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        result.extra = result.status == 0 ? "sound" : result.status == EXIT_CHANGED ? "repaired" : "failed";
+        return result;
+    };
+    int worst = list.problems.empty() ? 0 : EXIT_FAILED;
+    const auto emit = [&](size_t, const JobResult& result, const JobOutput* output) {
+        if (output) {
+            std::fwrite(output->out.data(), 1, output->out.size(), stdout);
+            std::fflush(stdout);
+            std::fwrite(output->err.data(), 1, output->err.size(), stderr);
+        }
+        summary.AddFile(result.extra.empty() ? std::string("failed") : result.extra);
+        worst = std::max(worst, result.status);
+    };
+    const auto flush = [] {
+        std::fflush(stdout);
+        std::fflush(stderr);
+    };
+    if (!CJobs::Run(work.size(), batch.jobs, repair, emit, flush, problem)) {
+        usage.Say(problem);
+        return EXIT_FAILED;
+    }
+    if (options.json) {
+        const std::string line = summary.Json(REPAIR_FORMAT_VERSION, "") + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "kivrel-repair: cannot write the report\n");
+            return EXIT_FAILED;
+        }
+    } else {
+        std::fprintf(stderr, "%s\n", summary.Text("kivrel-repair", "").c_str());
+    }
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -398,7 +576,25 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1, 1 << 30));
     CLI::Option* outOption =
         app.add_option("-o", options.out, "Where the copy goes; - for the standard output")->type_name("OUT");
-    CLI::Option* fileOption = app.add_option("FILE", options.file, "The 3DS file to repair; - reads standard input")->type_name("");
+    std::vector<std::string> files;
+    CLI::Option* fileOption =
+        app.add_option("FILE", files, "The 3DS files to repair; - reads standard input, as the one FILE")->type_name("");
+    BatchOptions batch;
+    app.add_flag("-r,--recursive", batch.recursive, "Repair every *.3ds file below each FILE that is a folder, by path");
+    app.add_flag("--follow-links", batch.list.followLinks, "With -r, follow symbolic links below the folders");
+    app.add_option("--files-from", batch.list.lists, "Repair the files named in LIST, one a line; - reads standard input")
+        ->allow_extra_args(false)
+        ->type_name("LIST");
+    app.add_flag("-0,--null", batch.list.nulSeparated, "The names in --files-from lists end with a NUL");
+    app.add_option("-j,--jobs", batch.jobs, "Repair N files at once (0: one per core), the report in the files' order")
+        ->type_name("N")
+        ->check(CLI::Range(0u, 4096u));
+    app.add_option("--shard", batch.shard, "Repair only the I-th of N equal parts of the file list")->type_name("I/N");
+    app.add_option("--resume", batch.resume, "Skip the files that LOG, an earlier --json output, holds unchanged")
+        ->type_name("LOG");
+    app.add_option("--output-dir", batch.outputDir,
+                   "Write each copy under DIR, at its path below the folder it was found in (or its name)")
+        ->type_name("DIR");
     app.set_version_flag("--version", "kivrel-repair " KIVREL_VERSION);
     app.footer("Without -o the copy goes to FILE's name with .repaired before its .3ds ending (standard\n"
                "output for a FILE of -), and a sound FILE gets none. FILE is never written.\n"
@@ -419,9 +615,15 @@ int main(int argc, char** argv)
         return UsageError(text, options, error.what());
     }
     CReport report(options.json);
-    if (options.file.empty())
+    if (files.empty() && batch.list.lists.empty())
         return UsageError(report, options, "FILE is required");
     options.outGiven = outOption->count() > 0;
+    if (files.size() != 1 || batch.Asked()) {
+        if (options.root != 1)
+            return UsageError(report, options, "--root picks a root of the one FILE");
+        return RepairMany(options, files, batch, closed);
+    }
+    options.file = files[0];
     if (!options.outGiven && !options.dryRun)
         options.out = options.file == "-" ? std::string("-") : DefaultOut(options.file);
     if (options.dryRun)
@@ -432,19 +634,5 @@ int main(int argc, char** argv)
         return UsageError(report, options, "--json prints the report on the standard output, so the copy cannot go there too");
     if (options.out == "-" && isatty(STDOUT_FILENO))
         return UsageError(report, options, "the copy is not written to a terminal; redirect the standard output or give -o OUT");
-    try {
-        return Repair(options, closed, report);
-    } catch (const std::bad_alloc&) {
-        // What the run held is given back as it unwinds, the temporary copy with it: OUT is as
-        // it was, and the message and the summary have room again.
-        try {
-            RepairSummary summary;
-            summary.file = options.file;
-            return Failed(report, summary, InName(options.file) + ": out of memory");
-        } catch (const std::bad_alloc&) {
-            static const char message[] = "kivrel-repair: out of memory\n";
-            [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-            return EXIT_FAILED;
-        }
-    }
+    return RepairGuarded(options, closed, report);
 }

@@ -23,6 +23,13 @@ using fixture::ScratchFolder;
 
 const std::string kCheck = KIVREL_CHECK_PATH;
 const std::string kDump = KIVREL_DUMP_PATH;
+const std::string kRepair = KIVREL_REPAIR_PATH;
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 const std::string kSamples = std::string(KIVREL_SOURCE_DIR) + "/samples/";
 
 void Copy(const std::string& from, const std::string& to)
@@ -316,6 +323,46 @@ TEST(BatchCommand, DumpOverAFolder)
     EXPECT_EQ(lastResumed,
               "{\"format_version\":1,\"kind\":\"run_summary\",\"files\":1,\"resumed\":2,\"outcomes\":{\"damaged\":1}}\n");
     EXPECT_NE(resumed.out.find("deeper/\xEF\xBF\xBD.3ds"), std::string::npos);
+}
+
+// kivrel-repair over a folder: each copy under --output-dir at its file's path below the folder,
+// made as one run of the file makes it, the report in the files' order under jobs, and no copy
+// over a file of the run.
+TEST(BatchCommand, RepairIntoAnOutputFolder)
+{
+    Tree tree;
+    ScratchFolder out;
+    const std::string dir = out.Path("copies");
+    const fixture::RunResult run = RunProgram({kRepair, "-r", "--output-dir", dir, tree.folder.Get()});
+    EXPECT_EQ(run.status, 1) << run.err;  // the damaged sample was repaired
+    const std::string damaged = tree.Path("sub/deeper/\xff.3ds");
+    const std::string copy = dir + "/sub/deeper/\xff.3ds";
+    ScratchFolder single;
+    ASSERT_EQ(RunProgram({kRepair, "-o", single.Path("one.3ds"), damaged}).status, 1);
+    EXPECT_EQ(Read(copy), Read(single.Path("one.3ds")));
+    // Sound files get no copy, as for one file.
+    struct stat st {};
+    EXPECT_NE(stat((dir + "/b scene.3DS").c_str(), &st), 0);
+    EXPECT_NE(run.err.find("==> " + tree.Path("sub/a\\x0abox.3ds") + " <==\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kivrel-repair: 3 files: 1 repaired, 2 sound\n"), std::string::npos) << run.err;
+
+    // Jobs give the one job's report, and JSON ends with the run's summary.
+    const fixture::RunResult one = RunProgram({kRepair, "--json", "-n", "-r", tree.folder.Get()});
+    const fixture::RunResult many = RunProgram({kRepair, "--json", "-n", "-j", "3", "-r", tree.folder.Get()});
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.status, one.status);
+    const std::string last = one.out.substr(one.out.rfind('\n', one.out.size() - 2) + 1);
+    EXPECT_EQ(last, "{\"format_version\":1,\"kind\":\"run_summary\",\"files\":3,\"resumed\":0,"
+                    "\"outcomes\":{\"repaired\":1,\"sound\":2}}\n");
+
+    // A copy's place that is a file of the run is refused, whatever -f says; the input stays.
+    const std::string before = Read(damaged);
+    const fixture::RunResult over = RunProgram({kRepair, "-f", "-r", "--output-dir", tree.folder.Get(), tree.folder.Get()});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_NE(over.err.find(": a file of this run: not written over"), std::string::npos) << over.err;
+    EXPECT_EQ(Read(damaged), before);
+    // One copy's name for many files is refused before anything is read.
+    EXPECT_EQ(RunProgram({kRepair, "-o", out.Path("x.3ds"), damaged, damaged}).status, 2);
 }
 
 TEST(BatchSummary, CountsFromJobsAddUp)
