@@ -1,5 +1,7 @@
 #include "diff/Align.h"
 
+#include "diff/ValueEncoding.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -252,6 +254,45 @@ void PairRenamed(Pairing& p)
     }
 }
 
+// In the same place, a colour or a percentage written in another encoding: the same value,
+// perhaps, and compared as such. One of the same gamma first (of a 24-bit colour and its
+// gamma-corrected twin, the float colour that came instead stands for the first).
+void PairReencoded(Pairing& p)
+{
+    const size_t steps = p.script.size();
+    for (size_t s = 0; s < steps;) {
+        size_t e = s;
+        while (e < steps && p.gap[e] == p.gap[s])
+            ++e;
+        for (const int affinity : {2, 1})
+            for (size_t i = s; i < e; ++i) {
+                if (p.script[i].kind != Step::DELETE || p.partner[i] != Pairing::NONE || !p.old[p.script[i].old].chunk)
+                    continue;
+                for (size_t j = s; j < e; ++j)
+                    if (p.script[j].kind == Step::INSERT && p.partner[j] == Pairing::NONE && p.now[p.script[j].now].chunk &&
+                        EncodingAffinity(p.old[p.script[i].old].id, p.now[p.script[j].now].id) == affinity) {
+                        p.partner[i] = static_cast<uint32_t>(j);
+                        p.partner[j] = static_cast<uint32_t>(i);
+                        break;
+                    }
+            }
+        s = e;
+    }
+    // What is left, elsewhere among the siblings: moved as well (a writer that puts a map's
+    // strength after its file name).
+    for (const int affinity : {2, 1})
+        for (size_t i = 0; i < steps; ++i) {
+            if (p.script[i].kind != Step::DELETE || p.partner[i] != Pairing::NONE || !p.old[p.script[i].old].chunk)
+                continue;
+            for (size_t j = 0; j < steps; ++j)
+                if (p.script[j].kind == Step::INSERT && p.partner[j] == Pairing::NONE && p.now[p.script[j].now].chunk &&
+                    EncodingAffinity(p.old[p.script[i].old].id, p.now[p.script[j].now].id) == affinity) {
+                    p.Pair(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+                    break;
+                }
+        }
+}
+
 // The moves that cross the equal pairs as shifted: whether each still stands in another place.
 void WeighMovesAgain(Pairing& p, const std::vector<uint32_t>& equalOld, const std::vector<uint32_t>& equalNew)
 {
@@ -365,6 +406,7 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
     PairWeighed(pairing, pairScore);
     PairByKey(pairing);
     PairRenamed(pairing);
+    PairReencoded(pairing);
     UndoMovesPastCopies(pairing);
     Emit(pairing, result);
     return result;

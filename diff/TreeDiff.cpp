@@ -4,6 +4,7 @@
 #include "diff/Record.h"
 #include "diff/SpoolSink.h"
 #include "diff/ValueCompare.h"
+#include "diff/ValueEncoding.h"
 #include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
 #include "text/NameCut.h"
@@ -282,6 +283,15 @@ bool CTreeDiff::Step(Level& level)
     if (op.kind == AlignOp::ADDED || op.kind == AlignOp::REMOVED) {
         change.kind = op.kind == AlignOp::ADDED ? Change::ADDED : Change::REMOVED;
         Report(change, op.kind == AlignOp::REMOVED ? change.old : change.now);
+        return true;
+    }
+    if (oldHead.kind == RECORD_CHUNK && newHead.kind == RECORD_CHUNK && EncodingAffinity(oldHead.id, newHead.id)) {
+        // A value in another encoding: one change, the encodings and whether the value is the same.
+        change.kind = Change::CHANGED;
+        CompareEncodings(oldHead.id, {&oldSpool, oldHead.ValuesAt(oldAt), static_cast<uint64_t>(oldHead.valuesLen)},
+                         newHead.id, {&newSpool, newHead.ValuesAt(newAt), static_cast<uint64_t>(newHead.valuesLen)},
+                         m_options.tolerance, change.fields);
+        Report(change, change.now);
         return true;
     }
     if (oldHead.kind != newHead.kind || oldHead.id != newHead.id) {

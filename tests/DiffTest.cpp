@@ -118,6 +118,17 @@ Bytes Mesh(uint16_t count, const std::vector<float>& floats)
     return Chunk(MAIN3DS, Chunk(EDIT3DS, Chunk(EDIT_OBJECT, Name("Box") + Chunk(OBJ_TRIMESH, Chunk(TRI_VERTEXLIST, list)))));
 }
 
+// A material whose diffuse colour (or shininess) block holds the value chunks given.
+Bytes Material(const std::string& name, const Bytes& diffuse, uint16_t block = 0xA020)
+{
+    return Chunk(MAT_BLOCK, Chunk(MAT_NAME, Name(name)) + Chunk(block, diffuse));
+}
+
+Bytes Rgb24(uint8_t r, uint8_t g, uint8_t b, uint16_t id = 0x0011)
+{
+    return Chunk(id, Bytes{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)});
+}
+
 Bytes Cut(Bytes bytes, size_t by)
 {
     bytes.resize(bytes.size() - by);
@@ -247,6 +258,40 @@ std::vector<DiffCase> AllDiffCases()
         // A chunk the tree has no name for is named by what it holds, in the path as on its line.
         {"UnlabelledChunkNamedByItsPayload", Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB009, I32(1)))),
          Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB009, I32(2)))), 0, "changed KEY_FRAMER / [b009] current frame {frame: 1 -> 2}\n"},
+        // A value written in another encoding is one change: the encodings, and the value where
+        // it differs past the coarser step.
+        {"Colour24AsFloatIsTheSameValue", Chunk(MAIN3DS, Material("Red", Rgb24(255, 0, 0))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({1, 0, 0})))), 0,
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (1, 0, 0)}\n"},
+        {"Colour24AsFloatWithinTheStep", Chunk(MAIN3DS, Material("Red", Rgb24(128, 0, 3))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({0.5f, 0, 0.01f})))), 0,
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (128, 0, 3) -> COLOR_FLOAT (0.5, 0, 0.01)}\n"},
+        {"Colour24AsFloatPastTheStep", Chunk(MAIN3DS, Material("Red", Rgb24(255, 0, 0))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({0.99f, 0, 0})))), 0,
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (0.99, 0, 0)} {rgb: (255, 0, 0) -> (0.99, 0, 0)}\n"},
+        // A 24-bit colour and its gamma-corrected twin, one float colour instead: it stands for
+        // the first, and the twin is gone.
+        {"FloatColourStandsForTheOneOfItsGamma",
+         Chunk(MAIN3DS, Material("Red", Rgb24(255, 0, 0) + Rgb24(250, 0, 0, 0x0012))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({1, 0, 0})))), 0,
+         "removed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / [0012] gamma-corrected colour (24-bit)\n"
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (1, 0, 0)}\n"},
+        {"IntegerPercentAsFloat", Chunk(MAIN3DS, Material("Red", Chunk(0x0030, U16(50)), 0xA040)),
+         Chunk(MAIN3DS, Material("Red", Chunk(0x0031, F32(50.2f)), 0xA040)), 0,
+         "changed MAT_BLOCK \"Red\" / MAT_SHININESS / FLOAT_PERCENTAGE "
+         "{encoding: INT_PERCENTAGE 50 -> FLOAT_PERCENTAGE 50.2}\n"},
+        {"IntegerPercentAsAFraction", Chunk(MAIN3DS, Material("Red", Chunk(0x0030, U16(100)), 0xA040)),
+         Chunk(MAIN3DS, Material("Red", Chunk(0x0031, F32(1)), 0xA040)), 0,
+         "changed MAT_BLOCK \"Red\" / MAT_SHININESS / FLOAT_PERCENTAGE "
+         "{encoding: INT_PERCENTAGE 100 -> FLOAT_PERCENTAGE 1 (a fraction of 1)}\n"},
+        {"IntegerPercentAsFloatPastTheStep", Chunk(MAIN3DS, Material("Red", Chunk(0x0030, U16(50)), 0xA040)),
+         Chunk(MAIN3DS, Material("Red", Chunk(0x0031, F32(60)), 0xA040)), 0,
+         "changed MAT_BLOCK \"Red\" / MAT_SHININESS / FLOAT_PERCENTAGE "
+         "{encoding: INT_PERCENTAGE 50 -> FLOAT_PERCENTAGE 60} {percent: 50 -> 60}\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
