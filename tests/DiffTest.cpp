@@ -129,6 +129,18 @@ Bytes Rgb24(uint8_t r, uint8_t g, uint8_t b, uint16_t id = 0x0011)
     return Chunk(id, Bytes{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)});
 }
 
+// An object whose mesh holds the vertices and the faces (three corners each) given.
+Bytes Object(const std::string& name, const std::vector<float>& vertices, const std::vector<uint16_t>& corners)
+{
+    Bytes list = U16(static_cast<uint16_t>(vertices.size() / 3));
+    for (float v : vertices)
+        list += F32(v);
+    Bytes faces = U16(static_cast<uint16_t>(corners.size() / 3));
+    for (size_t i = 0; i < corners.size(); i += 3)
+        faces += U16(corners[i]) + U16(corners[i + 1]) + U16(corners[i + 2]) + U16(7);
+    return Chunk(EDIT_OBJECT, Name(name) + Chunk(OBJ_TRIMESH, Chunk(TRI_VERTEXLIST, list) + Chunk(0x4120, faces)));
+}
+
 Bytes Cut(Bytes bytes, size_t by)
 {
     bytes.resize(bytes.size() - by);
@@ -292,6 +304,48 @@ std::vector<DiffCase> AllDiffCases()
          Chunk(MAIN3DS, Material("Red", Chunk(0x0031, F32(60)), 0xA040)), 0,
          "changed MAT_BLOCK \"Red\" / MAT_SHININESS / FLOAT_PERCENTAGE "
          "{encoding: INT_PERCENTAGE 50 -> FLOAT_PERCENTAGE 60} {percent: 50 -> 60}\n"},
+        // An exporter renamed every material: each pairs with the one of its colours, wherever
+        // it stands, and the one that holds another is added.
+        {"RenamedMaterialsPairByTheirColours",
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Material("red", Rgb24(255, 0, 0)) + Material("yellow", Rgb24(255, 255, 0)))),
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Material("Default_0", Chunk(COLOR_F, Floats({0, 0, 0}))) +
+                                       Material("red_1", Chunk(COLOR_F, Floats({1, 0, 0}))) +
+                                       Material("yellow_2", Chunk(COLOR_F, Floats({1, 1, 0}))))),
+         0,
+         "added EDIT3DS / MAT_BLOCK \"Default_0\"\n"
+         "changed EDIT3DS / MAT_BLOCK \"red_1\" {renamed: \"red\" -> \"red_1\"}\n"
+         "changed EDIT3DS / MAT_BLOCK \"red_1\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (1, 0, 0)}\n"
+         "changed EDIT3DS / MAT_BLOCK \"yellow_2\" {renamed: \"yellow\" -> \"yellow_2\"}\n"
+         "changed EDIT3DS / MAT_BLOCK \"yellow_2\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 255, 0) -> COLOR_FLOAT (1, 1, 0)}\n"},
+        // An object renamed, its vertices in another order and its faces reindexed, after a new
+        // one of another geometry: it pairs with its own.
+        {"RenamedObjectPairsByItsGeometry",
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Box", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 1, 3, 2}))),
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Plane", {0, 0, 0, 2, 0, 0, 0, 2, 0}, {0, 1, 2}) +
+                                       Object("Box_0", {1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0}, {3, 2, 1, 2, 0, 1}))),
+         0,
+         "added EDIT3DS / EDIT_OBJECT \"Plane\"\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Box_0\" {stored name: \"Box\" -> \"Box_0\"}\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Box_0\" / OBJ_TRIMESH "
+         "{geometry: 4 vertices, 2 faces -> 4 vertices, 2 faces: the same geometry, reindexed}\n"},
+        // One transform maps one mesh onto the other: said once, not vertex by vertex.
+        {"MeshTurnedByAQuarterAboutX",
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})),
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 0, -1, 0, 3, 0}, {0, 1, 2, 0, 2, 3})), 0,
+         "changed EDIT_OBJECT \"Box\" / OBJ_TRIMESH "
+         "{geometry: 4 vertices, 2 faces -> 4 vertices, 2 faces: all 4 vertices rotated by -90° about X}\n"},
+        {"MeshScaledAndSplit",
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})),
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 6}, {0, 1, 2, 3, 4, 5})), 0,
+         "changed EDIT_OBJECT \"Box\" / OBJ_TRIMESH "
+         "{geometry: 4 vertices, 2 faces -> 6 vertices, 2 faces: all 6 vertices scaled by 2, reindexed}\n"},
+        // Another shape altogether is no transform: its vertices are listed.
+        {"MeshOfAnotherShapeIsNoTransform",
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})),
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 3}, {0, 1, 2, 0, 2, 3})), 0,
+         "changed EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [3]}\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
