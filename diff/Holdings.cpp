@@ -1,6 +1,7 @@
 #include "diff/Holdings.h"
 
 #include "diff/Record.h"
+#include "diff/SceneCounts.h"
 #include "diff/ValueSpool.h"
 #include "reader/ChunkVocabulary.h"
 
@@ -196,11 +197,6 @@ void ValueBlockFeature(const CSpool& spool, const Child& block, std::vector<uint
         return;
     }
     features.push_back(block.head.digest);
-}
-
-bool IsMapChunk(WORD id)
-{
-    return id >= MAP_TEXTURE && id <= 0xA34F && GetChunkPlace(id) == IN_MATERIAL;
 }
 
 void MapFeature(const CSpool& spool, const Child& map, std::vector<uint64_t>& features)

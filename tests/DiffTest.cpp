@@ -11,6 +11,7 @@
 #include "tests/support/RepairRun.h"
 #include "tests/support/Run.h"
 #include "tests/support/Samples.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -568,6 +569,46 @@ TEST(DiffCommand, JsonLinesAChangeALineThenTheSummary)
     EXPECT_EQ(objects[1]["kind"], "summary");
     EXPECT_EQ(objects[1]["changes"], 1);
     EXPECT_EQ(objects[1]["same"], false);
+}
+
+// --summary: what each side holds in the scene's terms, and what a round trip dropped; the same
+// in the JSON summary line, always.
+TEST(DiffCommand, SummarySaysWhatARoundTripDropped)
+{
+    const Bytes track = U16(0) + Bytes(8, '\0') + I32(2) + I32(0) + U16(0) + Floats({0, 0, 0}) + I32(10) + U16(0) +
+                        Floats({1, 0, 0});
+    const Bytes keyframer =
+        Chunk(0xB000, Chunk(0xB002, Chunk(OBJ_PARAM, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) + Chunk(0xB020, track)));
+    auto scene = [&](bool written) {
+        const Bytes map = written ? Chunk(0xA200, Chunk(0xA300, Name("tex.png"))) : Bytes();
+        const Bytes smoothing = written ? Chunk(0x4150, I32(1)) : Bytes();
+        const Bytes mesh = Chunk(TRI_VERTEXLIST, U16(3) + Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})) +
+                           Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(7) + smoothing);
+        return Chunk(MAIN3DS, Chunk(EDIT3DS, Chunk(MAT_BLOCK, Chunk(MAT_NAME, Name("Box")) + map) +
+                                                 Chunk(EDIT_OBJECT, Name("Box") + Chunk(OBJ_TRIMESH, mesh))) +
+                                  (written ? keyframer : Bytes()));
+    };
+    ScratchFolder folder;
+    const std::string old = folder.Path("old.3ds"), now = folder.Path("new.3ds");
+    WriteFile(old, scene(true));
+    WriteFile(now, scene(false));
+    WriteFile(folder.Path("TEX.PNG"), "");
+    const RunResult run = RunProgram({KIVREL_DIFF_PATH, "--summary", old, now});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "--- " + old + "\n+++ " + now + "\n"
+                       "objects: 1 → 1\nmeshes: 1 → 1\nvertices: 3 → 3\nfaces: 1 → 1\nfaces in smoothing groups: 1 → 0\n"
+                       "mapping coordinates: 0 → 0\nmaterials: 1 → 1\nmaps: 1 → 0\nmap files found: 1 → 0\n"
+                       "lights: 0 → 0\ncameras: 0 → 0\nnodes: 1 → 0\ntracks: 1 → 0\nkeys: 2 → 0\n"
+                       "smoothing: 1 face in groups → 0 (the list was not written)\n"
+                       "maps: 1 → 0 (MAP_TEXTURE of \"Box\" dropped)\n"
+                       "map files found: 1 → 0\n"
+                       "nodes: 1 → 0 (the keyframer was not written)\n"
+                       "tracks: 1 → 0 (the animation was not written: 2 keys)\n");
+    const RunResult json = RunProgram({KIVREL_DIFF_PATH, "--json", old, now});
+    const nlohmann::json summary = nlohmann::json::parse(json.out.substr(json.out.rfind("{\"format_version\"")));
+    EXPECT_EQ(summary["summary"]["old"]["faces_in_smoothing_groups"], 1);
+    EXPECT_EQ(summary["summary"]["new"]["maps"], 0);
+    EXPECT_EQ(summary["summary"]["lines"][1], "maps: 1 \u2192 0 (MAP_TEXTURE of \"Box\" dropped)");
 }
 
 // Memory that runs out is trouble, said: a level of a million siblings that all differ, under
