@@ -7,7 +7,9 @@ summary's counts of each side are held against what `assimp info` reads of that 
 lights on both; materials on both, where assimp adds a default material to a file that has none;
 on the side assimp wrote, which holds a mesh for each object it made, meshes and faces too. (On
 the input side assimp builds its meshes from the keyframer's nodes and by material, so their
-counts are its own.) And every object pairs with its counterpart: no more objects are added or
+counts are its own.) Where lib3ds's 3dsdump is there too, both sides' meshes, vertices, faces,
+materials, cameras and lights are held against what it reads, which is the file as written. And
+every object pairs with its counterpart: no more objects are added or
 removed than the counts part by. assimp-utils is a test tool only: without it the test is skipped
 (exit status 77), saying so."""
 
@@ -30,6 +32,27 @@ def assimp_info(path):
         if found and found.group(1) in INFO and INFO[found.group(1)] not in counts:
             counts[INFO[found.group(1)]] = int(found.group(2))
     return counts if run.returncode == 0 else None
+
+
+def lib3ds_counts(path):
+    run = subprocess.run(["3dsdump", "-m", "-t", "-c", "-l", path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, timeout=60)
+    if run.returncode != 0:
+        return None
+    counts = {"meshes": 0, "vertices": 0, "faces": 0, "materials": 0, "cameras": 0, "lights": 0}
+    section = None
+    for line in run.stdout.decode("latin-1").splitlines():
+        if line.startswith("Dumping "):
+            section = line[len("Dumping "):].rstrip(":")
+            continue
+        mesh = re.match(r"^  .* vertices=(\d+) faces=(\d+)$", line)
+        if section == "meshes" and mesh:
+            counts["meshes"] += 1
+            counts["vertices"] += int(mesh.group(1))
+            counts["faces"] += int(mesh.group(2))
+        elif section in ("materials", "cameras", "lights") and re.match(r"^  name:", line):
+            counts[section] += 1
+    return counts
 
 
 def models(dirs):
@@ -74,6 +97,14 @@ def main():
                 materials = ours["materials"] if ours["materials"] or not ours["meshes"] else 1
                 if materials != theirs.get("materials"):
                     failures.append(f"{path}: materials: ours {ours['materials']}, assimp's {theirs.get('materials')}")
+            if shutil.which("3dsdump"):
+                for side, path in (("old", model), ("new", out)):
+                    theirs = lib3ds_counts(path)
+                    if theirs is None:
+                        continue  # a file lib3ds cannot read has no counts to hold ours against
+                    for key, value in theirs.items():
+                        if summary[side][key] != value:
+                            failures.append(f"{path}: {key}: ours {summary[side][key]}, lib3ds's {value}")
             # Each object pairs with its counterpart, by name or by what it holds.
             objects = [line for line in lines[:-1] if len(line["path"]) == 2 and line["path"][0] == "EDIT3DS"
                        and line.get("name") == "EDIT_OBJECT"]
@@ -88,7 +119,9 @@ def main():
         sys.exit("\n".join(failures))
     if checked == 0:
         sys.exit("no model was written back by assimp")
-    print(f"{checked} round trips: the summary's counts are assimp's, every object paired")
+    print(f"{checked} round trips: the summary's counts are assimp's" +
+          (" and lib3ds's" if shutil.which("3dsdump") else " (lib3ds's 3dsdump missing: not held against it)") +
+          ", every object paired")
 
 
 main()
