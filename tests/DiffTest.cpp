@@ -347,6 +347,11 @@ std::vector<DiffCase> AllDiffCases()
          Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})),
          Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 3}, {0, 1, 2, 0, 2, 3})), 0,
          "changed EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [3]}\n"},
+        // A map the vocabulary keeps as a leaf: its sub-chunks' values named by what each holds.
+        {"SubChunkValuesNamedByWhatTheyHold",
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(0xA204, Chunk(0xA354, F32(1)) + Chunk(0xA356, F32(1))))),
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(0xA204, Chunk(0xA354, F32(1)) + Chunk(0xA356, F32(2))))), 0,
+         "changed MAT_BLOCK / [a204] specular map {[a356] map v scale / scale: 1 -> 2}\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
