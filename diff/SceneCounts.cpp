@@ -149,6 +149,7 @@ void SceneCounts::Chunk(uint16_t id, int arrayCount)
 void SceneCounts::FindMapFiles(const std::string& dir)
 {
     mapFilesFound = 0;
+    mapFilesLooked = true;
     if (mapFiles.empty())
         return;
     // The folder's files by their names in lower case: a writer on a system that ignores case
@@ -213,7 +214,7 @@ std::vector<std::string> CSceneSummary::Lines() const
         line.Plain(")");
         lines.push_back(line);
     }
-    if (m_old.mapFilesFound > m_new.mapFilesFound) {
+    if (m_old.mapFilesLooked && m_new.mapFilesLooked && m_old.mapFilesFound > m_new.mapFilesFound) {
         Line line;
         counts(line, "map files found", m_old.mapFilesFound, m_new.mapFilesFound);
         lines.push_back(line);
@@ -250,9 +251,13 @@ std::vector<std::string> CSceneSummary::Lines() const
 std::string CSceneSummary::Text() const
 {
     std::string text;
+    // Standard input is beside no folder: its map files are not looked for.
+    auto shown = [](const SceneCounts& counts, const Kind& kind) {
+        return kind.count == &SceneCounts::mapFilesFound && !counts.mapFilesLooked ? std::string("-")
+                                                                                   : std::to_string(counts.*kind.count);
+    };
     for (const Kind& kind : g_kinds)
-        text += std::string(kind.text) + ": " + std::to_string(m_old.*kind.count) + " \u2192 " +
-                std::to_string(m_new.*kind.count) + '\n';
+        text += std::string(kind.text) + ": " + shown(m_old, kind) + " \u2192 " + shown(m_new, kind) + '\n';
     const std::vector<std::string> lines = Lines();
     for (size_t i = 0; i < lines.size(); i += 2)
         text += lines[i] + '\n';
@@ -264,7 +269,9 @@ std::string CSceneSummary::Json() const
     auto side = [](const SceneCounts& counts) {
         std::string json = "{";
         for (const Kind& kind : g_kinds)
-            json += std::string(json.size() > 1 ? "," : "") + '"' + kind.json + "\":" + std::to_string(counts.*kind.count);
+            json += std::string(json.size() > 1 ? "," : "") + '"' + kind.json + "\":" +
+                    (kind.count == &SceneCounts::mapFilesFound && !counts.mapFilesLooked ? std::string("null")
+                                                                                       : std::to_string(counts.*kind.count));
         return json + '}';
     };
     std::string json = "{\"old\":" + side(m_old) + ",\"new\":" + side(m_new) + ",\"lines\":[";

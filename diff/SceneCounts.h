@@ -22,6 +22,7 @@ struct SceneCounts {
     uint64_t materials = 0;
     uint64_t maps = 0;
     uint64_t mapFilesFound = 0;   // maps whose file is beside the 3DS file
+    bool mapFilesLooked = false;  // false for standard input, which is beside nothing
     uint64_t lights = 0;
     uint64_t cameras = 0;
     uint64_t keyframers = 0;

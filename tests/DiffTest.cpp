@@ -614,6 +614,10 @@ TEST(DiffCommand, SummarySaysWhatARoundTripDropped)
     EXPECT_EQ(summary["summary"]["old"]["faces_in_smoothing_groups"], 1);
     EXPECT_EQ(summary["summary"]["new"]["maps"], 0);
     EXPECT_EQ(summary["summary"]["lines"][1], "maps: 1 \u2192 0 (MAP_TEXTURE of \"Box\" dropped)");
+    // Standard input is beside no folder: its map files are not looked for, nor said lost.
+    const RunResult piped = RunShell("exec \"$0\" --summary \"$1\" - < \"$1\"", {KIVREL_DIFF_PATH, old});
+    EXPECT_NE(piped.out.find("\nmap files found: 1 → -\n"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find("map files found: 1 → 0"), std::string::npos) << piped.out;
 }
 
 // Memory that runs out is trouble, said: a level of a million siblings that all differ, under
