@@ -324,45 +324,47 @@ bool ReadMeshGeometry(const CSpool& spool, uint64_t at, MeshGeometry& out, std::
         out.extents[v % 3 + 3] = std::max(out.extents[v % 3 + 3], positions[v]);
     }
     const double step = CornerStep(out.extents);
-    std::vector<Corner> corners;
-    corners.reserve(faces.size());
-    for (uint32_t index : faces)
-        if (index < out.vertices)
-            corners.push_back({Snap(positions[3 * index], step), Snap(positions[3 * index + 1], step),
-                               Snap(positions[3 * index + 2], step)});
-    // The triangles as a set too, each as its corners in order, so that a face dropped whose
-    // corners others share still shows; a face naming a vertex past the mesh is one apart.
-    std::vector<std::array<Corner, 3>> triangles;
-    triangles.reserve(faces.size() / 3);
+    auto corner = [&](uint32_t index) {
+        return Corner{Snap(positions[3 * index], step), Snap(positions[3 * index + 1], step),
+                      Snap(positions[3 * index + 2], step)};
+    };
+    // The triangles as a set, each as its corners in order, hashed one by one and summed, so
+    // that their order does not count and nothing is kept of them; a face dropped whose corners
+    // others share still shows, and a face naming a vertex past the mesh is one apart.
+    std::vector<bool> used(out.vertices, false);
+    uint64_t sum = 0;
     for (size_t first = 0; first + 2 < faces.size(); first += 3) {
         std::array<Corner, 3> triangle;
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t index = faces[first + static_cast<size_t>(k)];
-            triangle[static_cast<size_t>(k)] = index < out.vertices
-                ? Corner{Snap(positions[3 * index], step), Snap(positions[3 * index + 1], step),
-                         Snap(positions[3 * index + 2], step)}
-                : Corner{INT64_MIN, INT64_MIN, static_cast<int64_t>(index)};
+        for (size_t k = 0; k < 3; ++k) {
+            const uint32_t index = faces[first + k];
+            if (index < out.vertices)
+                used[index] = true;
+            triangle[k] = index < out.vertices ? corner(index) : Corner{INT64_MIN, INT64_MIN, static_cast<int64_t>(index)};
         }
         std::sort(triangle.begin(), triangle.end());
-        triangles.push_back(triangle);
-    }
-    std::sort(triangles.begin(), triangles.end());
-    CHasher triangleHash;
-    for (const std::array<Corner, 3>& triangle : triangles)
-        for (const Corner& corner : triangle) {
-            triangleHash.AddWord(static_cast<uint64_t>(corner.x));
-            triangleHash.AddWord(static_cast<uint64_t>(corner.y));
-            triangleHash.AddWord(static_cast<uint64_t>(corner.z));
+        CHasher one;
+        for (const Corner& c : triangle) {
+            one.AddWord(static_cast<uint64_t>(c.x));
+            one.AddWord(static_cast<uint64_t>(c.y));
+            one.AddWord(static_cast<uint64_t>(c.z));
         }
-    out.triangleSet = triangleHash.Value();
-    std::vector<std::array<Corner, 3>>().swap(triangles);
+        sum += one.Value();
+    }
+    CHasher triangles;
+    triangles.AddWord(sum);
+    triangles.AddWord(out.faces);
+    out.triangleSet = triangles.Value();
+    // The positions the faces use, each once; a vertex no face uses is counted apart, since a
+    // change of it is not seen in the triangles.
+    std::vector<Corner> corners;
+    for (uint32_t v = 0; v < out.vertices; ++v) {
+        if (used[v])
+            corners.push_back(corner(v));
+        else
+            ++out.unused;
+    }
+    std::vector<bool>().swap(used);
     out.cornerSet = HashCorners(corners, out.corners);
-    // Every vertex's position too: one that no face uses, changed, is not the same geometry.
-    std::vector<Corner> points;
-    points.reserve(out.vertices);
-    for (size_t v = 0; v + 2 < positions.size(); v += 3)
-        points.push_back({Snap(positions[v], step), Snap(positions[v + 1], step), Snap(positions[v + 2], step)});
-    out.positionSet = HashCorners(points, out.positions);
     if (cornersOut) {
         // The distinct corners as stored, for a transform to be tried on them.
         cornersOut->clear();
@@ -379,7 +381,7 @@ std::string FindMeshTransform(const MeshGeometry& oldMesh, const std::vector<Mes
                               const MeshGeometry& newMesh, const std::vector<MeshPoint>& newCorners)
 {
     if (!oldMesh.present || !newMesh.present || oldCorners.empty() || oldCorners.size() != newCorners.size() ||
-        oldMesh.faces != newMesh.faces || oldMesh.positions != oldMesh.corners || newMesh.positions != newMesh.corners)
+        oldMesh.faces != newMesh.faces || oldMesh.unused || newMesh.unused)
         return {};
     double newSize = 0;
     for (int k = 0; k < 3; ++k)
@@ -511,7 +513,7 @@ bool ReadHoldings(const CSpool& spool, uint64_t at, Holdings& out)
 bool SameGeometryReindexed(const MeshGeometry& a, const MeshGeometry& b)
 {
     return a.present && b.present && a.faces && a.faces == b.faces && a.triangleSet == b.triangleSet &&
-           a.cornerSet == b.cornerSet && a.corners == b.corners && a.positionSet == b.positionSet &&
+           a.cornerSet == b.cornerSet && a.corners == b.corners && a.unused == 0 && b.unused == 0 &&
            std::equal(a.extents, a.extents + 6, b.extents);
 }
 

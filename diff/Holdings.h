@@ -5,7 +5,7 @@
 // camera holds, and a mesh by its geometry too: its counts, its extents and the positions of its
 // faces' corners as a set, so that a mesh reindexed or split at its seams is the same geometry.
 // A keyframer node by what it holds beside its header. Memory: the features of one item, and
-// while a mesh is read its vertices and corners, released once its set is hashed.
+// while a mesh is read its vertices, faces and distinct corners, released once they are hashed.
 #pragma once
 
 #include "diff/Spool.h"
@@ -21,8 +21,7 @@ struct MeshGeometry {
     float extents[6] = {};     // min x, y, z, max x, y, z of the vertices
     uint64_t cornerSet = 0;    // a hash of the faces' corners' positions, each once
     uint32_t corners = 0;      // how many distinct positions the faces' corners take
-    uint64_t positionSet = 0;  // a hash of the vertices' positions, each once
-    uint32_t positions = 0;    // how many distinct positions the vertices take
+    uint32_t unused = 0;       // vertices no face uses
     uint64_t arrays = 0;       // a hash of the vertices and faces as stored
     uint64_t triangleSet = 0;  // a hash of the faces as triangles of positions, in any order
 };
