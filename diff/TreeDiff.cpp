@@ -344,7 +344,7 @@ bool CTreeDiff::Step(Level& level)
         change.fields.push_back(name);
     }
     CompareOwn(oldAt, oldHead, newAt, newHead, change.fields);
-    if (level.renamed && oldHead.id == ChunkId::MAT_NAME)
+    if (level.renamed && (oldHead.id == ChunkId::MAT_NAME || oldHead.id == ChunkId::OBJ_PARAM))
         std::erase_if(change.fields, [](const FieldChange& field) {
             return field.field == "stored name" || field.field == "length" || field.field == "name";
         });

@@ -320,6 +320,18 @@ std::vector<DiffCase> AllDiffCases()
          "changed EDIT3DS / MAT_BLOCK \"yellow_2\" {renamed: \"yellow\" -> \"yellow_2\"}\n"
          "changed EDIT3DS / MAT_BLOCK \"yellow_2\" / COLOR_DIFFUSE / COLOR_FLOAT "
          "{encoding: COLOR_24 (255, 255, 0) -> COLOR_FLOAT (1, 1, 0)}\n"},
+        // A keyframer node renamed with its object, its track the same: said renamed once; its
+        // header's flags, which changed too, are still said.
+        {"RenamedNodePairsByItsTrack",
+         Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB002, Chunk(OBJ_PARAM, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                                        Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) +
+                                                                          Floats({1, 2, 3}))))),
+         Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB002, Chunk(OBJ_PARAM, Name("Box_0") + U16(0x0800) + U16(0) + U16(0xFFFF)) +
+                                                        Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) +
+                                                                          Floats({1, 2, 3}))))),
+         0,
+         "changed KEY_FRAMER / INFO_BLOCK \"Box_0\" {renamed: \"Box\" -> \"Box_0\"}\n"
+         "changed KEY_FRAMER / INFO_BLOCK \"Box_0\" / OBJ_PARAM \"Box_0\" {flags 1: 0x0000 -> 0x0800 (hidden)}\n"},
         // An object renamed, its vertices in another order and its faces reindexed, after a new
         // one of another geometry: it pairs with its own.
         {"RenamedObjectPairsByItsGeometry",
