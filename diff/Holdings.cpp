@@ -324,7 +324,7 @@ bool ReadMeshGeometry(const CSpool& spool, uint64_t at, MeshGeometry& out, std::
         out.extents[v % 3 + 3] = std::max(out.extents[v % 3 + 3], positions[v]);
     }
     const double step = CornerStep(out.extents);
-    auto corner = [&](uint32_t index) {
+    auto snapped = [&](uint32_t index) {
         return Corner{Snap(positions[3 * index], step), Snap(positions[3 * index + 1], step),
                       Snap(positions[3 * index + 2], step)};
     };
@@ -339,7 +339,7 @@ bool ReadMeshGeometry(const CSpool& spool, uint64_t at, MeshGeometry& out, std::
             const uint32_t index = faces[first + k];
             if (index < out.vertices)
                 used[index] = true;
-            triangle[k] = index < out.vertices ? corner(index) : Corner{INT64_MIN, INT64_MIN, static_cast<int64_t>(index)};
+            triangle[k] = index < out.vertices ? snapped(index) : Corner{INT64_MIN, INT64_MIN, static_cast<int64_t>(index)};
         }
         std::sort(triangle.begin(), triangle.end());
         CHasher one;
@@ -359,7 +359,7 @@ bool ReadMeshGeometry(const CSpool& spool, uint64_t at, MeshGeometry& out, std::
     std::vector<Corner> corners;
     for (uint32_t v = 0; v < out.vertices; ++v) {
         if (used[v])
-            corners.push_back(corner(v));
+            corners.push_back(snapped(v));
         else
             ++out.unused;
     }
