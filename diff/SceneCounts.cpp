@@ -172,6 +172,8 @@ void SceneCounts::FindMapFiles(const std::string& dir)
 
 void CSceneSummary::Add(const Change& change)
 {
+    for (const FieldChange& field : change.fields)
+        m_sameGeometry += field.field == "geometry";
     const ItemSide& side = change.kind == Change::ADDED ? change.now : change.old;
     if ((change.kind != Change::ADDED && change.kind != Change::REMOVED) || !side.chunk || !IsMapChunk(side.id))
         return;
@@ -223,6 +225,13 @@ std::vector<std::string> CSceneSummary::Lines() const
         Line line;
         counts(line, "nodes", m_old.nodes, 0);
         line.Plain(m_new.keyframers ? " (the keyframer holds none)" : " (the keyframer was not written)");
+        lines.push_back(line);
+    }
+    if (m_sameGeometry && m_old.vertices != m_new.vertices) {
+        Line line;
+        counts(line, "vertices", m_old.vertices, m_new.vertices);
+        line.Plain(" (" + std::to_string(m_sameGeometry) + (m_sameGeometry == 1 ? " mesh holds" : " meshes hold") +
+                   " the same geometry, reindexed or turned)");
         lines.push_back(line);
     }
     if (m_old.tracks && !m_new.tracks) {

@@ -46,7 +46,8 @@ class CSceneSummary {
 public:
     CSceneSummary(const SceneCounts& old, const SceneCounts& now) : m_old(old), m_new(now) {}
 
-    // A change seen: a map removed or added is named in the maps' line.
+    // A change seen: a map removed or added is named in the maps' line, a mesh of the same
+    // geometry counted in the vertices' line.
     void Add(const Change& change);
 
     // The text, a line a kind, then the lines that say what went.
@@ -63,5 +64,6 @@ private:
     std::vector<std::string> m_mapsAdded;
     uint64_t m_mapsDroppedCount = 0;
     uint64_t m_mapsAddedCount = 0;
+    uint64_t m_sameGeometry = 0;  // meshes said to be the same geometry, reindexed or turned
     static constexpr size_t MAX_NAMED = 3;
 };

@@ -630,6 +630,12 @@ TEST(DiffCommand, SummarySaysWhatARoundTripDropped)
     const RunResult piped = RunShell("exec \"$0\" --summary \"$1\" - < \"$1\"", {KIVREL_DIFF_PATH, old});
     EXPECT_NE(piped.out.find("\nmap files found: 1 → -\n"), std::string::npos) << piped.out;
     EXPECT_EQ(piped.out.find("map files found: 1 → 0"), std::string::npos) << piped.out;
+    // A mesh split at its seams, the same geometry: the vertices' count says why it changed.
+    WriteFile(old, Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})));
+    WriteFile(now, Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 3, 4, 5})));
+    const RunResult split = RunProgram({KIVREL_DIFF_PATH, "--summary", old, now});
+    EXPECT_NE(split.out.find("\nvertices: 4 → 6 (1 mesh holds the same geometry, reindexed or turned)\n"), std::string::npos)
+        << split.out;
 }
 
 // Memory that runs out is trouble, said: a level of a million siblings that all differ, under
