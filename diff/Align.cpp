@@ -1,5 +1,7 @@
 #include "diff/Align.h"
 
+#include "diff/ValueEncoding.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -229,6 +231,50 @@ void PairByKey(Pairing& p)
     }
 }
 
+// Left unpaired by key, one of the same id that holds the most alike, wherever it stands: a
+// renamed material with its colours, a renamed object with its geometry. The pairs that score
+// highest go first, in order where they score as high.
+void PairByContent(Pairing& p, const ContentScore& contentScore)
+{
+    if (!contentScore)
+        return;
+    std::unordered_map<uint16_t, std::vector<uint32_t>> removed, added;
+    for (size_t s = 0; s < p.script.size(); ++s) {
+        if (p.partner[s] != Pairing::NONE)
+            continue;
+        if (p.script[s].kind == Step::DELETE && p.old[p.script[s].old].chunk) {
+            std::vector<uint32_t>& list = removed[p.old[p.script[s].old].id];
+            if (list.size() < MAX_CONTENT_CANDIDATES)
+                list.push_back(static_cast<uint32_t>(s));
+        } else if (p.script[s].kind == Step::INSERT && p.now[p.script[s].now].chunk) {
+            std::vector<uint32_t>& list = added[p.now[p.script[s].now].id];
+            if (list.size() < MAX_CONTENT_CANDIDATES)
+                list.push_back(static_cast<uint32_t>(s));
+        }
+    }
+    struct Candidate {
+        uint64_t score;
+        uint32_t removed;
+        uint32_t added;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& [id, gone] : removed) {
+        auto found = added.find(id);
+        if (found == added.end())
+            continue;
+        candidates.clear();
+        for (uint32_t s : gone)
+            for (uint32_t t : found->second)
+                if (const uint64_t score = contentScore(p.script[s].old, p.script[t].now))
+                    candidates.push_back({score, s, t});
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        for (const Candidate& c : candidates)
+            if (p.partner[c.removed] == Pairing::NONE && p.partner[c.added] == Pairing::NONE)
+                p.Pair(c.removed, c.added);
+    }
+}
+
 // In the same place, a chunk of the same id under another name: renamed.
 void PairRenamed(Pairing& p)
 {
@@ -250,6 +296,45 @@ void PairRenamed(Pairing& p)
         }
         s = e;
     }
+}
+
+// In the same place, a colour or a percentage written in another encoding: the same value,
+// perhaps, and compared as such. One of the same gamma first (of a 24-bit colour and its
+// gamma-corrected twin, the float colour that came instead stands for the first).
+void PairReencoded(Pairing& p)
+{
+    const size_t steps = p.script.size();
+    for (size_t s = 0; s < steps;) {
+        size_t e = s;
+        while (e < steps && p.gap[e] == p.gap[s])
+            ++e;
+        for (const int affinity : {2, 1})
+            for (size_t i = s; i < e; ++i) {
+                if (p.script[i].kind != Step::DELETE || p.partner[i] != Pairing::NONE || !p.old[p.script[i].old].chunk)
+                    continue;
+                for (size_t j = s; j < e; ++j)
+                    if (p.script[j].kind == Step::INSERT && p.partner[j] == Pairing::NONE && p.now[p.script[j].now].chunk &&
+                        EncodingAffinity(p.old[p.script[i].old].id, p.now[p.script[j].now].id) == affinity) {
+                        p.partner[i] = static_cast<uint32_t>(j);
+                        p.partner[j] = static_cast<uint32_t>(i);
+                        break;
+                    }
+            }
+        s = e;
+    }
+    // What is left, elsewhere among the siblings: moved as well (a writer that puts a map's
+    // strength after its file name).
+    for (const int affinity : {2, 1})
+        for (size_t i = 0; i < steps; ++i) {
+            if (p.script[i].kind != Step::DELETE || p.partner[i] != Pairing::NONE || !p.old[p.script[i].old].chunk)
+                continue;
+            for (size_t j = 0; j < steps; ++j)
+                if (p.script[j].kind == Step::INSERT && p.partner[j] == Pairing::NONE && p.now[p.script[j].now].chunk &&
+                    EncodingAffinity(p.old[p.script[i].old].id, p.now[p.script[j].now].id) == affinity) {
+                    p.Pair(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+                    break;
+                }
+        }
 }
 
 // The moves that cross the equal pairs as shifted: whether each still stands in another place.
@@ -342,7 +427,8 @@ void Emit(const Pairing& p, Alignment& result)
 
 } // namespace
 
-Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const PairScore& pairScore)
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const PairScore& pairScore,
+                const ContentScore& contentScore)
 {
     Alignment result;
     uint32_t start = 0;
@@ -364,7 +450,9 @@ Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now
     Pairing pairing(old, now, std::move(script));
     PairWeighed(pairing, pairScore);
     PairByKey(pairing);
+    PairByContent(pairing, contentScore);
     PairRenamed(pairing);
+    PairReencoded(pairing);
     UndoMovesPastCopies(pairing);
     Emit(pairing, result);
     return result;

@@ -43,4 +43,13 @@ using PairScore = std::function<uint64_t(uint32_t old, uint32_t now)>;
 // pair in order.
 constexpr size_t MAX_WEIGHED_PAIRS = 64;
 
-Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const PairScore& pairScore = {});
+// How much an old and a new sibling of one id but other keys hold alike (a material renamed by
+// its exporter still holds its colours); 0 where they are not to pair by what they hold.
+using ContentScore = std::function<uint64_t(uint32_t old, uint32_t now)>;
+
+// Siblings of one id left unpaired by key, on either side, weighed by what they hold at most:
+// past this many the rest pair by their place alone.
+constexpr size_t MAX_CONTENT_CANDIDATES = 128;
+
+Alignment Align(const std::vector<Sibling>& old, const std::vector<Sibling>& now, const PairScore& pairScore = {},
+                const ContentScore& contentScore = {});

@@ -285,6 +285,10 @@ void CJsonDiffPrinter::End(const DiffCounts& counts)
     for (const std::string& notice : m_byPosition)
         json.Raw(notice);
     json.EndArray();
+    if (!m_scene.empty()) {
+        json.Key("summary");
+        json.Raw(m_scene);
+    }
     json.EndObject();
     m_out += '\n';
 }

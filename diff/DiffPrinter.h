@@ -44,9 +44,12 @@ public:
     void AddChange(const Change& change) override;
     void AddNotice(const std::vector<std::string>& path, size_t oldCount, size_t newCount) override;
     void End(const DiffCounts& counts) override;
+    // The scene's summary, as JSON, for the summary line.
+    void SetSceneSummary(std::string json) { m_scene = std::move(json); }
 
 private:
     std::string& m_out;
+    std::string m_scene;
     std::string m_oldName;
     std::string m_newName;
     bool m_changes;

@@ -78,6 +78,7 @@ void CSpoolSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         SetKey(m_open.back().head, chunk.storedName);
     if (!m_open.empty())
         m_open.back().head.flags |= RecordHead::CHILD_CHUNKS;
+    m_counts.Chunk(chunk.id, chunk.payload.kind == PayloadFacts::ARRAY ? chunk.payload.count : 0);
 
     Frame frame{m_spool.Size(), RecordHead{}, CHasher()};
     RecordHead& head = frame.head;
@@ -132,7 +133,8 @@ void CSpoolSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
 {
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
-    if (!m_keepValues && (!layout || chunk.id != NODE_HEADER))
+    // Without values, the payloads the scene's counts read are decoded all the same.
+    if (!m_keepValues && (!layout || !CountsValuesOf(chunk.id)))
         return;
     Frame& frame = m_open.back();
     const uint64_t start = m_spool.Size();
@@ -144,6 +146,7 @@ void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
         body.Skip(chunk.rest - body.Tell());
         m_values.Bytes(body, body.Left());
     }
+    CountValues(chunk.id);
     frame.head.valuesLen = static_cast<int64_t>(m_spool.Size() - start);
     if (frame.head.valuesLen)
         frame.children.AddWord(m_values.Digest());
@@ -153,6 +156,25 @@ void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
         RecordHead& node = m_open[m_open.size() - 2].head;
         if (node.key == 0)
             SetKey(node, m_values.NodeName());
+    }
+}
+
+bool CSpoolSink::CountsValuesOf(WORD id)
+{
+    return id == NODE_HEADER || id == ChunkId::TRI_SMOOTH || id == ChunkId::MAP_FILENAME || IsMapChunk(id) ||
+           (id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK);
+}
+
+void CSpoolSink::CountValues(WORD id)
+{
+    if (id == ChunkId::TRI_SMOOTH) {
+        m_counts.smoothedFaces += m_values.GroupedCount();
+        ++m_counts.smoothingLists;
+    } else if (id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK) {
+        m_counts.keys += m_values.ElementCount();
+    } else if ((id == ChunkId::MAP_FILENAME || IsMapChunk(id)) && !m_values.FirstName().empty() &&
+               m_counts.mapFiles.size() < SceneCounts::MAX_MAP_FILES) {
+        m_counts.mapFiles.push_back(m_values.FirstName());
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "diff/Record.h"
+#include "diff/SceneCounts.h"
 #include "diff/Spool.h"
 #include "diff/ValueSpool.h"
 #include "reader/ChunkSink.h"
@@ -33,6 +34,8 @@ public:
     const std::string& ReadError() const { return m_readError; }
     // The walk ran out of memory before the file's end: what was spooled is not the file.
     bool OutOfMemory() const { return m_outOfMemory; }
+    // What the file holds in the scene's terms.
+    SceneCounts& Counts() { return m_counts; }
 
 private:
     struct Frame {
@@ -53,6 +56,9 @@ private:
     };
     void FlushPending();
     void SpoolValues(const ChunkFacts& chunk, CBodyReader& body);
+    // The payloads the scene's counts need, and what they take of one.
+    static bool CountsValuesOf(WORD id);
+    void CountValues(WORD id);
     std::vector<Pending> m_pending;
     // The key of a chunk known by a name: hashed over the whole name, its first bytes shown.
     static void SetKey(RecordHead& head, std::string_view name);
@@ -71,6 +77,7 @@ private:
     std::string m_openError;
     std::string m_readError;
     bool m_outOfMemory = false;
+    SceneCounts m_counts;
 };
 
 // A diagnostic's reason with the offsets in it ("#3A") left out, so that the same fault at

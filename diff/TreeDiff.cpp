@@ -1,9 +1,11 @@
 #include "diff/TreeDiff.h"
 
 #include "diff/Align.h"
+#include "diff/Holdings.h"
 #include "diff/Record.h"
 #include "diff/SpoolSink.h"
 #include "diff/ValueCompare.h"
+#include "diff/ValueEncoding.h"
 #include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
 #include "text/NameCut.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 // A level being reported: the siblings' records still to look at (those of the ops alone).
 struct CTreeDiff::Level {
@@ -18,6 +21,12 @@ struct CTreeDiff::Level {
     std::vector<uint64_t> oldAt;  // the record of each op's old side (0 where none)
     std::vector<uint64_t> newAt;
     size_t next = 0;
+    // The pair whose children these are was renamed, said on its own line: its name chunk's
+    // change would say it twice.
+    bool renamed = false;
+    // The pair is a mesh whose geometry is the other's, reindexed or turned, said on its own
+    // line: its vertices' and faces' changes, element by element, would bury it.
+    bool sameGeometry = false;
 };
 
 namespace {
@@ -232,12 +241,29 @@ bool CTreeDiff::OpenLevel(LevelSpan oldSpan, LevelSpan newSpan)
     // Alike by the children they share, then by what they hold of their own, then by how
     // close their lengths are.
     SiblingHolds a, b;
+    std::unordered_map<uint32_t, Holdings> oldHoldings, newHoldings;
     Alignment alignment = Align(oldList, newList, [&](uint32_t oldIndex, uint32_t newIndex) {
         ReadHolds(*m_oldCursor, oldList[oldIndex].at, a);
         ReadHolds(*m_newCursor, newList[newIndex].at, b);
         const uint64_t apart = static_cast<uint64_t>(a.size > b.size ? a.size - b.size : b.size - a.size);
         return (CommonChildren(a.children, b.children) << 34) | (uint64_t{a.own == b.own} << 33) |
                (UINT32_MAX * uint64_t{2} - apart);
+    },
+    [&](uint32_t oldIndex, uint32_t newIndex) -> uint64_t {
+        if (!PairsByHoldings(oldList[oldIndex].id))
+            return 0;
+        // Each item's holdings read once for all it is weighed against.
+        auto holdings = [](std::unordered_map<uint32_t, Holdings>& cache, const CSpool& spool, uint32_t index,
+                           uint64_t at) -> const Holdings& {
+            auto found = cache.find(index);
+            if (found == cache.end()) {
+                found = cache.emplace(index, Holdings()).first;
+                ReadHoldings(spool, at, found->second);
+            }
+            return found->second;
+        };
+        return HoldingsScore(holdings(oldHoldings, *m_old.spool, oldIndex, oldList[oldIndex].at),
+                             holdings(newHoldings, *m_new.spool, newIndex, newList[newIndex].at));
     });
     if (alignment.byPosition)
         (*m_notice)(m_path, oldList.size(), newList.size());
@@ -284,6 +310,15 @@ bool CTreeDiff::Step(Level& level)
         Report(change, op.kind == AlignOp::REMOVED ? change.old : change.now);
         return true;
     }
+    if (oldHead.kind == RECORD_CHUNK && newHead.kind == RECORD_CHUNK && EncodingAffinity(oldHead.id, newHead.id)) {
+        // A value in another encoding: one change, the encodings and whether the value is the same.
+        change.kind = Change::CHANGED;
+        CompareEncodings(oldHead.id, {&oldSpool, oldHead.ValuesAt(oldAt), static_cast<uint64_t>(oldHead.valuesLen)},
+                         newHead.id, {&newSpool, newHead.ValuesAt(newAt), static_cast<uint64_t>(newHead.valuesLen)},
+                         m_options.tolerance, change.fields);
+        Report(change, change.now);
+        return true;
+    }
     if (oldHead.kind != newHead.kind || oldHead.id != newHead.id) {
         // Matched by position alone: two different items.
         Change removed;
@@ -297,14 +332,71 @@ bool CTreeDiff::Step(Level& level)
         return true;
     }
     change.kind = op.kind == AlignOp::MOVED ? Change::MOVED : Change::CHANGED;
+    // Paired under another name (by what it holds, or in its place): a material or a node,
+    // named by a chunk inside, is said renamed where it stands.
+    const bool renamed = oldHead.kind == RECORD_CHUNK && oldHead.key != newHead.key && change.old.hasKeyName &&
+                         change.now.hasKeyName && !(oldHead.flags & RecordHead::NAMED);
+    if (renamed) {
+        FieldChange name;
+        name.field = "renamed";
+        name.old = Quoted(change.old.keyName, change.old.keyName.size());
+        name.now = Quoted(change.now.keyName, change.now.keyName.size());
+        change.fields.push_back(name);
+    }
     CompareOwn(oldAt, oldHead, newAt, newHead, change.fields);
+    if (level.renamed && (oldHead.id == ChunkId::MAT_NAME || oldHead.id == ChunkId::OBJ_PARAM))
+        std::erase_if(change.fields, [](const FieldChange& field) {
+            return field.field == "stored name" || field.field == "length" || field.field == "name";
+        });
+    if (level.sameGeometry && (oldHead.id == ChunkId::TRI_VERTEXLIST || oldHead.id == ChunkId::TRI_FACELIST))
+        std::erase_if(change.fields, [](const FieldChange& field) {
+            return field.field == "vertices" || field.field == "faces" || field.field == "count" ||
+                   field.field == "detail" || field.field == "length";
+        });
+    const bool sameGeometry = oldHead.kind == RECORD_CHUNK && oldHead.id == ChunkId::OBJ_TRIMESH &&
+                              oldHead.digest != newHead.digest && m_options.values &&
+                              CompareGeometry(oldAt, newAt, change.fields);
     if (!change.fields.empty() || change.kind == Change::MOVED)
         Report(change, change.now);
     if (oldHead.kind == RECORD_CHUNK && oldHead.digest != newHead.digest) {
         m_path.push_back(PathPart(change.now));
-        return OpenLevel({oldHead.ChildrenAt(oldAt), oldHead.next, oldHead.lastChild},
-                         {newHead.ChildrenAt(newAt), newHead.next, newHead.lastChild});
+        if (!OpenLevel({oldHead.ChildrenAt(oldAt), oldHead.next, oldHead.lastChild},
+                       {newHead.ChildrenAt(newAt), newHead.next, newHead.lastChild}))
+            return false;
+        m_levels.back().renamed = renamed;
+        m_levels.back().sameGeometry = sameGeometry;
     }
+    return true;
+}
+
+bool CTreeDiff::CompareGeometry(uint64_t oldAt, uint64_t newAt, std::vector<FieldChange>& fields) const
+{
+    MeshGeometry a, b;
+    std::vector<MeshPoint> corners, newCorners;
+    if (!ReadMeshGeometry(*m_old.spool, oldAt, a, &corners) || !ReadMeshGeometry(*m_new.spool, newAt, b, &newCorners) ||
+        !a.faces || a.arrays == b.arrays)
+        return false;  // the vertices and faces themselves are the same: nothing to say of them
+    std::string words;
+    if (SameGeometryReindexed(a, b)) {
+        words = "the same geometry, reindexed";
+    } else {
+        words = FindMeshTransform(a, corners, b, newCorners);
+        if (words.empty())
+            return false;
+        if (a.vertices != b.vertices || a.faces != b.faces)
+            words += ", reindexed";
+    }
+    auto counts = [](const MeshGeometry& mesh) {
+        return std::to_string(mesh.vertices) + (mesh.vertices == 1 ? " vertex, " : " vertices, ") +
+               std::to_string(mesh.faces) + (mesh.faces == 1 ? " face" : " faces");
+    };
+    FieldChange geometry;
+    geometry.field = "geometry";
+    geometry.old = Quoted(counts(a), 0);
+    geometry.now = Quoted(counts(b) + ": " + words, 0);
+    geometry.old.text = counts(a);
+    geometry.now.text = counts(b) + ": " + words;
+    fields.push_back(geometry);
     return true;
 }
 

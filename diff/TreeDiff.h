@@ -53,6 +53,9 @@ private:
     // A pair of records: what each holds of its own compared, in change.fields.
     void CompareOwn(uint64_t oldAt, const RecordHead& oldHead, uint64_t newAt, const RecordHead& newHead,
                     std::vector<FieldChange>& fields) const;
+    // Two meshes' geometry: where one is the other reindexed, or turned or scaled by one
+    // transform, that said in fields and true.
+    bool CompareGeometry(uint64_t oldAt, uint64_t newAt, std::vector<FieldChange>& fields) const;
     // Hands a change on with its path: the levels open, then its own part. The path is built
     // only here, so that a pair that holds the same costs nothing however deep it lies.
     void Report(Change& change, const ItemSide& shown);

@@ -1,6 +1,7 @@
 #include "diff/ValueCompare.h"
 
 #include "diff/ValueSpool.h"
+#include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
 #include "text/JsonWriter.h"
 #include "text/NameCut.h"
@@ -269,9 +270,11 @@ private:
                 return false;
             CompareNotes();
             m_prefixes.push_back(m_prefix.size());
+            // The sub-chunk by its id and what it holds, so that a map's u scale and its v
+            // scale are told apart: "[a356] map v scale / scale".
             char hex[16];
             std::snprintf(hex, sizeof hex, "[%x] ", ia);
-            m_prefix += hex;
+            m_prefix += hex + std::string(GetReportName(ia)) + " / ";
             return true;
         }
         case TOKEN_FIELD:
@@ -540,7 +543,7 @@ private:
     CTokens m_b;
     double m_tolerance;
     std::vector<FieldChange>& m_out;
-    std::string m_prefix;  // the sub-chunk the values are in: "[a300] "
+    std::string m_prefix;  // the sub-chunk the values are in: "[a300] MAP_FILENAME / "
     std::vector<size_t> m_prefixes;
 };
 

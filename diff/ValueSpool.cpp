@@ -22,6 +22,11 @@ void CValueSpooler::Start()
     m_hash = CHasher();
     m_nodeName.clear();
     m_payloadDepth = 0;
+    m_smoothing = false;
+    m_elementCount = 0;
+    m_groupedCount = 0;
+    m_hadName = false;
+    m_firstName.clear();
 }
 
 void CValueSpooler::Put(const void* bytes, size_t count)
@@ -68,8 +73,10 @@ ValueNumber ReadSpooledNumber(FieldType type, uint32_t bits)
 
 void CValueSpooler::BeginPayload(const PayloadLayout& layout)
 {
-    if (m_payloadDepth++ == 0)
+    if (m_payloadDepth++ == 0) {
         m_nodeHeader = layout.id == NODE_HEADER;
+        m_smoothing = layout.id == ChunkId::TRI_SMOOTH;
+    }
     PutToken(TOKEN_PAYLOAD);
     PutPointer(&layout);
 }
@@ -116,6 +123,9 @@ void CValueSpooler::EndName()
     Put(&hash, sizeof hash);
     if (m_nodeHeader && m_payloadDepth == 1 && m_nodeName.empty())
         m_nodeName = m_name;
+    if (!m_hadName)
+        m_firstName = m_name;
+    m_hadName = true;
 }
 
 void CValueSpooler::BeginElements(const PayloadLayout& layout)
@@ -127,6 +137,8 @@ void CValueSpooler::BeginElements(const PayloadLayout& layout)
 
 void CValueSpooler::Element(uint32_t, const ValueNumber* numbers)
 {
+    if (m_smoothing)
+        m_groupedCount += numbers[0].whole != 0;
     PutToken(TOKEN_ELEMENT);
     for (int i = 0; i < m_elements->elementFieldCount; ++i) {
         const FieldLayout& field = m_elements->elementFields[i];
@@ -148,6 +160,8 @@ void CValueSpooler::EndElement()
 
 void CValueSpooler::EndElements(uint32_t count)
 {
+    if (m_payloadDepth == 1)
+        m_elementCount = count;
     PutToken(TOKEN_ELEMENTS_END);
     Put(&count, sizeof count);
 }

@@ -39,6 +39,11 @@ public:
     uint64_t Digest() const { return m_hash.Value(); }
     // The name field of a node header (the node's name), when the body had one.
     const std::string& NodeName() const { return m_nodeName; }
+    // Of the body's payload, for the scene's counts: how many elements came, how many of a
+    // smoothing list's are in a group, and its first name (a map's file).
+    uint32_t ElementCount() const { return m_elementCount; }
+    uint32_t GroupedCount() const { return m_groupedCount; }
+    const std::string& FirstName() const { return m_firstName; }
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override;
@@ -78,6 +83,11 @@ private:
     uint32_t m_nameLength = 0;
     CHasher m_nameHash;
     std::string m_nodeName;
+    bool m_smoothing = false;  // the payload is a smoothing list
+    uint32_t m_elementCount = 0;
+    uint32_t m_groupedCount = 0;
+    bool m_hadName = false;
+    std::string m_firstName;
 };
 
 // A number as spooled, 4 bytes, read back as its type gave it.

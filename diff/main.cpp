@@ -1,6 +1,7 @@
 // kivrel-diff: two 3DS files compared by their structure and values. Each is walked once by the
 // reader into a spool in a temporary file; the two spools are then aligned level by level.
 #include "diff/DiffPrinter.h"
+#include "diff/SceneCounts.h"
 #include "diff/Spool.h"
 #include "diff/SpoolSink.h"
 #include "diff/TreeDiff.h"
@@ -43,7 +44,7 @@ bool Write(std::string& out)
 
 // Walks one file (or standard input for "-") into its spool; false, said on standard error,
 // when it cannot be read.
-bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk& walk)
+bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk& walk, SceneCounts& counts)
 {
     std::string reason;
     if (!spool.Open(reason)) {
@@ -77,24 +78,31 @@ bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk&
         return false;
     }
     walk = SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
+    counts = sink.Counts();
+    // Maps' files are looked for beside the file, as importers look for them.
+    if (file != "-")
+        counts.FindMapFiles(file.find('/') == std::string::npos ? std::string() : file.substr(0, file.rfind('/') + 1));
     return true;
 }
 
 // Walks both files and prints what differs; the exit status.
-int Compare(const std::vector<std::string>& files, const DiffOptions& options, bool json, bool quiet)
+int Compare(const std::vector<std::string>& files, const DiffOptions& options, bool json, bool quiet, bool summary)
 {
     CSpool oldSpool, newSpool;
     SpooledWalk oldWalk{}, newWalk{};
-    if (!SpoolFile(files[0], oldSpool, options.values, oldWalk) || !SpoolFile(files[1], newSpool, options.values, newWalk))
+    SceneCounts oldCounts, newCounts;
+    if (!SpoolFile(files[0], oldSpool, options.values, oldWalk, oldCounts) ||
+        !SpoolFile(files[1], newSpool, options.values, newWalk, newCounts))
         return EXIT_TROUBLE;
+    CSceneSummary scene(oldCounts, newCounts);
 
     const std::string oldShown = files[0] == "-" ? std::string("-") : PrintableName(files[0]);
     const std::string newShown = files[1] == "-" ? std::string("-") : PrintableName(files[1]);
     std::string out;
     std::unique_ptr<CDiffPrinter> printer;
     if (json)
-        printer = std::make_unique<CJsonDiffPrinter>(out, files[0], files[1], !quiet);
-    else if (!quiet)
+        printer = std::make_unique<CJsonDiffPrinter>(out, files[0], files[1], !quiet && !summary);
+    else if (!quiet && !summary)
         printer = std::make_unique<CTextDiffPrinter>(out, oldShown, newShown);
     DiffCounts counts;
     bool written = true;
@@ -102,6 +110,7 @@ int Compare(const std::vector<std::string>& files, const DiffOptions& options, b
     const bool read = diff.Run(
         [&](const Change& change) {
             counts.Count(change.kind);
+            scene.Add(change);
             if (printer)
                 printer->AddChange(change);
             if (out.size() >= FLUSH_AT)
@@ -117,8 +126,12 @@ int Compare(const std::vector<std::string>& files, const DiffOptions& options, b
         std::fprintf(stderr, "kivrel-diff: cannot read the temporary file back\n");
         return EXIT_TROUBLE;
     }
+    if (json)
+        static_cast<CJsonDiffPrinter&>(*printer).SetSceneSummary(scene.Json());
     if (printer)
         printer->End(counts);
+    if (summary && !json && !quiet)
+        out += "--- " + oldShown + "\n+++ " + newShown + "\n" + scene.Text();
     if (quiet && !json && counts.Total())
         out += "Files " + oldShown + " and " + newShown + " differ\n";
     written = Write(out) && written;
@@ -136,7 +149,7 @@ int main(int argc, char** argv)
     const bool outClosed = FillClosedDescriptors().out;
     CLI::App app{"Compares two 3DS files by their chunk structure and decoded values, not their bytes.",
                  "kivrel-diff"};
-    bool json = false, quiet = false, values = false, noValues = false;
+    bool json = false, quiet = false, values = false, noValues = false, summary = false;
     std::string tolerance;
     std::vector<std::string> files(2);
     app.add_flag("--json", json, "One JSON object per change, then a summary (JSON Lines)");
@@ -144,6 +157,8 @@ int main(int argc, char** argv)
     app.add_flag("--no-values", noValues, "Compare the structure, names, detail lines and diagnostics alone");
     app.add_option("--float-tolerance", tolerance, "Floats that differ by X or less are equal")->type_name("X");
     app.add_flag("-q,--brief", quiet, "Say only whether the files differ");
+    app.add_flag("--summary", summary,
+                 "Say what each file holds in the scene's terms, side by side, and what went, instead of each change");
     // OLD and NEW are checked after parsing, so that an unknown option is what gets reported first.
     CLI::Option* oldOption = app.add_option("OLD", files[0], "The file to compare from; - reads standard input")->type_name("");
     CLI::Option* newOption = app.add_option("NEW", files[1], "The file to compare with; - reads standard input")->type_name("");
@@ -188,7 +203,7 @@ int main(int argc, char** argv)
     // Two walks that hold more than memory allows (a level of millions of siblings that all
     // differ, under a ceiling on the address space) end as trouble, said, never as an abort.
     try {
-        return Compare(files, options, json, quiet);
+        return Compare(files, options, json, quiet, summary);
     } catch (const std::bad_alloc&) {
         std::fputs("kivrel-diff: out of memory\n", stderr);
         return EXIT_TROUBLE;

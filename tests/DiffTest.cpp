@@ -11,6 +11,7 @@
 #include "tests/support/RepairRun.h"
 #include "tests/support/Run.h"
 #include "tests/support/Samples.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -116,6 +117,29 @@ Bytes Mesh(uint16_t count, const std::vector<float>& floats)
     for (float v : floats)
         list += F32(v);
     return Chunk(MAIN3DS, Chunk(EDIT3DS, Chunk(EDIT_OBJECT, Name("Box") + Chunk(OBJ_TRIMESH, Chunk(TRI_VERTEXLIST, list)))));
+}
+
+// A material whose diffuse colour (or shininess) block holds the value chunks given.
+Bytes Material(const std::string& name, const Bytes& diffuse, uint16_t block = 0xA020)
+{
+    return Chunk(MAT_BLOCK, Chunk(MAT_NAME, Name(name)) + Chunk(block, diffuse));
+}
+
+Bytes Rgb24(uint8_t r, uint8_t g, uint8_t b, uint16_t id = 0x0011)
+{
+    return Chunk(id, Bytes{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)});
+}
+
+// An object whose mesh holds the vertices and the faces (three corners each) given.
+Bytes Object(const std::string& name, const std::vector<float>& vertices, const std::vector<uint16_t>& corners)
+{
+    Bytes list = U16(static_cast<uint16_t>(vertices.size() / 3));
+    for (float v : vertices)
+        list += F32(v);
+    Bytes faces = U16(static_cast<uint16_t>(corners.size() / 3));
+    for (size_t i = 0; i < corners.size(); i += 3)
+        faces += U16(corners[i]) + U16(corners[i + 1]) + U16(corners[i + 2]) + U16(7);
+    return Chunk(EDIT_OBJECT, Name(name) + Chunk(OBJ_TRIMESH, Chunk(TRI_VERTEXLIST, list) + Chunk(0x4120, faces)));
 }
 
 Bytes Cut(Bytes bytes, size_t by)
@@ -247,6 +271,99 @@ std::vector<DiffCase> AllDiffCases()
         // A chunk the tree has no name for is named by what it holds, in the path as on its line.
         {"UnlabelledChunkNamedByItsPayload", Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB009, I32(1)))),
          Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB009, I32(2)))), 0, "changed KEY_FRAMER / [b009] current frame {frame: 1 -> 2}\n"},
+        // A value written in another encoding is one change: the encodings, and the value where
+        // it differs past the coarser step.
+        {"Colour24AsFloatIsTheSameValue", Chunk(MAIN3DS, Material("Red", Rgb24(255, 0, 0))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({1, 0, 0})))), 0,
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (1, 0, 0)}\n"},
+        {"Colour24AsFloatWithinTheStep", Chunk(MAIN3DS, Material("Red", Rgb24(128, 0, 3))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({0.5f, 0, 0.01f})))), 0,
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (128, 0, 3) -> COLOR_FLOAT (0.5, 0, 0.01)}\n"},
+        {"Colour24AsFloatPastTheStep", Chunk(MAIN3DS, Material("Red", Rgb24(255, 0, 0))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({0.99f, 0, 0})))), 0,
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (0.99, 0, 0)} {rgb: (255, 0, 0) -> (0.99, 0, 0)}\n"},
+        // A 24-bit colour and its gamma-corrected twin, one float colour instead: it stands for
+        // the first, and the twin is gone.
+        {"FloatColourStandsForTheOneOfItsGamma",
+         Chunk(MAIN3DS, Material("Red", Rgb24(255, 0, 0) + Rgb24(250, 0, 0, 0x0012))),
+         Chunk(MAIN3DS, Material("Red", Chunk(COLOR_F, Floats({1, 0, 0})))), 0,
+         "removed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / [0012] gamma-corrected colour (24-bit)\n"
+         "changed MAT_BLOCK \"Red\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (1, 0, 0)}\n"},
+        {"IntegerPercentAsFloat", Chunk(MAIN3DS, Material("Red", Chunk(0x0030, U16(50)), 0xA040)),
+         Chunk(MAIN3DS, Material("Red", Chunk(0x0031, F32(50.2f)), 0xA040)), 0,
+         "changed MAT_BLOCK \"Red\" / MAT_SHININESS / FLOAT_PERCENTAGE "
+         "{encoding: INT_PERCENTAGE 50 -> FLOAT_PERCENTAGE 50.2}\n"},
+        {"IntegerPercentAsAFraction", Chunk(MAIN3DS, Material("Red", Chunk(0x0030, U16(100)), 0xA040)),
+         Chunk(MAIN3DS, Material("Red", Chunk(0x0031, F32(1)), 0xA040)), 0,
+         "changed MAT_BLOCK \"Red\" / MAT_SHININESS / FLOAT_PERCENTAGE "
+         "{encoding: INT_PERCENTAGE 100 -> FLOAT_PERCENTAGE 1 (a fraction of 1)}\n"},
+        {"IntegerPercentAsFloatPastTheStep", Chunk(MAIN3DS, Material("Red", Chunk(0x0030, U16(50)), 0xA040)),
+         Chunk(MAIN3DS, Material("Red", Chunk(0x0031, F32(60)), 0xA040)), 0,
+         "changed MAT_BLOCK \"Red\" / MAT_SHININESS / FLOAT_PERCENTAGE "
+         "{encoding: INT_PERCENTAGE 50 -> FLOAT_PERCENTAGE 60} {percent: 50 -> 60}\n"},
+        // An exporter renamed every material: each pairs with the one of its colours, wherever
+        // it stands, and the one that holds another is added.
+        {"RenamedMaterialsPairByTheirColours",
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Material("red", Rgb24(255, 0, 0)) + Material("yellow", Rgb24(255, 255, 0)))),
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Material("Default_0", Chunk(COLOR_F, Floats({0, 0, 0}))) +
+                                       Material("red_1", Chunk(COLOR_F, Floats({1, 0, 0}))) +
+                                       Material("yellow_2", Chunk(COLOR_F, Floats({1, 1, 0}))))),
+         0,
+         "added EDIT3DS / MAT_BLOCK \"Default_0\"\n"
+         "changed EDIT3DS / MAT_BLOCK \"red_1\" {renamed: \"red\" -> \"red_1\"}\n"
+         "changed EDIT3DS / MAT_BLOCK \"red_1\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 0, 0) -> COLOR_FLOAT (1, 0, 0)}\n"
+         "changed EDIT3DS / MAT_BLOCK \"yellow_2\" {renamed: \"yellow\" -> \"yellow_2\"}\n"
+         "changed EDIT3DS / MAT_BLOCK \"yellow_2\" / COLOR_DIFFUSE / COLOR_FLOAT "
+         "{encoding: COLOR_24 (255, 255, 0) -> COLOR_FLOAT (1, 1, 0)}\n"},
+        // A keyframer node renamed with its object, its track the same: said renamed once; its
+        // header's flags, which changed too, are still said.
+        {"RenamedNodePairsByItsTrack",
+         Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB002, Chunk(OBJ_PARAM, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                                        Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) +
+                                                                          Floats({1, 2, 3}))))),
+         Chunk(MAIN3DS, Chunk(0xB000, Chunk(0xB002, Chunk(OBJ_PARAM, Name("Box_0") + U16(0x0800) + U16(0) + U16(0xFFFF)) +
+                                                        Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) +
+                                                                          Floats({1, 2, 3}))))),
+         0,
+         "changed KEY_FRAMER / INFO_BLOCK \"Box_0\" {renamed: \"Box\" -> \"Box_0\"}\n"
+         "changed KEY_FRAMER / INFO_BLOCK \"Box_0\" / OBJ_PARAM \"Box_0\" {flags 1: 0x0000 -> 0x0800 (hidden)}\n"},
+        // An object renamed, its vertices in another order and its faces reindexed, after a new
+        // one of another geometry: it pairs with its own.
+        {"RenamedObjectPairsByItsGeometry",
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Box", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 1, 3, 2}))),
+         Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Plane", {0, 0, 0, 2, 0, 0, 0, 2, 0}, {0, 1, 2}) +
+                                       Object("Box_0", {1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0}, {3, 2, 1, 2, 0, 1}))),
+         0,
+         "added EDIT3DS / EDIT_OBJECT \"Plane\"\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Box_0\" {stored name: \"Box\" -> \"Box_0\"}\n"
+         "changed EDIT3DS / EDIT_OBJECT \"Box_0\" / OBJ_TRIMESH "
+         "{geometry: 4 vertices, 2 faces -> 4 vertices, 2 faces: the same geometry, reindexed}\n"},
+        // One transform maps one mesh onto the other: said once, not vertex by vertex.
+        {"MeshTurnedByAQuarterAboutX",
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})),
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 0, -1, 0, 3, 0}, {0, 1, 2, 0, 2, 3})), 0,
+         "changed EDIT_OBJECT \"Box\" / OBJ_TRIMESH "
+         "{geometry: 4 vertices, 2 faces -> 4 vertices, 2 faces: all 4 vertices rotated by -90° about X}\n"},
+        {"MeshScaledAndSplit",
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})),
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 0, 0, 0, 6}, {0, 1, 2, 3, 4, 5})), 0,
+         "changed EDIT_OBJECT \"Box\" / OBJ_TRIMESH "
+         "{geometry: 4 vertices, 2 faces -> 6 vertices, 2 faces: all 6 vertices scaled by 2, reindexed}\n"},
+        // Another shape altogether is no transform: its vertices are listed.
+        {"MeshOfAnotherShapeIsNoTransform",
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})),
+         Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 3}, {0, 1, 2, 0, 2, 3})), 0,
+         "changed EDIT_OBJECT \"Box\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [3]}\n"},
+        // A map the vocabulary keeps as a leaf: its sub-chunks' values named by what each holds.
+        {"SubChunkValuesNamedByWhatTheyHold",
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(0xA204, Chunk(0xA354, F32(1)) + Chunk(0xA356, F32(1))))),
+         Chunk(MAIN3DS, Chunk(MAT_BLOCK, Chunk(0xA204, Chunk(0xA354, F32(1)) + Chunk(0xA356, F32(2))))), 0,
+         "changed MAT_BLOCK / [a204] specular map {[a356] map v scale / scale: 1 -> 2}\n"},
         {"HundredThousandSiblingsOneInsertedAtTheFront", Siblings(100000, false), Siblings(100000, true), 0,
          "added EDIT3DS / [7777] <unknown>\n"},
     };
@@ -469,6 +586,56 @@ TEST(DiffCommand, JsonLinesAChangeALineThenTheSummary)
     EXPECT_EQ(objects[1]["kind"], "summary");
     EXPECT_EQ(objects[1]["changes"], 1);
     EXPECT_EQ(objects[1]["same"], false);
+}
+
+// --summary: what each side holds in the scene's terms, and what a round trip dropped; the same
+// in the JSON summary line, always.
+TEST(DiffCommand, SummarySaysWhatARoundTripDropped)
+{
+    const Bytes track = U16(0) + Bytes(8, '\0') + I32(2) + I32(0) + U16(0) + Floats({0, 0, 0}) + I32(10) + U16(0) +
+                        Floats({1, 0, 0});
+    const Bytes keyframer =
+        Chunk(0xB000, Chunk(0xB002, Chunk(OBJ_PARAM, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) + Chunk(0xB020, track)));
+    auto scene = [&](bool written) {
+        const Bytes map = written ? Chunk(0xA200, Chunk(0xA300, Name("tex.png"))) : Bytes();
+        const Bytes smoothing = written ? Chunk(0x4150, I32(1)) : Bytes();
+        const Bytes mesh = Chunk(TRI_VERTEXLIST, U16(3) + Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})) +
+                           Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(7) + smoothing);
+        return Chunk(MAIN3DS, Chunk(EDIT3DS, Chunk(MAT_BLOCK, Chunk(MAT_NAME, Name("Box")) + map) +
+                                                 Chunk(EDIT_OBJECT, Name("Box") + Chunk(OBJ_TRIMESH, mesh))) +
+                                  (written ? keyframer : Bytes()));
+    };
+    ScratchFolder folder;
+    const std::string old = folder.Path("old.3ds"), now = folder.Path("new.3ds");
+    WriteFile(old, scene(true));
+    WriteFile(now, scene(false));
+    WriteFile(folder.Path("TEX.PNG"), "");
+    const RunResult run = RunProgram({KIVREL_DIFF_PATH, "--summary", old, now});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "--- " + old + "\n+++ " + now + "\n"
+                       "objects: 1 → 1\nmeshes: 1 → 1\nvertices: 3 → 3\nfaces: 1 → 1\nfaces in smoothing groups: 1 → 0\n"
+                       "mapping coordinates: 0 → 0\nmaterials: 1 → 1\nmaps: 1 → 0\nmap files found: 1 → 0\n"
+                       "lights: 0 → 0\ncameras: 0 → 0\nnodes: 1 → 0\ntracks: 1 → 0\nkeys: 2 → 0\n"
+                       "smoothing: 1 face in groups → 0 (the list was not written)\n"
+                       "maps: 1 → 0 (MAP_TEXTURE of \"Box\" dropped)\n"
+                       "map files found: 1 → 0\n"
+                       "nodes: 1 → 0 (the keyframer was not written)\n"
+                       "tracks: 1 → 0 (the animation was not written: 2 keys)\n");
+    const RunResult json = RunProgram({KIVREL_DIFF_PATH, "--json", old, now});
+    const nlohmann::json summary = nlohmann::json::parse(json.out.substr(json.out.rfind("{\"format_version\"")));
+    EXPECT_EQ(summary["summary"]["old"]["faces_in_smoothing_groups"], 1);
+    EXPECT_EQ(summary["summary"]["new"]["maps"], 0);
+    EXPECT_EQ(summary["summary"]["lines"][1], "maps: 1 \u2192 0 (MAP_TEXTURE of \"Box\" dropped)");
+    // Standard input is beside no folder: its map files are not looked for, nor said lost.
+    const RunResult piped = RunShell("exec \"$0\" --summary \"$1\" - < \"$1\"", {KIVREL_DIFF_PATH, old});
+    EXPECT_NE(piped.out.find("\nmap files found: 1 → -\n"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find("map files found: 1 → 0"), std::string::npos) << piped.out;
+    // A mesh split at its seams, the same geometry: the vertices' count says why it changed.
+    WriteFile(old, Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 0, 2, 3})));
+    WriteFile(now, Chunk(MAIN3DS, Object("Box", {0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3}, {0, 1, 2, 3, 4, 5})));
+    const RunResult split = RunProgram({KIVREL_DIFF_PATH, "--summary", old, now});
+    EXPECT_NE(split.out.find("\nvertices: 4 → 6 (1 mesh holds the same geometry, reindexed or turned)\n"), std::string::npos)
+        << split.out;
 }
 
 // Memory that runs out is trouble, said: a level of a million siblings that all differ, under

@@ -42,6 +42,9 @@ def main():
         "a key nobody documented": {**change, "colour": "red"},
         "a summary without its count": {"format_version": 1, "kind": "summary", "old_file": "a", "new_file": "b",
                                         "same": True},
+        "a summary without the scene's counts": {"format_version": 1, "kind": "summary", "old_file": "a",
+                                                 "new_file": "b", "same": True, "changes": 0, "added": 0,
+                                                 "removed": 0, "changed": 0, "moved": 0, "by_position": []},
     }
     for what, instance in refused.items():
         if validator.is_valid(instance):
