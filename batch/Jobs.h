@@ -1,8 +1,9 @@
-// Files worked on in parallel with their output in the input's order: each file's work runs in a
-// process of its own, whose standard output and error go to memory files that the caller gets
-// back, whole, in the order of the files, so one file's lines never mix with another's. At most
-// `jobs` files are in work (or done and waiting for their turn) at once, which bounds memory.
-// With one job, each file's work runs in this process, writing straight to the output.
+// Files worked on in parallel with their output in the input's order: `jobs` worker processes,
+// each started once, work on every jobs-th file, their standard output and error going to memory
+// files that come back to the caller whole, file by file, in the order of the files, so one
+// file's lines never mix with another's. A worker's pipe holds it back until its next file's
+// turn, which bounds memory by one file's output a worker. With one job, each file's work runs
+// in this process, writing straight to the output.
 #pragma once
 
 #include <cstddef>
@@ -24,15 +25,15 @@ public:
     using Work = std::function<JobResult(size_t index)>;
     // The file's result and, with more than one job, its output, for the caller to pass on.
     using Emit = std::function<void(size_t index, const JobResult& result, const JobOutput* output)>;
-    // Called before each process starts: what the caller holds unwritten must go out first, or
-    // the process would write it again.
+    // Called before the workers start: what the caller holds unwritten must go out first, or
+    // every worker would write it again.
     using Flush = std::function<void()>;
 
     // 0 means one job per core.
     static unsigned Resolve(unsigned jobs);
 
-    // False when a process or a memory file could not be made (reason in error); the files before
-    // it were emitted.
+    // False when the workers could not be started (reason in error), before any file was worked
+    // on; a worker that dies leaves its files failed (status 2), with how it ended as their error.
     static bool Run(size_t count, unsigned jobs, const Work& work, const Emit& emit, const Flush& flush,
                     std::string& error);
 };
