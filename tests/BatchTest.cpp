@@ -1,6 +1,7 @@
 // Many files at once: the list a run covers (folders, lists of names, shards), and kivrel-check
 // over it with parallel jobs, a resumed run and the run's summary.
 #include "batch/FileList.h"
+#include "batch/Jobs.h"
 #include "batch/RunSummary.h"
 #include "support/Run.h"
 #include "support/ScratchFolder.h"
@@ -363,6 +364,46 @@ TEST(BatchCommand, RepairIntoAnOutputFolder)
     EXPECT_EQ(Read(damaged), before);
     // One copy's name for many files is refused before anything is read.
     EXPECT_EQ(RunProgram({kRepair, "-o", out.Path("x.3ds"), damaged, damaged}).status, 2);
+}
+
+// The workers' records come back in the files' order, whatever each file's output; a worker that
+// dies leaves its files failed with how it ended, and the other workers' files whole.
+TEST(BatchJobs, OrderAndAWorkerThatDies)
+{
+    for (const unsigned jobs : {3u, 8u}) {
+        std::vector<std::string> seen;
+        std::vector<int> statuses;
+        const auto work = [](size_t i) {
+            if (i == 7)
+                std::abort();
+            // Some files' output is larger than a pipe holds.
+            std::printf("file %zu %s\n", i, std::string(i % 4 == 0 ? 100000 : 3, 'x').c_str());
+            std::fprintf(stderr, "said %zu\n", i);
+            return JobResult{static_cast<int>(i % 2), "extra " + std::to_string(i)};
+        };
+        const auto emit = [&](size_t i, const JobResult& result, const JobOutput* output) {
+            statuses.push_back(result.status);
+            if (output)
+                seen.push_back(std::to_string(i) + ":" + output->out.substr(0, output->out.find(' ', 5)) + "|" + output->err +
+                               "|" + result.extra);
+        };
+        std::string error;
+        ASSERT_TRUE(CJobs::Run(12, jobs, work, emit, [] {}, error)) << error;
+        ASSERT_EQ(seen.size(), 12u) << jobs;
+        for (size_t i = 0; i < 12; ++i) {
+            // File 7's worker died there: it and the files after it of that worker failed.
+            const bool lost = i % jobs == 7 % jobs && i >= 7;
+            if (lost) {
+                EXPECT_EQ(statuses[i], 2) << jobs << " " << i;
+                EXPECT_EQ(seen[i], std::to_string(i) + ":|the job ended by signal 6\n|") << jobs;
+            } else {
+                EXPECT_EQ(statuses[i], static_cast<int>(i % 2)) << jobs << " " << i;
+                EXPECT_EQ(seen[i], std::to_string(i) + ":file " + std::to_string(i) + "|said " + std::to_string(i) +
+                                       "\n|extra " + std::to_string(i))
+                    << jobs;
+            }
+        }
+    }
 }
 
 TEST(BatchSummary, CountsFromJobsAddUp)
