@@ -373,8 +373,12 @@ TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
         unlink(Path("out.3ds").c_str());
         const RunResult run = Shell("ulimit -n $1 && exec \"$0\" -o \"$2\" \"$3\"",
                                     {std::to_string(limit), Path("out.3ds"), Path("in.3ds")});
-        // Too few for the loader, with the descriptors the test's own runner passes on.
+        // Too few for the loader, with the descriptors the test's own runner passes on, or, in
+        // the sanitizer build, for the sanitizers' own reading of the process's maps (whose
+        // check of a virtual call then fails with "memory cannot be printed").
         if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos)
+            continue;
+        if (UnderAddressSanitizer() && run.err.find("runtime error:") != std::string::npos)
             continue;
         if (run.status == 2) {
             ++failed;
@@ -382,9 +386,11 @@ TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
             EXPECT_EQ(Names(), (std::vector<std::string>{"in.3ds", "whole.3ds"})) << limit;
             continue;
         }
-        EXPECT_EQ(run.status, 1) << limit << ": " << run.err;
+        ASSERT_EQ(run.status, 1) << limit << ": " << run.err;
         std::string err = run.err;
-        err.replace(err.rfind(Path("out.3ds")), Path("out.3ds").size(), Path("whole.3ds"));
+        const size_t out = err.rfind(Path("out.3ds"));
+        ASSERT_NE(out, std::string::npos) << limit << ": " << run.err;
+        err.replace(out, Path("out.3ds").size(), Path("whole.3ds"));
         EXPECT_EQ(err, whole.err) << limit;
         EXPECT_EQ(ReadFile(Path("out.3ds")), ReadFile(Path("whole.3ds"))) << limit;
         ++repaired;
