@@ -395,8 +395,10 @@ TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
         EXPECT_EQ(ReadFile(Path("out.3ds")), ReadFile(Path("whole.3ds"))) << limit;
         ++repaired;
     }
-    // The limits go from too few for the repair to enough.
-    EXPECT_GT(failed, 0);
+    // The limits go from too few for the repair to enough (under the sanitizers, whose runtime
+    // needs descriptors of its own, the too few are too few for it first).
+    if (!UnderAddressSanitizer())
+        EXPECT_GT(failed, 0);
     EXPECT_GT(repaired, 0);
 }
 
