@@ -1,0 +1,631 @@
+#include "scene/SceneBuilder.h"
+
+#include "scene/SceneMath.h"
+#include "values/PayloadDecoder.h"
+#include "values/PayloadLayouts.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr WORD EDITOR = 0x3D3D;
+constexpr WORD OBJECT = 0x4000;
+constexpr WORD MESH = 0x4100;
+constexpr WORD FACES = 0x4120;
+constexpr WORD LIGHT = 0x4600;
+constexpr WORD CAMERA = 0x4700;
+constexpr WORD MATERIAL = 0xAFFF;
+constexpr WORD TEXTURE_MAP = 0xA200;
+constexpr WORD KEYFRAMER = 0xB000;
+
+bool IsNode(WORD id)
+{
+    return id >= 0xB001 && id <= 0xB007;
+}
+
+// The maps a material may hold, by their chunk id.
+struct MapKind {
+    WORD id;
+    const char* kind;
+};
+const MapKind g_mapKinds[] = {
+    {0xA200, "texture"}, {0xA33A, "second texture"}, {0xA210, "opacity"}, {0xA230, "bump"},
+    {0xA204, "specular"}, {0xA33C, "shininess"}, {0xA33D, "self-illumination"}, {0xA220, "reflection"},
+    {0xA33E, "texture mask"}, {0xA340, "second texture mask"}, {0xA342, "opacity mask"}, {0xA344, "bump mask"},
+    {0xA348, "specular mask"}, {0xA346, "shininess mask"}, {0xA34A, "self-illumination mask"},
+    {0xA34C, "reflection mask"},
+};
+
+const char* MapKindOf(WORD id)
+{
+    for (const MapKind& kind : g_mapKinds)
+        if (kind.id == id)
+            return kind.kind;
+    return nullptr;
+}
+
+void SetName(SceneName& name, std::string_view text, uint64_t length, bool ended)
+{
+    name.text.assign(text.substr(0, std::min(text.size(), SCENE_NAME_LIMIT)));
+    name.length = std::max<uint64_t>(length, name.text.size());
+    name.terminated = ended;
+}
+
+void AddColour(SceneColour& colour, const SceneValue& value)
+{
+    if (colour.encodings >= 2)
+        return;
+    std::copy(value.f, value.f + 3, colour.rgb[colour.encodings]);
+    colour.encoding[colour.encodings] = value.word;
+    ++colour.encodings;
+}
+
+void SetPercent(ScenePercent& percent, float value)
+{
+    percent.present = true;
+    percent.percent = value;
+}
+
+} // namespace
+
+CSceneBuilder::CSceneBuilder(Scene& scene, std::string folder, std::vector<std::string> searchPath)
+    : m_scene(scene), m_folder(std::move(folder)), m_searchPath(std::move(searchPath))
+{
+}
+
+SceneObject* CSceneBuilder::Object()
+{
+    return m_inObject && !m_scene.objects.empty() ? &m_scene.objects.back() : nullptr;
+}
+
+SceneMaterial* CSceneBuilder::Material()
+{
+    return m_inMaterial && !m_scene.materials.empty() ? &m_scene.materials.back() : nullptr;
+}
+
+SceneMap* CSceneBuilder::Map()
+{
+    SceneMaterial* material = Material();
+    return material && m_mapOpen && !material->maps.empty() ? &material->maps.back() : nullptr;
+}
+
+SceneNode* CSceneBuilder::Node()
+{
+    return m_inNode && !m_scene.nodes.empty() ? &m_scene.nodes.back() : nullptr;
+}
+
+void CSceneBuilder::Problem(long long offset, std::string text)
+{
+    if (m_scene.problems.size() >= MAX_PROBLEMS) {
+        ++m_scene.problemsLeftOut;
+        return;
+    }
+    m_scene.problems.push_back(SceneProblem{offset, std::move(text)});
+}
+
+void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
+{
+    const WORD parent = m_open.empty() ? 0 : m_open.back().id;
+    m_open.push_back(Open{chunk.id, chunk.offset});
+    switch (chunk.id) {
+    case OBJECT: {
+        if (parent != EDITOR)
+            break;
+        SceneObject object;
+        SetName(object.name, chunk.storedName, chunk.storedName.size(), true);
+        object.offset = chunk.offset;
+        m_scene.objects.push_back(std::move(object));
+        m_inObject = true;
+        break;
+    }
+    case MESH:
+        if (SceneObject* object = Object(); object && parent == OBJECT) {
+            object->kind = SceneObject::MESH;
+            m_inMesh = true;
+            m_points.clear();
+            m_grouped.clear();
+            m_smoothed = 0;
+        }
+        break;
+    case LIGHT:
+        if (SceneObject* object = Object(); object && parent == OBJECT)
+            object->kind = SceneObject::LIGHT;
+        break;
+    case CAMERA:
+        if (SceneObject* object = Object(); object && parent == OBJECT)
+            object->kind = SceneObject::CAMERA;
+        break;
+    case MATERIAL:
+        if (parent == EDITOR) {
+            SceneMaterial material;
+            material.offset = chunk.offset;
+            m_scene.materials.push_back(std::move(material));
+            m_inMaterial = true;
+        }
+        break;
+    case TEXTURE_MAP:
+        if (SceneMaterial* material = Material(); material && parent == MATERIAL) {
+            SceneMap map;
+            map.id = chunk.id;
+            map.kind = MapKindOf(chunk.id);
+            material->maps.push_back(std::move(map));
+            m_mapOpen = true;
+        }
+        break;
+    case KEYFRAMER:
+        m_scene.hasKeyframer = true;
+        break;
+    default:
+        if (IsNode(chunk.id) && parent == KEYFRAMER) {
+            SceneNode node;
+            node.kind = chunk.id;
+            node.offset = chunk.offset;
+            m_scene.nodes.push_back(std::move(node));
+            m_inNode = true;
+        }
+        break;
+    }
+    // A body of no bytes is handed on by no AddBody: its values (a flag's) are those of nothing.
+    if (chunk.size == 6) {
+        if (const PayloadLayout* layout = FindPayloadLayout(chunk.id)) {
+            m_bodyOffset = chunk.offset;
+            m_bodyId = chunk.id;
+            CSceneValues values(*this, SCENE_NAME_LIMIT);
+            CPayloadDecoder::DecodeEmpty(*layout, values);
+        }
+    }
+}
+
+void CSceneBuilder::EndChunk(int)
+{
+    if (m_open.empty())
+        return;
+    const WORD id = m_open.back().id;
+    m_open.pop_back();
+    switch (id) {
+    case MESH:
+        if (m_inMesh)
+            CloseMesh();
+        break;
+    case OBJECT:
+        if (m_inMesh)
+            CloseMesh();
+        m_inObject = false;
+        break;
+    case MATERIAL:
+        m_inMaterial = false;
+        m_mapOpen = false;
+        break;
+    case TEXTURE_MAP:
+        m_mapOpen = false;
+        break;
+    default:
+        if (IsNode(id))
+            m_inNode = false;
+        break;
+    }
+}
+
+void CSceneBuilder::AddDiagnostic(int, std::string_view text, const DiagnosticFacts& facts)
+{
+    m_scene.damaged = true;
+    std::string line(text);
+    if (!facts.reason.empty() && text.find(facts.reason) == std::string_view::npos)
+        line += " (" + std::string(facts.reason) + ")";
+    Problem(facts.offset, std::move(line));
+    // The object, material or node the fault lies in is not whole.
+    if (SceneObject* object = Object())
+        object->whole = false;
+}
+
+void CSceneBuilder::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
+{
+    const PayloadLayout* layout = FindPayloadLayout(chunk.id);
+    if (!layout)
+        return;
+    m_bodyOffset = chunk.offset;
+    m_bodyId = chunk.id;
+    CSceneValues values(*this, SCENE_NAME_LIMIT);
+    CPayloadDecoder::Decode(*layout, body, values);
+}
+
+WORD CSceneBuilder::Holder(const SceneValue& value) const
+{
+    if (value.parent)
+        return value.parent;
+    // The chunk whose body this is stands last among the open ones; its holder before it.
+    if (m_open.size() >= 2 && m_open.back().id == m_bodyId)
+        return m_open[m_open.size() - 2].id;
+    return m_open.empty() ? 0 : m_open.back().id;
+}
+
+void CSceneBuilder::OnValue(const SceneValue& value)
+{
+    switch (value.kind) {
+    case SceneValue::NOTE: {
+        char head[64];
+        std::snprintf(head, sizeof head, "[%x] ", value.chunk);
+        Problem(m_bodyOffset, head + std::string(value.name));
+        return;
+    }
+    case SceneValue::VERSION:
+        if (value.chunk == 0x0002) {
+            m_scene.hasFileVersion = true;
+            m_scene.fileVersion = static_cast<long>(value.whole[0]);
+        } else {
+            m_scene.hasMeshVersion = true;
+            m_scene.meshVersion = static_cast<long>(value.whole[0]);
+        }
+        return;
+    case SceneValue::MASTER_SCALE:
+        m_scene.hasMasterScale = true;
+        m_scene.masterScale = value.f[0];
+        return;
+    case SceneValue::KEYFRAMER_HEADER:
+        m_scene.hasHeader = true;
+        m_scene.revision = static_cast<unsigned>(value.whole[0]);
+        m_scene.animationLength = static_cast<long>(value.whole[1]);
+        SetName(m_scene.sceneName, value.name, value.nameLength, value.nameEnded);
+        return;
+    case SceneValue::FRAMES:
+        m_scene.hasFrames = true;
+        m_scene.firstFrame = static_cast<long>(value.whole[0]);
+        m_scene.lastFrame = static_cast<long>(value.whole[1]);
+        return;
+    case SceneValue::CURRENT_FRAME:
+        m_scene.hasCurrentFrame = true;
+        m_scene.currentFrame = static_cast<long>(value.whole[0]);
+        return;
+    default:
+        break;
+    }
+    if (m_inMesh)
+        MeshValue(value);
+    if (m_inMaterial)
+        MaterialValue(value);
+    if (m_inNode)
+        NodeValue(value);
+    SceneObject* object = Object();
+    if (!object)
+        return;
+    SceneLight& light = object->light;
+    SceneCamera& camera = object->camera;
+    switch (value.kind) {
+    case SceneValue::LIGHT:
+        std::copy(value.f, value.f + 3, light.position);
+        break;
+    case SceneValue::COLOUR:
+        if (object->kind == SceneObject::LIGHT && Holder(value) == LIGHT && !light.hasColour) {
+            light.hasColour = true;
+            std::copy(value.f, value.f + 3, light.colour);
+        }
+        break;
+    case SceneValue::SPOTLIGHT:
+        light.spot = true;
+        std::copy(value.f, value.f + 3, light.target);
+        light.hotspot = value.f[3];
+        light.falloff = value.f[4];
+        break;
+    case SceneValue::SPOT_ROLL:
+        light.roll = value.f[0];
+        break;
+    case SceneValue::LIGHT_OFF:
+        light.off = true;
+        break;
+    case SceneValue::LIGHT_RANGE:
+        light.hasAttenuation = true;
+        (value.chunk == 0x4659 ? light.innerRange : light.outerRange) = value.f[0];
+        break;
+    case SceneValue::LIGHT_MULTIPLIER:
+        light.hasMultiplier = true;
+        light.multiplier = value.f[0];
+        break;
+    case SceneValue::CAMERA:
+        std::copy(value.f, value.f + 3, camera.position);
+        std::copy(value.f + 3, value.f + 6, camera.target);
+        camera.roll = value.f[6];
+        camera.lens = value.f[7];
+        break;
+    case SceneValue::CAMERA_RANGES:
+        camera.hasRanges = true;
+        camera.nearRange = value.f[0];
+        camera.farRange = value.f[1];
+        break;
+    default:
+        break;
+    }
+}
+
+void CSceneBuilder::MeshValue(const SceneValue& value)
+{
+    SceneObject* object = Object();
+    if (!object)
+        return;
+    SceneMesh& mesh = object->mesh;
+    switch (value.kind) {
+    case SceneValue::VERTEX:
+        m_points.insert(m_points.end(), value.f, value.f + 3);
+        mesh.world.Add(value.f);
+        break;
+    case SceneValue::MAPPING: {
+        const float uv[3] = {value.f[0], value.f[1], 0};
+        mesh.uv.Add(uv);
+        break;
+    }
+    case SceneValue::SMOOTHING: {
+        const uint32_t word = static_cast<uint32_t>(value.whole[0]);
+        mesh.hasSmoothing = true;
+        mesh.smoothingGroups |= word;
+        mesh.facesInGroupZero += word == 0;
+        ++m_smoothed;
+        break;
+    }
+    case SceneValue::GROUP: {
+        SceneMaterialGroup group;
+        SetName(group.material, value.name, value.nameLength, value.nameEnded);
+        mesh.materialGroups.push_back(std::move(group));
+        break;
+    }
+    case SceneValue::GROUP_FACE:
+        if (!mesh.materialGroups.empty()) {
+            ++mesh.materialGroups.back().faces;
+            const uint64_t face = static_cast<uint64_t>(value.whole[0]);
+            if (face < m_grouped.size())
+                m_grouped[face] = true;
+        }
+        break;
+    case SceneValue::ELEMENTS_END:
+        if (value.chunk == 0x4110) {
+            mesh.vertices += static_cast<uint32_t>(value.whole[0]);
+        } else if (value.chunk == FACES) {
+            mesh.faces += static_cast<uint32_t>(value.whole[0]);
+            m_grouped.assign(mesh.faces, false);
+        } else if (value.chunk == 0x4140) {
+            mesh.mappingCoordinates += static_cast<uint32_t>(value.whole[0]);
+        }
+        break;
+    case SceneValue::LOCAL_AXES:
+        mesh.hasMatrix = true;
+        for (int axis = 0; axis < 3; ++axis)
+            for (int i = 0; i < 3; ++i)
+                mesh.matrix.axis[axis][i] = value.f[3 * axis + i];
+        std::copy(value.f + 9, value.f + 12, mesh.matrix.origin);
+        mesh.determinant = mesh.matrix.Determinant();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSceneBuilder::CloseMesh()
+{
+    m_inMesh = false;
+    SceneObject* object = Object();
+    if (!object)
+        return;
+    SceneMesh& mesh = object->mesh;
+    SceneMatrix inverse;
+    if (mesh.hasMatrix && mesh.matrix.Inverse(inverse)) {
+        for (size_t i = 0; i + 2 < m_points.size(); i += 3) {
+            float local[3];
+            inverse.Apply(&m_points[i], local);
+            mesh.local.Add(local);
+        }
+    } else {
+        mesh.local = mesh.world;
+    }
+    // A face with no smoothing word is in no group, as it is with no smoothing list at all.
+    if (mesh.faces > m_smoothed)
+        mesh.facesInGroupZero += mesh.faces - m_smoothed;
+    mesh.facesInNoMaterial = static_cast<uint32_t>(std::count(m_grouped.begin(), m_grouped.end(), false));
+    m_scene.world.Add(mesh.world);
+    // The points go with their mesh; the room stays for the next one, which is at most as
+    // large as the largest mesh a file can hold (65,535 points).
+    m_points.clear();
+    m_grouped.clear();
+}
+
+void CSceneBuilder::MaterialValue(const SceneValue& value)
+{
+    SceneMaterial& material = *Material();
+    const WORD holder = Holder(value);
+    switch (value.kind) {
+    case SceneValue::MATERIAL_NAME:
+        SetName(material.name, value.name, value.nameLength, value.nameEnded);
+        break;
+    case SceneValue::COLOUR:
+        if (holder == 0xA010)
+            AddColour(material.ambient, value);
+        else if (holder == 0xA020)
+            AddColour(material.diffuse, value);
+        else if (holder == 0xA030)
+            AddColour(material.specular, value);
+        break;
+    case SceneValue::PERCENT:
+        if (MapKindOf(holder)) {
+            if (SceneMap* map = Map()) {
+                map->hasAmount = true;
+                map->amount = value.f[0];
+            }
+            break;
+        }
+        switch (holder) {
+        case 0xA040:
+            SetPercent(material.shininess, value.f[0]);
+            break;
+        case 0xA041:
+            SetPercent(material.shininessStrength, value.f[0]);
+            break;
+        case 0xA050:
+            SetPercent(material.transparency, value.f[0]);
+            break;
+        case 0xA052:
+            SetPercent(material.transparencyFalloff, value.f[0]);
+            break;
+        case 0xA053:
+            SetPercent(material.reflectionBlur, value.f[0]);
+            break;
+        case 0xA084:
+            SetPercent(material.selfIllumination, value.f[0]);
+            break;
+        default:
+            break;
+        }
+        break;
+    case SceneValue::SHADING:
+        material.hasShading = true;
+        material.shading = static_cast<int>(value.whole[0]);
+        material.shadingName = value.word;
+        break;
+    case SceneValue::TWO_SIDED:
+        material.twoSided = true;
+        break;
+    case SceneValue::MAP:
+        if (const char* kind = MapKindOf(value.chunk)) {
+            SceneMap map;
+            map.id = value.chunk;
+            map.kind = kind;
+            material.maps.push_back(std::move(map));
+            m_mapOpen = true;
+        }
+        break;
+    case SceneValue::MAP_END:
+        if (MapKindOf(value.chunk))
+            m_mapOpen = false;
+        break;
+    case SceneValue::MAP_FILE_NAME:
+        if (SceneMap* map = Map())
+            SetName(map->fileName, value.name, value.nameLength, value.nameEnded);
+        break;
+    case SceneValue::MAP_TILING:
+        if (SceneMap* map = Map()) {
+            map->hasTiling = true;
+            map->tiling = static_cast<unsigned>(value.whole[0]);
+        }
+        break;
+    case SceneValue::MAP_FLOAT:
+        if (SceneMap* map = Map()) {
+            switch (value.chunk) {
+            case 0xA353:
+                map->blur = value.f[0];
+                break;
+            case 0xA354:
+                map->scale[0] = value.f[0];
+                break;
+            case 0xA356:
+                map->scale[1] = value.f[0];
+                break;
+            case 0xA358:
+                map->offset[0] = value.f[0];
+                break;
+            case 0xA35A:
+                map->offset[1] = value.f[0];
+                break;
+            case 0xA35C:
+                map->rotation = value.f[0];
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CSceneBuilder::NodeValue(const SceneValue& value)
+{
+    SceneNode& node = *Node();
+    switch (value.kind) {
+    case SceneValue::NODE_HEADER:
+        SetName(node.name, value.name, value.nameLength, value.nameEnded);
+        node.parentId = static_cast<int>(value.whole[0]);
+        break;
+    case SceneValue::INSTANCE_NAME:
+        SetName(node.instance, value.name, value.nameLength, value.nameEnded);
+        break;
+    case SceneValue::PIVOT:
+        std::copy(value.f, value.f + 3, node.pivot);
+        break;
+    case SceneValue::NODE_ID:
+        node.id = static_cast<int>(value.whole[0]);
+        break;
+    case SceneValue::TRACK: {
+        m_track = value.chunk;
+        m_trackKey = false;
+        SceneTrack* track = value.chunk == 0xB020   ? &node.positionTrack
+                            : value.chunk == 0xB021 ? &node.rotationTrack
+                            : value.chunk == 0xB022 ? &node.scaleTrack
+                                                    : nullptr;
+        if (track) {
+            track->present = true;
+            track->keys = static_cast<uint32_t>(std::clamp<int64_t>(value.whole[0], 0, UINT32_MAX));
+        }
+        break;
+    }
+    case SceneValue::KEY: {
+        if (value.chunk != m_track)
+            break;
+        // Frame 0's value: the key at frame 0, else the latest before it, else the first key.
+        const long frame = static_cast<long>(value.whole[0]);
+        const bool take = !m_trackKey || (frame <= 0 && frame >= m_trackFrame);
+        if (value.chunk == 0xB021) {
+            // Each rotation key turns from the one before: the first one up to frame 0 in turn.
+            float q[4];
+            QuaternionOfAxisAngle(value.f[1], value.f[2], value.f[3], value.f[0], q);
+            if (!m_trackKey) {
+                std::copy(q, q + 4, node.rotation);
+                node.rotationAngle = value.f[0];
+                std::copy(value.f + 1, value.f + 4, node.rotationAxis);
+            } else if (take) {
+                float composed[4];
+                QuaternionTimes(q, node.rotation, composed);
+                std::copy(composed, composed + 4, node.rotation);
+                node.rotationAngle = value.f[0];
+                std::copy(value.f + 1, value.f + 4, node.rotationAxis);
+            }
+        } else if (take && value.whole[1] == 3) {
+            if (value.chunk == 0xB020)
+                std::copy(value.f, value.f + 3, node.position);
+            else if (value.chunk == 0xB022)
+                std::copy(value.f, value.f + 3, node.scale);
+        }
+        if (take) {
+            m_trackFrame = frame;
+            m_trackKey = true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CSceneBuilder::End(LONGLONG size)
+{
+    m_scene.fileSize = size;
+    // What the walk left open was closed by it; a mesh cut short is closed here all the same.
+    if (m_inMesh)
+        CloseMesh();
+    Finish();
+}
+
+void CSceneBuilder::Finish()
+{
+    PlaceNodes(m_scene);
+    for (SceneMaterial& material : m_scene.materials) {
+        for (SceneMap& map : material.maps) {
+            if (map.fileName.Cut()) {
+                map.found.how = TextureFound::NOT_SEARCHED;
+                map.found.why = "the name is too long";
+            } else if (map.fileName.length == 0 && map.fileName.text.empty()) {
+                map.found.how = TextureFound::NOT_SEARCHED;
+                map.found.why = "the map names no file";
+            } else {
+                map.found = FindTexture(map.fileName.text, m_folder, m_searchPath);
+            }
+        }
+    }
+}
