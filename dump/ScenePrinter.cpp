@@ -731,7 +731,8 @@ void PrintSceneJson(COutputBuffer& out, const Scene& scene, SceneJsonForm form)
             out.EndLine();
         };
         line("scene", [&](CJson& json) {
-            json.Key("file_size").Whole(scene.fileSize);
+            json.Key("file_size");
+            scene.fileSize >= 0 ? json.Whole(scene.fileSize) : json.Null();
             JsonSummary(json, scene);
         });
         for (const SceneObject& object : scene.objects)
@@ -745,7 +746,8 @@ void PrintSceneJson(COutputBuffer& out, const Scene& scene, SceneJsonForm form)
         return;
     }
     CJson json(head);
-    json.Key("file_size").Whole(scene.fileSize);
+    json.Key("file_size");
+    scene.fileSize >= 0 ? json.Whole(scene.fileSize) : json.Null();
     json.Key("scene").Open('{');
     JsonSummary(json, scene);
     json.Close('}');
