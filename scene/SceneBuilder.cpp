@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -123,9 +124,15 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
         if (SceneObject* object = Object(); object && parent == OBJECT) {
             object->kind = SceneObject::MESH;
             m_inMesh = true;
+            m_mesh = &object->mesh;
             m_points.clear();
             m_grouped.clear();
             m_smoothed = 0;
+            constexpr float inf = std::numeric_limits<float>::infinity();
+            std::fill(std::begin(m_min), std::end(m_min), inf);
+            std::fill(std::begin(m_max), std::end(m_max), -inf);
+            std::fill(std::begin(m_uvMin), std::end(m_uvMin), inf);
+            std::fill(std::begin(m_uvMax), std::end(m_uvMax), -inf);
         }
         break;
     case LIGHT:
@@ -221,6 +228,19 @@ void CSceneBuilder::AddDiagnostic(int, std::string_view text, const DiagnosticFa
 
 void CSceneBuilder::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
 {
+    // Of a face list the scene needs the number of faces alone, which the walk read with its
+    // count: as many as the count says, or as its body holds where they do not fit (which the
+    // walk says in a line of its own).
+    if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
+        if (m_inMesh && m_mesh) {
+            const LONGLONG held = std::max<LONGLONG>(0, (body.End() - body.Start() - 2) / 8);
+            const uint32_t faces = static_cast<uint32_t>(
+                chunk.payload.fits ? static_cast<uint16_t>(chunk.payload.count) : std::min<LONGLONG>(held, 65535));
+            m_mesh->faces += faces;
+            m_grouped.assign(m_mesh->faces, false);
+        }
+        return;
+    }
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout)
         return;
@@ -344,43 +364,19 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
         return;
     SceneMesh& mesh = object->mesh;
     switch (value.kind) {
-    case SceneValue::VERTEX:
-        m_points.insert(m_points.end(), value.f, value.f + 3);
-        mesh.world.Add(value.f);
+    case SceneValue::ELEMENTS_BEGIN:
+        if (value.chunk == 0x4110)
+            m_points.reserve(m_points.size() + 3 * static_cast<size_t>(std::clamp<int64_t>(value.whole[0], 0, 65535)));
         break;
-    case SceneValue::MAPPING: {
-        const float uv[3] = {value.f[0], value.f[1], 0};
-        mesh.uv.Add(uv);
-        break;
-    }
-    case SceneValue::SMOOTHING: {
-        const uint32_t word = static_cast<uint32_t>(value.whole[0]);
-        mesh.hasSmoothing = true;
-        mesh.smoothingGroups |= word;
-        mesh.facesInGroupZero += word == 0;
-        ++m_smoothed;
-        break;
-    }
     case SceneValue::GROUP: {
         SceneMaterialGroup group;
         SetName(group.material, value.name, value.nameLength, value.nameEnded);
         mesh.materialGroups.push_back(std::move(group));
         break;
     }
-    case SceneValue::GROUP_FACE:
-        if (!mesh.materialGroups.empty()) {
-            ++mesh.materialGroups.back().faces;
-            const uint64_t face = static_cast<uint64_t>(value.whole[0]);
-            if (face < m_grouped.size())
-                m_grouped[face] = true;
-        }
-        break;
     case SceneValue::ELEMENTS_END:
         if (value.chunk == 0x4110) {
             mesh.vertices += static_cast<uint32_t>(value.whole[0]);
-        } else if (value.chunk == FACES) {
-            mesh.faces += static_cast<uint32_t>(value.whole[0]);
-            m_grouped.assign(mesh.faces, false);
         } else if (value.chunk == 0x4140) {
             mesh.mappingCoordinates += static_cast<uint32_t>(value.whole[0]);
         }
@@ -398,13 +394,63 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
     }
 }
 
+void CSceneBuilder::OnVertex(const float point[3])
+{
+    if (!m_mesh)
+        return;
+    m_points.insert(m_points.end(), point, point + 3);
+    for (int i = 0; i < 3; ++i) {
+        m_min[i] = std::min(m_min[i], point[i]);
+        m_max[i] = std::max(m_max[i], point[i]);
+    }
+}
+
+void CSceneBuilder::OnMapping(float u, float v)
+{
+    m_uvMin[0] = std::min(m_uvMin[0], u);
+    m_uvMax[0] = std::max(m_uvMax[0], u);
+    m_uvMin[1] = std::min(m_uvMin[1], v);
+    m_uvMax[1] = std::max(m_uvMax[1], v);
+}
+
+void CSceneBuilder::OnSmoothing(uint32_t groups)
+{
+    if (!m_mesh)
+        return;
+    m_mesh->hasSmoothing = true;
+    m_mesh->smoothingGroups |= groups;
+    m_mesh->facesInGroupZero += groups == 0;
+    ++m_smoothed;
+}
+
+void CSceneBuilder::OnGroupFace(uint32_t face)
+{
+    if (!m_mesh || m_mesh->materialGroups.empty())
+        return;
+    ++m_mesh->materialGroups.back().faces;
+    if (face < m_grouped.size())
+        m_grouped[face] = true;
+}
+
 void CSceneBuilder::CloseMesh()
 {
     m_inMesh = false;
     SceneObject* object = Object();
+    m_mesh = nullptr;
     if (!object)
         return;
     SceneMesh& mesh = object->mesh;
+    // The boxes of what came: a box whose every point was NaN stays empty.
+    if (m_min[0] <= m_max[0] && m_min[1] <= m_max[1] && m_min[2] <= m_max[2]) {
+        mesh.world.empty = false;
+        std::copy(m_min, m_min + 3, mesh.world.min);
+        std::copy(m_max, m_max + 3, mesh.world.max);
+    }
+    if (m_uvMin[0] <= m_uvMax[0] && m_uvMin[1] <= m_uvMax[1]) {
+        mesh.uv.empty = false;
+        std::copy(m_uvMin, m_uvMin + 2, mesh.uv.min);
+        std::copy(m_uvMax, m_uvMax + 2, mesh.uv.max);
+    }
     SceneMatrix inverse;
     if (mesh.hasMatrix && mesh.matrix.Inverse(inverse)) {
         for (size_t i = 0; i + 2 < m_points.size(); i += 3) {

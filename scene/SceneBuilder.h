@@ -30,6 +30,10 @@ public:
 
 private:
     void OnValue(const SceneValue& value) override;
+    void OnVertex(const float point[3]) override;
+    void OnMapping(float u, float v) override;
+    void OnSmoothing(uint32_t groups) override;
+    void OnGroupFace(uint32_t face) override;
     void MeshValue(const SceneValue& value);
     void MaterialValue(const SceneValue& value);
     void NodeValue(const SceneValue& value);
@@ -59,10 +63,12 @@ private:
     bool m_inObject = false, m_inMesh = false, m_inMaterial = false, m_inNode = false;
     bool m_mapOpen = false;  // a map inside a body, or MAP_TEXTURE's container
     // The open mesh: its points and which faces a material group holds, let go when it closes.
+    SceneMesh* m_mesh = nullptr;
     std::vector<float> m_points;
     std::vector<bool> m_grouped;
-    SceneMaterialGroup* m_group = nullptr;
     uint32_t m_smoothed = 0;  // faces with a smoothing word
+    // The boxes of the points and of the mapping coordinates so far; a NaN takes no part.
+    float m_min[3], m_max[3], m_uvMin[2], m_uvMax[2];
     // The track whose keys come, and the key at frame 0 found so far.
     WORD m_track = 0;
     bool m_trackKey = false;

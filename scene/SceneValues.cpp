@@ -110,6 +110,17 @@ void CSceneValues::BeginElements(const PayloadLayout& layout)
         return;
     Frame& frame = Top();
     frame.inElements = true;
+    m_elements = layout.id == 0x4110   ? VERTICES
+                 : layout.id == 0x4140 ? MAPPING
+                 : layout.id == 0x4150 ? SMOOTHING
+                 : layout.id == 0x4130 ? GROUP_FACES
+                                       : OTHER;
+    if (m_elements == VERTICES || m_elements == MAPPING) {
+        SceneValue value = Value(SceneValue::ELEMENTS_BEGIN);
+        if (const ValueNumber* count = Get(frame, "count"))
+            value.whole[0] = count->whole;
+        m_sink.OnValue(value);
+    }
     if (layout.id == 0x4130) {
         SceneValue value = Value(SceneValue::GROUP);
         if (const ValueNumber* count = Get(frame, "count"))
@@ -123,41 +134,26 @@ void CSceneValues::BeginElements(const PayloadLayout& layout)
     }
 }
 
-void CSceneValues::Element(uint32_t index, const ValueNumber* numbers)
+void CSceneValues::Element(uint32_t, const ValueNumber* numbers)
 {
-    if (m_depth < 0)
-        return;
-    SceneValue value;
-    switch (Top().layout->id) {
-    case 0x4110:
-        value = Value(SceneValue::VERTEX);
-        value.f[0] = numbers[0].real;
-        value.f[1] = numbers[1].real;
-        value.f[2] = numbers[2].real;
+    switch (m_elements) {
+    case VERTICES: {
+        const float point[3] = {numbers[0].real, numbers[1].real, numbers[2].real};
+        m_sink.OnVertex(point);
         break;
-    case 0x4120:
-        value = Value(SceneValue::FACE);
-        for (int i = 0; i < 4; ++i)
-            value.whole[i] = numbers[i].whole;
-        break;
-    case 0x4140:
-        value = Value(SceneValue::MAPPING);
-        value.f[0] = numbers[0].real;
-        value.f[1] = numbers[1].real;
-        break;
-    case 0x4150:
-        value = Value(SceneValue::SMOOTHING);
-        value.whole[0] = numbers[0].whole;
-        break;
-    case 0x4130:
-        value = Value(SceneValue::GROUP_FACE);
-        value.whole[0] = numbers[0].whole;
-        break;
-    default:
-        return;
     }
-    value.index = index;
-    m_sink.OnValue(value);
+    case MAPPING:
+        m_sink.OnMapping(numbers[0].real, numbers[1].real);
+        break;
+    case SMOOTHING:
+        m_sink.OnSmoothing(static_cast<uint32_t>(numbers[0].whole));
+        break;
+    case GROUP_FACES:
+        m_sink.OnGroupFace(static_cast<uint32_t>(numbers[0].whole));
+        break;
+    case OTHER:
+        break;
+    }
 }
 
 void CSceneValues::BeginElement(uint32_t index)
@@ -212,6 +208,7 @@ void CSceneValues::EndElements(uint32_t count)
         return;
     Frame& frame = Top();
     frame.inElements = false;
+    m_elements = OTHER;
     SceneValue value = Value(SceneValue::ELEMENTS_END);
     value.whole[0] = count;
     m_sink.OnValue(value);

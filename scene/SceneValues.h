@@ -12,12 +12,8 @@
 
 struct SceneValue {
     enum Kind {
-        VERTEX,          // f[0..2]
-        FACE,            // whole[0..3]: a, b, c, flags
-        MAPPING,         // f[0..1]: u, v
-        SMOOTHING,       // whole[0]: a face's groups
+        ELEMENTS_BEGIN,  // whole[0]: how many elements the count says, of the payload chunk
         GROUP,           // a material group: name; whole[0] its count
-        GROUP_FACE,      // whole[0]: a face of the group
         ELEMENTS_END,    // whole[0]: how many elements came, of the payload chunk
         LOCAL_AXES,      // f[0..11]: x, y, z axes and origin
         COLOUR,          // f[0..2] in 0..1; word: the encoding
@@ -63,11 +59,16 @@ struct SceneValue {
     const char* word = nullptr;
 };
 
-// Where the values go.
+// Where the values go. The elements of a mesh's arrays, of which a file holds millions, come
+// each in a call of its own, with only its numbers.
 class CSceneValueSink {
 public:
     virtual ~CSceneValueSink() = default;
     virtual void OnValue(const SceneValue& value) = 0;
+    virtual void OnVertex(const float point[3]) = 0;
+    virtual void OnMapping(float u, float v) = 0;
+    virtual void OnSmoothing(uint32_t groups) = 0;
+    virtual void OnGroupFace(uint32_t face) = 0;
 };
 
 class CSceneValues final : public CValueSink {
@@ -121,4 +122,6 @@ private:
     Frame m_frames[MAX_FRAMES];
     int m_depth = -1;
     uint32_t m_element = 0;  // the key being read
+    // What the elements being read are.
+    enum Elements { OTHER, VERTICES, MAPPING, SMOOTHING, GROUP_FACES } m_elements = OTHER;
 };
