@@ -126,6 +126,7 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
             m_inMesh = true;
             m_mesh = &object->mesh;
             m_points.clear();
+            m_pointsWritten = 0;
             m_grouped.clear();
             m_smoothed = 0;
             constexpr float inf = std::numeric_limits<float>::infinity();
@@ -365,8 +366,9 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
     SceneMesh& mesh = object->mesh;
     switch (value.kind) {
     case SceneValue::ELEMENTS_BEGIN:
+        // Room for the points the count says (at most 65,535), so that each is written in place.
         if (value.chunk == 0x4110)
-            m_points.reserve(m_points.size() + 3 * static_cast<size_t>(std::clamp<int64_t>(value.whole[0], 0, 65535)));
+            m_points.resize(m_pointsWritten + 3 * static_cast<size_t>(std::clamp<int64_t>(value.whole[0], 0, 65535)));
         break;
     case SceneValue::GROUP: {
         SceneMaterialGroup group;
@@ -377,6 +379,7 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
     case SceneValue::ELEMENTS_END:
         if (value.chunk == 0x4110) {
             mesh.vertices += static_cast<uint32_t>(value.whole[0]);
+            m_points.resize(m_pointsWritten);
         } else if (value.chunk == 0x4140) {
             mesh.mappingCoordinates += static_cast<uint32_t>(value.whole[0]);
         }
@@ -394,11 +397,18 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
     }
 }
 
-void CSceneBuilder::OnVertex(const float point[3])
+void CSceneBuilder::OnVertex(float x, float y, float z)
 {
     if (!m_mesh)
         return;
-    m_points.insert(m_points.end(), point, point + 3);
+    if (m_pointsWritten + 3 > m_points.size())
+        m_points.resize(m_pointsWritten + 3);
+    float* at = m_points.data() + m_pointsWritten;
+    at[0] = x;
+    at[1] = y;
+    at[2] = z;
+    m_pointsWritten += 3;
+    const float point[3] = {x, y, z};
     for (int i = 0; i < 3; ++i) {
         m_min[i] = std::min(m_min[i], point[i]);
         m_max[i] = std::max(m_max[i], point[i]);
@@ -453,10 +463,20 @@ void CSceneBuilder::CloseMesh()
     }
     SceneMatrix inverse;
     if (mesh.hasMatrix && mesh.matrix.Inverse(inverse)) {
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        float low[3] = {inf, inf, inf}, high[3] = {-inf, -inf, -inf};
         for (size_t i = 0; i + 2 < m_points.size(); i += 3) {
             float local[3];
             inverse.Apply(&m_points[i], local);
-            mesh.local.Add(local);
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], local[k]);
+                high[k] = std::max(high[k], local[k]);
+            }
+        }
+        if (low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2]) {
+            mesh.local.empty = false;
+            std::copy(low, low + 3, mesh.local.min);
+            std::copy(high, high + 3, mesh.local.max);
         }
     } else {
         mesh.local = mesh.world;
@@ -469,6 +489,7 @@ void CSceneBuilder::CloseMesh()
     // The points go with their mesh; the room stays for the next one, which is at most as
     // large as the largest mesh a file can hold (65,535 points).
     m_points.clear();
+    m_pointsWritten = 0;
     m_grouped.clear();
 }
 

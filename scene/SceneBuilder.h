@@ -30,7 +30,7 @@ public:
 
 private:
     void OnValue(const SceneValue& value) override;
-    void OnVertex(const float point[3]) override;
+    void OnVertex(float x, float y, float z) override;
     void OnMapping(float u, float v) override;
     void OnSmoothing(uint32_t groups) override;
     void OnGroupFace(uint32_t face) override;
@@ -65,6 +65,7 @@ private:
     // The open mesh: its points and which faces a material group holds, let go when it closes.
     SceneMesh* m_mesh = nullptr;
     std::vector<float> m_points;
+    size_t m_pointsWritten = 0;  // of m_points, which a vertex list's count sized
     std::vector<bool> m_grouped;
     uint32_t m_smoothed = 0;  // faces with a smoothing word
     // The boxes of the points and of the mapping coordinates so far; a NaN takes no part.

@@ -137,11 +137,9 @@ void CSceneValues::BeginElements(const PayloadLayout& layout)
 void CSceneValues::Element(uint32_t, const ValueNumber* numbers)
 {
     switch (m_elements) {
-    case VERTICES: {
-        const float point[3] = {numbers[0].real, numbers[1].real, numbers[2].real};
-        m_sink.OnVertex(point);
+    case VERTICES:
+        m_sink.OnVertex(numbers[0].real, numbers[1].real, numbers[2].real);
         break;
-    }
     case MAPPING:
         m_sink.OnMapping(numbers[0].real, numbers[1].real);
         break;

@@ -65,7 +65,7 @@ class CSceneValueSink {
 public:
     virtual ~CSceneValueSink() = default;
     virtual void OnValue(const SceneValue& value) = 0;
-    virtual void OnVertex(const float point[3]) = 0;
+    virtual void OnVertex(float x, float y, float z) = 0;
     virtual void OnMapping(float u, float v) = 0;
     virtual void OnSmoothing(uint32_t groups) = 0;
     virtual void OnGroupFace(uint32_t face) = 0;
