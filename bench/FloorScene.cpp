@@ -141,6 +141,9 @@ private:
                 m[i] = F32(m_data + matrix + 4 * i);
             local = Invert(m, inverse);
         }
+        // Axes that only move the mesh move its box whole, as the dump finds too.
+        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const bool moveOnly = local && std::equal(inverse, inverse + 9, identity);
         Box world, own, uv;
         if (vertices) {
             const uint16_t count = U16(m_data + vertices);
@@ -149,12 +152,18 @@ private:
             for (uint16_t i = 0; i < count; ++i, p += 12) {
                 const float v[3] = {F32(p), F32(p + 4), F32(p + 8)};
                 world.Add(v);
-                if (local) {
+                if (local && !moveOnly) {
                     float l[3];
                     for (int r = 0; r < 3; ++r)
                         l[r] = inverse[r] * v[0] + inverse[3 + r] * v[1] + inverse[6 + r] * v[2] + inverse[9 + r];
                     own.Add(l);
                 }
+            }
+        }
+        if (moveOnly && !world.empty) {
+            for (int i = 0; i < 3; ++i) {
+                own.min[i] = world.min[i] + inverse[9 + i];
+                own.max[i] = world.max[i] + inverse[9 + i];
             }
         }
         uint32_t groups = 0;

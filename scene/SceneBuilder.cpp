@@ -462,7 +462,17 @@ void CSceneBuilder::CloseMesh()
         std::copy(m_uvMax, m_uvMax + 2, mesh.uv.max);
     }
     SceneMatrix inverse;
-    if (mesh.hasMatrix && mesh.matrix.Inverse(inverse)) {
+    const bool invertible = mesh.hasMatrix && mesh.matrix.Inverse(inverse);
+    const SceneMatrix identity;
+    if (invertible && !mesh.world.empty && std::equal(&inverse.axis[0][0], &inverse.axis[0][0] + 9, &identity.axis[0][0])) {
+        // Axes that only move the mesh: each point less the same origin, so the box moves whole
+        // (adding one number keeps the order of the sums).
+        mesh.local = mesh.world;
+        for (int k = 0; k < 3; ++k) {
+            mesh.local.min[k] += inverse.origin[k];
+            mesh.local.max[k] += inverse.origin[k];
+        }
+    } else if (invertible) {
         constexpr float inf = std::numeric_limits<float>::infinity();
         float low[3] = {inf, inf, inf}, high[3] = {-inf, -inf, -inf};
         for (size_t i = 0; i + 2 < m_points.size(); i += 3) {
