@@ -645,9 +645,11 @@ void CSceneBuilder::NodeValue(const SceneValue& value)
     case SceneValue::KEY: {
         if (value.chunk != m_track)
             break;
-        // Frame 0's value: the key at frame 0, else the latest before it, else the first key.
+        // Frame 0's value: the key at frame 0, else the latest before it, else the earliest after
+        // it, whatever the order the keys are stored in.
         const long frame = static_cast<long>(value.whole[0]);
-        const bool take = !m_trackKey || (frame <= 0 && frame >= m_trackFrame);
+        const bool take = !m_trackKey || (frame <= 0 ? m_trackFrame > 0 || frame >= m_trackFrame
+                                                     : m_trackFrame > 0 && frame < m_trackFrame);
         if (value.chunk == 0xB021) {
             // Each rotation key turns from the one before: the first one up to frame 0 in turn.
             float q[4];

@@ -285,6 +285,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ChainCase{"Cycle", {{1, 2}, {2, 1}}, {1, -1}, {false, false}}),
     [](const testing::TestParamInfo<ChainCase>& row) { return std::string(row.param.name); });
 
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<int, float>> keys;  // frame, x of the position
+    float x;                                  // frame 0's x
+};
+
+class SceneKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(SceneKeys, FrameZerosKeyWhateverTheirOrder)
+{
+    Bytes track = U16(0) + Bytes(8, '\0') + I32(static_cast<int32_t>(GetParam().keys.size()));
+    for (const auto& [frame, x] : GetParam().keys)
+        track += I32(frame) + U16(0) + Floats({x, 0, 0});
+    const Scene scene = BuildBytes(File(Chunk(0xB000, Chunk(0xB002, NodeHeader("N", 0xFFFF) + Chunk(0xB020, track)))));
+    ASSERT_EQ(scene.nodes.size(), 1u);
+    EXPECT_EQ(scene.nodes[0].positionTrack.keys, GetParam().keys.size());
+    EXPECT_FLOAT_EQ(scene.nodes[0].position[0], GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneKeys,
+    testing::Values(KeyCase{"AtZero", {{0, 1}, {10, 2}}, 1}, KeyCase{"ZeroStoredLast", {{10, 2}, {0, 1}}, 1},
+                    KeyCase{"LatestBeforeZero", {{-3, 1}, {-1, 2}, {4, 3}}, 2},
+                    KeyCase{"EarliestAfterZero", {{5, 1}, {2, 2}, {9, 3}}, 2}, KeyCase{"NoKeys", {}, 0}),
+    [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+
 TEST(Scene, DamagedFileGivesWhatTheWalkFoundWhole)
 {
     const Bytes whole = File(Editor() + Keyframer());
