@@ -345,6 +345,7 @@ struct FindCase {
     TextureFound::How how;
     const char* found;  // the path found, below the scratch folder; "" for none
     bool inTexturePath;
+    const char* words;  // what the user reads of how
 };
 
 class SceneTextures : public testing::TestWithParam<FindCase> {};
@@ -367,6 +368,7 @@ TEST_P(SceneTextures, EachWayOfFindingAndItsWords)
     }
     const TextureFound found = FindTexture(c.stored, beside, {scratch.Path("d1"), scratch.Path("d2")});
     EXPECT_EQ(found.how, c.how) << TextureHowText(found.how);
+    EXPECT_STREQ(TextureHowText(found.how), c.words);
     if (*c.found) {
         const std::string expected = std::string(c.found).rfind("d", 0) == 0 ? scratch.Path(c.found) : beside + "/" + c.found;
         EXPECT_EQ(found.path, expected);
@@ -382,26 +384,26 @@ TEST_P(SceneTextures, EachWayOfFindingAndItsWords)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneTextures,
     testing::Values(
-        FindCase{"AsStored", "brick.png", {"brick.png"}, TextureFound::EXACT, "brick.png", false},
-        FindCase{"InAFolderAsStored", "maps/brick.png", {"maps/brick.png"}, TextureFound::EXACT, "maps/brick.png", false},
-        FindCase{"OtherLetterCase", "BRICK.PNG", {"brick.png"}, TextureFound::LETTER_CASE, "brick.png", false},
+        FindCase{"AsStored", "brick.png", {"brick.png"}, TextureFound::EXACT, "brick.png", false, "as stored"},
+        FindCase{"InAFolderAsStored", "maps/brick.png", {"maps/brick.png"}, TextureFound::EXACT, "maps/brick.png", false, "as stored"},
+        FindCase{"OtherLetterCase", "BRICK.PNG", {"brick.png"}, TextureFound::LETTER_CASE, "brick.png", false, "in another letter case"},
         FindCase{"BackslashAsSeparator", "maps\\brick.png", {"maps/brick.png"}, TextureFound::BACKSLASH,
-                 "maps/brick.png", false},
+                 "maps/brick.png", false, "with \\ read as a folder separator"},
         FindCase{"BackslashAndLetterCase", "MAPS\\Brick.png", {"maps/brick.png"}, TextureFound::BACKSLASH,
-                 "maps/brick.png", false},
+                 "maps/brick.png", false, "with \\ read as a folder separator"},
         FindCase{"DrivePathByBaseName", "C:\\3dsmax\\maps\\BRICK.PNG", {"Brick.PNG"}, TextureFound::BASE_NAME,
-                 "Brick.PNG", false},
-        FindCase{"OtherExtension", "brick.tga", {"brick.png"}, TextureFound::EXTENSION, "brick.png", false},
+                 "Brick.PNG", false, "by its base name alone"},
+        FindCase{"OtherExtension", "brick.tga", {"brick.png"}, TextureFound::EXTENSION, "brick.png", false, "with another extension"},
         FindCase{"OtherExtensionInItsFolder", "maps\\brick.tga", {"maps/brick.png"}, TextureFound::EXTENSION,
-                 "maps/brick.png", false},
-        FindCase{"TexturePathInOrder", "wood.png", {"d1/wood.png", "d2/wood.png"}, TextureFound::EXACT, "d1/wood.png", true},
-        FindCase{"SecondTexturePath", "wood.png", {"d2/WOOD.png"}, TextureFound::LETTER_CASE, "d2/WOOD.png", true},
-        FindCase{"BesideBeforeTexturePath", "wood.png", {"d1/wood.png", "wood.png"}, TextureFound::EXACT, "wood.png", false},
-        FindCase{"NotFound", "missing.png", {"other.png"}, TextureFound::NOT_FOUND, "", false},
+                 "maps/brick.png", false, "with another extension"},
+        FindCase{"TexturePathInOrder", "wood.png", {"d1/wood.png", "d2/wood.png"}, TextureFound::EXACT, "d1/wood.png", true, "as stored"},
+        FindCase{"SecondTexturePath", "wood.png", {"d2/WOOD.png"}, TextureFound::LETTER_CASE, "d2/WOOD.png", true, "in another letter case"},
+        FindCase{"BesideBeforeTexturePath", "wood.png", {"d1/wood.png", "wood.png"}, TextureFound::EXACT, "wood.png", false, "as stored"},
+        FindCase{"NotFound", "missing.png", {"other.png"}, TextureFound::NOT_FOUND, "", false, "not found"},
         // A name that climbs out of the folder is not followed; its base name is not beside.
-        FindCase{"ClimbingNotFollowed", "../top/secret.png", {"top/secret.png"}, TextureFound::NOT_FOUND, "", false},
-        FindCase{"AbsoluteNotFollowed", "/etc/hostname", {}, TextureFound::NOT_FOUND, "", false},
-        FindCase{"EmptyName", "", {}, TextureFound::NOT_SEARCHED, "", false}),
+        FindCase{"ClimbingNotFollowed", "../top/secret.png", {"top/secret.png"}, TextureFound::NOT_FOUND, "", false, "not found"},
+        FindCase{"AbsoluteNotFollowed", "/etc/hostname", {}, TextureFound::NOT_FOUND, "", false, "not found"},
+        FindCase{"EmptyName", "", {}, TextureFound::NOT_SEARCHED, "", false, "not looked for"}),
     [](const testing::TestParamInfo<FindCase>& row) { return std::string(row.param.name); });
 
 TEST(Scene, TextureThatIsAPipeIsNotOpened)
