@@ -72,6 +72,11 @@ Counts CountScene(const Scene& scene)
 
 // --- text -----------------------------------------------------------------------------------
 
+std::string Count(uint64_t count, const char* one, const char* more)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
 std::string Float(float value)
 {
     return FloatText(value);
@@ -195,7 +200,7 @@ void TextObject(CTextScene& lines, const SceneObject& object)
         lines.Line(1, std::string("smoothing groups: ") + (mesh.hasSmoothing ? Groups(mesh.smoothingGroups) : "no list") +
                           "; faces in group 0: " + std::to_string(mesh.facesInGroupZero));
         for (const SceneMaterialGroup& group : mesh.materialGroups)
-            lines.Line(1, "material " + Quoted(group.material) + ": " + std::to_string(group.faces) + " faces");
+            lines.Line(1, "material " + Quoted(group.material) + ": " + Count(group.faces, "face", "faces"));
         lines.Line(1, "faces in no material: " + std::to_string(mesh.facesInNoMaterial));
         if (!mesh.uv.empty)
             lines.Line(1, "mapping: u " + Float(mesh.uv.min[0]) + " to " + Float(mesh.uv.max[0]) + ", v " +
@@ -690,12 +695,12 @@ void PrintSceneText(COutputBuffer& out, const Scene& scene)
             frames += (frames.empty() ? "" : ", ") + std::string("current frame ") + std::to_string(scene.currentFrame);
         lines.Line(1, frames);
     }
-    lines.Line(1, "objects " + std::to_string(scene.objects.size()) + " (" + std::to_string(counts.meshes) +
-                      " meshes, " + std::to_string(counts.lights) + " lights, " + std::to_string(counts.cameras) +
-                      " cameras, " + std::to_string(counts.empties) + " empty), materials " +
-                      std::to_string(scene.materials.size()) + ", maps " + std::to_string(counts.maps) + " (" +
-                      std::to_string(counts.mapsFound) + " found), nodes " + std::to_string(scene.nodes.size()));
-    lines.Line(1, "vertices " + std::to_string(counts.vertices) + ", faces " + std::to_string(counts.faces));
+    lines.Line(1, Count(scene.objects.size(), "object", "objects") + " (" + Count(counts.meshes, "mesh", "meshes") +
+                      ", " + Count(counts.lights, "light", "lights") + ", " + Count(counts.cameras, "camera", "cameras") +
+                      ", " + Count(counts.empties, "empty", "empty") + "), " +
+                      Count(scene.materials.size(), "material", "materials") + ", " + Count(counts.maps, "map", "maps") +
+                      " (" + std::to_string(counts.mapsFound) + " found), " + Count(scene.nodes.size(), "node", "nodes"));
+    lines.Line(1, Count(counts.vertices, "vertex", "vertices") + ", " + Count(counts.faces, "face", "faces"));
     lines.Line(1, "world extents: " + Box(scene.world));
     for (const SceneObject& object : scene.objects)
         TextObject(lines, object);

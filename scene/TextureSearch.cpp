@@ -1,5 +1,7 @@
 #include "scene/TextureSearch.h"
 
+#include "platform/core/AnsiText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -423,8 +425,13 @@ TextureFound FindTexture(std::string_view stored, const std::string& folder, con
         folders.emplace_back(folder, false);
     for (const std::string& dir : searchPath)
         folders.emplace_back(dir, true);
+    // The name is Windows-1252; a file system's names are most often UTF-8, so a name with
+    // letters past ASCII is also looked for as UTF-8.
+    std::string utf8;
+    if (std::any_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        AppendUtf8Text(utf8, stored);
     for (const auto& [where, named] : folders) {
-        if (!SearchFolder(stored, where, found))
+        if (!SearchFolder(stored, where, found) && (utf8.empty() || !SearchFolder(utf8, where, found)))
             continue;
         found.inTexturePath = named;
         // Opened read-only, without waiting: whatever the name turned out to be, a pipe or a

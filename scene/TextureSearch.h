@@ -42,7 +42,8 @@ const char* TextureFormatText(TextureFormat format);
 std::string FolderOf(std::string_view file);
 
 // Looks for stored, a map's file name as the 3DS file holds it (Windows-1252 bytes), in folder
-// (the 3DS file's own; empty for none, as for standard input) and then in each of searchPath.
+// (the 3DS file's own; empty for none, as for standard input) and then in each of searchPath; a
+// name with letters past ASCII also as UTF-8.
 TextureFound FindTexture(std::string_view stored, const std::string& folder, const std::vector<std::string>& searchPath);
 
 // The format of a file's first bytes and its size in pixels where the header gives it; size is

@@ -399,6 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"TexturePathInOrder", "wood.png", {"d1/wood.png", "d2/wood.png"}, TextureFound::EXACT, "d1/wood.png", true, "as stored"},
         FindCase{"SecondTexturePath", "wood.png", {"d2/WOOD.png"}, TextureFound::LETTER_CASE, "d2/WOOD.png", true, "in another letter case"},
         FindCase{"BesideBeforeTexturePath", "wood.png", {"d1/wood.png", "wood.png"}, TextureFound::EXACT, "wood.png", false, "as stored"},
+        FindCase{"Windows1252NameAsUtf8", "caf\xe9.png", {"caf\xc3\xa9.png"}, TextureFound::EXACT,
+                 "caf\xc3\xa9.png", false, "as stored"},
         FindCase{"NotFound", "missing.png", {"other.png"}, TextureFound::NOT_FOUND, "", false, "not found"},
         // A name that climbs out of the folder is not followed; its base name is not beside.
         FindCase{"ClimbingNotFollowed", "../top/secret.png", {"top/secret.png"}, TextureFound::NOT_FOUND, "", false, "not found"},
