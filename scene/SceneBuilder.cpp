@@ -107,8 +107,8 @@ void CSceneBuilder::Problem(long long offset, std::string text)
 
 void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
 {
-    const WORD parent = m_open.empty() ? 0 : m_open.back().id;
-    m_open.push_back(Open{chunk.id, chunk.offset});
+    const WORD parent = m_open.empty() ? 0 : m_open.back();
+    m_open.push_back(chunk.id);
     switch (chunk.id) {
     case OBJECT: {
         if (parent != EDITOR)
@@ -189,7 +189,7 @@ void CSceneBuilder::EndChunk(int)
 {
     if (m_open.empty())
         return;
-    const WORD id = m_open.back().id;
+    const WORD id = m_open.back();
     m_open.pop_back();
     switch (id) {
     case MESH:
@@ -256,9 +256,9 @@ WORD CSceneBuilder::Holder(const SceneValue& value) const
     if (value.parent)
         return value.parent;
     // The chunk whose body this is stands last among the open ones; its holder before it.
-    if (m_open.size() >= 2 && m_open.back().id == m_bodyId)
-        return m_open[m_open.size() - 2].id;
-    return m_open.empty() ? 0 : m_open.back().id;
+    if (m_open.size() >= 2 && m_open.back() == m_bodyId)
+        return m_open[m_open.size() - 2];
+    return m_open.empty() ? 0 : m_open.back();
 }
 
 void CSceneBuilder::OnValue(const SceneValue& value)

@@ -23,6 +23,9 @@ public:
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
     void End(LONGLONG size) override;
     bool WantsBodies() const override { return true; }
+    // No chunk's label is shown: the walk need build none (a named chunk's stored name comes all
+    // the same).
+    bool WritesChunkLabels() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
 
     // The most problems a scene lists; past them it counts.
@@ -48,16 +51,11 @@ private:
     // After the walk: the nodes placed, the maps found, the world's box.
     void Finish();
 
-    // A chunk the walk opened: its id and where it starts.
-    struct Open {
-        WORD id;
-        long long offset;
-    };
 
     Scene& m_scene;
     std::string m_folder;
     std::vector<std::string> m_searchPath;
-    std::vector<Open> m_open;
+    std::vector<WORD> m_open;  // the ids of the chunks the walk has open, outermost first
     long long m_bodyOffset = 0;  // the chunk whose body is being decoded
     WORD m_bodyId = 0;
     bool m_inObject = false, m_inMesh = false, m_inMaterial = false, m_inNode = false;
