@@ -236,7 +236,7 @@ std::string Percent(const char* what, const ScenePercent& percent)
 
 void TextMaterial(CTextScene& lines, const SceneMaterial& material)
 {
-    lines.Line(0, "material " + Quoted(material.name));
+    lines.Line(0, "material " + Quoted(material.name) + (material.whole ? "" : " (damaged)"));
     lines.Line(1, Colour("ambient", material.ambient));
     lines.Line(1, Colour("diffuse", material.diffuse));
     lines.Line(1, Colour("specular", material.specular));
@@ -274,7 +274,7 @@ void TextNode(CTextScene& lines, const Scene& scene, size_t index)
     std::string head = "node " + std::to_string(node.id) + " " + Quoted(node.name);
     if (!node.instance.text.empty())
         head += " instance " + Quoted(node.instance);
-    head += std::string(" (") + NodeKindName(node.kind) + ")";
+    head += std::string(" (") + NodeKindName(node.kind) + ")" + (node.whole ? "" : " (damaged)");
     lines.Line(0, head);
     std::string links = "object ";
     links += node.object >= 0 ? Quoted(scene.objects[static_cast<size_t>(node.object)].name) : std::string("none");
@@ -572,6 +572,7 @@ void JsonMaterial(CJson& json, const SceneMaterial& material)
 {
     NameKeys(json, "name", material.name);
     json.Key("offset").Whole(material.offset);
+    json.Key("whole").Bool(material.whole);
     JsonColour(json, "ambient", material.ambient);
     JsonColour(json, "diffuse", material.diffuse);
     JsonColour(json, "specular", material.specular);
@@ -629,7 +630,7 @@ void JsonNode(CJson& json, const Scene& scene, const SceneNode& node)
     json.Key("instance");
     node.instance.text.empty() ? json.Null() : json.Name(node.instance);
     json.Key("type").Utf8(NodeKindName(node.kind)).Key("chunk").Whole(node.kind);
-    json.Key("offset").Whole(node.offset).Key("id").Whole(node.id);
+    json.Key("offset").Whole(node.offset).Key("whole").Bool(node.whole).Key("id").Whole(node.id);
     json.Key("object");
     node.object >= 0 ? json.Name(scene.objects[static_cast<size_t>(node.object)].name) : json.Null();
     json.Key("parent");

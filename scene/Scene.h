@@ -150,6 +150,7 @@ struct SceneMaterial {
     const char* shadingName = nullptr;
     bool twoSided = false;
     std::vector<SceneMap> maps;
+    bool whole = true;  // the walk found its chunk whole
 };
 
 // A track's value at frame 0 and how many keys it holds.
@@ -179,6 +180,7 @@ struct SceneNode {
     // The mesh's own matrix against the node's world matrix with the pivot taken off, as a
     // reader places the mesh: 1 they agree, 0 they differ, -1 nothing to compare.
     int agreesWithMesh = -1;
+    bool whole = true;  // the walk found its chunk whole
 };
 
 // A fault of the file, or a value the scene could not use, with where it lies.

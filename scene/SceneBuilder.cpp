@@ -225,6 +225,10 @@ void CSceneBuilder::AddDiagnostic(int, std::string_view text, const DiagnosticFa
     // The object, material or node the fault lies in is not whole.
     if (SceneObject* object = Object())
         object->whole = false;
+    if (SceneMaterial* material = Material())
+        material->whole = false;
+    if (SceneNode* node = Node())
+        node->whole = false;
 }
 
 void CSceneBuilder::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
