@@ -228,9 +228,8 @@ int DumpScene(const std::string& file, const Options& options, StandardInput& in
         stream.OpenDescriptor(STDIN_FILENO);
         reader.Load(stream, builder);
     }
-    if (scene.fileSize < 0 && !scene.problems.empty())
-        std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(),
-                     PrintableName(scene.problems.front().text).c_str());
+    if (!scene.openError.empty())
+        std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), scene.openError.c_str());
     if (options.json || options.jsonLines)
         PrintSceneJson(out, scene, options.json ? SCENE_JSON_OBJECT : SCENE_JSON_LINES);
     else if (!options.quiet)

@@ -193,6 +193,7 @@ struct Scene {
     std::string file;
     long long fileSize = -1;
     bool damaged = false;  // the walk had a diagnostic line
+    std::string openError;  // why the file could not be opened, empty when it was
     bool hasFileVersion = false;
     long fileVersion = 0;
     bool hasMeshVersion = false;

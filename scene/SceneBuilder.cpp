@@ -218,6 +218,8 @@ void CSceneBuilder::EndChunk(int)
 void CSceneBuilder::AddDiagnostic(int, std::string_view text, const DiagnosticFacts& facts)
 {
     m_scene.damaged = true;
+    if (facts.cause == CAUSE_OPEN)
+        m_scene.openError.assign(facts.reason);
     std::string line(text);
     if (!facts.reason.empty() && text.find(facts.reason) == std::string_view::npos)
         line += " (" + std::string(facts.reason) + ")";

@@ -554,6 +554,18 @@ TEST(SceneCommand, DamagedFileSaysWhatItCouldNotUse)
     EXPECT_FALSE(scene["problems"].empty());
 }
 
+TEST(SceneCommand, FileThatCannotBeOpenedIsSaidOnStandardError)
+{
+    ScratchFolder scratch;
+    const std::string missing = scratch.Path("nosuch.3ds");
+    const RunResult run = RunProgram({kDump, "--scene", "--json", missing});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kivrel-dump: " + missing + ": No such file or directory\n");
+    const nlohmann::json scene = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(scene["file_size"].is_null());
+    EXPECT_EQ(scene["problems"][0]["text"], "file not found! (No such file or directory)");
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
