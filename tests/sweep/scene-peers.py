@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""scene-peers.py DUMP DIR...: kivrel-dump --scene against lib3ds and assimp.
+"""scene-peers.py DUMP MAKE_GENERATED DIR...: kivrel-dump --scene against lib3ds and assimp.
 
-Every .3ds file under the DIRs (the real models of Debian's assimp-testmodels, the samples), and
-each of them written again by lib3ds's own writer (`3dsdump -w`, which writes its lights, spots,
+Every .3ds file under the DIRs (the real models of Debian's assimp-testmodels, the samples), the
+scene of every payload that MAKE_GENERATED writes (a mirrored mesh, a spotlight, a camera with its
+ranges, tracks with TCB keys) and 20 generated files, and each of them written again by lib3ds's own writer (`3dsdump -w`, which writes its lights, spots,
 cameras and tracks with their TCB keys), is read by `kivrel-dump --scene --json`, by lib3ds's
 `3dsdump -m -c -l -n -t` and by assimp (`assimp info` and `assimp dump`). These must be the same:
 
@@ -18,6 +19,8 @@ The differences a reader makes itself are named and left out, here and in the ma
   * inverse(M) * p): such a mesh's box is not compared with lib3ds's.
 - lib3ds takes a colour's second encoding (the 0x0012 or 0x0013 chunk, which this program calls
   gamma-corrected) where the colour block holds one; assimp the first.
+- lib3ds reads a material's percentages from their integer chunk (0x0030) alone: one stored as a
+  float (0x0031) it passes over, keeping its own default; such a shininess is not compared.
 - assimp adds a material of its own (%%%DEFAULT) for faces with none; it is not counted.
 - assimp places a node by the first key of each track; a node whose first position key is not
   at frame 0 is not compared.
@@ -137,7 +140,28 @@ def colour_for_lib3ds(colour):
     return colour[0]["rgb"]
 
 
-def compare_lib3ds(path, ours, theirs, faults):
+def float_shininess(dump, path):
+    """The materials whose shininess the file stores as a float percentage, from the chunk tree."""
+    out = run([dump, "--json-lines", "--values", path])
+    items = {}
+    for line in (out or "").split("\n"):
+        if line:
+            item = json.loads(line)
+            if "index" in item:
+                items[item["index"]] = item
+    names = {}
+    for item in items.values():
+        if item.get("id") == 0xA000 and "parent" in item:
+            names[item["parent"]] = item.get("stored_name")
+    found = set()
+    for item in items.values():
+        block = items.get(item.get("parent"))
+        if item.get("id") == 0x0031 and block and block.get("id") == 0xA040:
+            found.add(names.get(block.get("parent")))
+    return found
+
+
+def compare_lib3ds(path, ours, theirs, faults, floats):
     def differ(what, mine, other):
         VALUES[0] += 1
         if mine != other:
@@ -169,7 +193,7 @@ def compare_lib3ds(path, ours, theirs, faults):
             rgb = colour_for_lib3ds(mine[key])
             if rgb is not None:
                 differ(f"{mine['name']}: {key}", vec(rgb), other[key])
-        if mine["shininess"] is not None:
+        if mine["shininess"] is not None and mine["name"] not in floats:
             differ(f"{mine['name']}: shininess", pf(f32(mine["shininess"]) / 100), other["shininess"])
         maps = {KINDS[m["kind"]]: m["file_name"] for m in mine["maps"]}
         differ(f"{mine['name']}: maps", maps, {k: v for k, v in other["maps"].items() if v})
@@ -276,7 +300,7 @@ def compare_assimp(path, ours, theirs, faults):
 
 
 def main():
-    dump, dirs = sys.argv[1], sys.argv[2:]
+    dump, make_generated, dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
     if not shutil.which("3dsdump") or not shutil.which("assimp"):
         print("skipped: 3dsdump (lib3ds-dev) or assimp (assimp-utils) is not installed")
         sys.exit(77)
@@ -288,6 +312,10 @@ def main():
     faults = []
     compared = {"lib3ds": 0, "assimp": 0}
     with tempfile.TemporaryDirectory() as scratch:
+        generated = os.path.join(scratch, "generated")
+        os.mkdir(generated)
+        subprocess.run([make_generated, generated, "1", "20"], check=True)
+        files += sorted(os.path.join(generated, name) for name in os.listdir(generated))
         inputs = []
         for n, path in enumerate(files):
             inputs.append(path)
@@ -302,7 +330,7 @@ def main():
             ours = json.loads(out)
             theirs = lib3ds(path)
             if theirs is not None:
-                compare_lib3ds(path, ours, theirs, faults)
+                compare_lib3ds(path, ours, theirs, faults, float_shininess(dump, path))
                 compared["lib3ds"] += 1
             peer = assimp(path, scratch)
             if peer is not None:
@@ -310,7 +338,7 @@ def main():
                 compared["assimp"] += 1
     for fault in faults[:40]:
         print(fault)
-    print(f"{len(inputs)} files ({len(files)} and their copies by lib3ds's writer), {compared['lib3ds']} against "
+    print(f"{len(inputs)} files ({len(files)}, generated ones included, and their copies by lib3ds's writer), {compared['lib3ds']} against "
           f"lib3ds, {compared['assimp']} against assimp, {VALUES[0]} values compared: {len(faults)} differences")
     sys.exit(1 if faults or not compared["lib3ds"] else 0)
 
