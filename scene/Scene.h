@@ -7,8 +7,10 @@
 
 #include "scene/TextureSearch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The format of what --scene prints; it changes only when a key changes its meaning or goes away,
@@ -23,6 +25,13 @@ struct SceneName {
     uint64_t length = 0;
     bool terminated = true;  // the body held its 0
     bool Cut() const { return length > text.size(); }
+    // Keeps the first SCENE_NAME_LIMIT bytes of a name of length bytes.
+    void Set(std::string_view bytes, uint64_t whole, bool ended)
+    {
+        text.assign(bytes.substr(0, std::min(bytes.size(), SCENE_NAME_LIMIT)));
+        length = std::max<uint64_t>(whole, text.size());
+        terminated = ended;
+    }
 };
 
 // A box; empty until a point is added.

@@ -1,6 +1,5 @@
 #include "scene/SceneBuilder.h"
 
-#include "scene/SceneMath.h"
 #include "values/PayloadDecoder.h"
 #include "values/PayloadLayouts.h"
 
@@ -23,49 +22,6 @@ constexpr WORD KEYFRAMER = 0xB000;
 bool IsNode(WORD id)
 {
     return id >= 0xB001 && id <= 0xB007;
-}
-
-// The maps a material may hold, by their chunk id.
-struct MapKind {
-    WORD id;
-    const char* kind;
-};
-const MapKind g_mapKinds[] = {
-    {0xA200, "texture"}, {0xA33A, "second texture"}, {0xA210, "opacity"}, {0xA230, "bump"},
-    {0xA204, "specular"}, {0xA33C, "shininess"}, {0xA33D, "self-illumination"}, {0xA220, "reflection"},
-    {0xA33E, "texture mask"}, {0xA340, "second texture mask"}, {0xA342, "opacity mask"}, {0xA344, "bump mask"},
-    {0xA348, "specular mask"}, {0xA346, "shininess mask"}, {0xA34A, "self-illumination mask"},
-    {0xA34C, "reflection mask"},
-};
-
-const char* MapKindOf(WORD id)
-{
-    for (const MapKind& kind : g_mapKinds)
-        if (kind.id == id)
-            return kind.kind;
-    return nullptr;
-}
-
-void SetName(SceneName& name, std::string_view text, uint64_t length, bool ended)
-{
-    name.text.assign(text.substr(0, std::min(text.size(), SCENE_NAME_LIMIT)));
-    name.length = std::max<uint64_t>(length, name.text.size());
-    name.terminated = ended;
-}
-
-void AddColour(SceneColour& colour, const SceneValue& value)
-{
-    if (colour.encodings >= 2)
-        return;
-    std::copy(value.f, value.f + 3, colour.rgb[colour.encodings]);
-    colour.encoding[colour.encodings] = value.word;
-    ++colour.encodings;
-}
-
-void SetPercent(ScenePercent& percent, float value)
-{
-    percent.present = true;
-    percent.percent = value;
 }
 
 } // namespace
@@ -114,7 +70,7 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
         if (parent != EDITOR)
             break;
         SceneObject object;
-        SetName(object.name, chunk.storedName, chunk.storedName.size(), true);
+        object.name.Set(chunk.storedName, chunk.storedName.size(), true);
         object.offset = chunk.offset;
         m_scene.objects.push_back(std::move(object));
         m_inObject = true;
@@ -293,7 +249,7 @@ void CSceneBuilder::OnValue(const SceneValue& value)
         m_scene.hasHeader = true;
         m_scene.revision = static_cast<unsigned>(value.whole[0]);
         m_scene.animationLength = static_cast<long>(value.whole[1]);
-        SetName(m_scene.sceneName, value.name, value.nameLength, value.nameEnded);
+        m_scene.sceneName.Set(value.name, value.nameLength, value.nameEnded);
         return;
     case SceneValue::FRAMES:
         m_scene.hasFrames = true;
@@ -378,7 +334,7 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
         break;
     case SceneValue::GROUP: {
         SceneMaterialGroup group;
-        SetName(group.material, value.name, value.nameLength, value.nameEnded);
+        group.material.Set(value.name, value.nameLength, value.nameEnded);
         mesh.materialGroups.push_back(std::move(group));
         break;
     }
@@ -507,185 +463,6 @@ void CSceneBuilder::CloseMesh()
     m_points.clear();
     m_pointsWritten = 0;
     m_grouped.clear();
-}
-
-void CSceneBuilder::MaterialValue(const SceneValue& value)
-{
-    SceneMaterial& material = *Material();
-    const WORD holder = Holder(value);
-    switch (value.kind) {
-    case SceneValue::MATERIAL_NAME:
-        SetName(material.name, value.name, value.nameLength, value.nameEnded);
-        break;
-    case SceneValue::COLOUR:
-        if (holder == 0xA010)
-            AddColour(material.ambient, value);
-        else if (holder == 0xA020)
-            AddColour(material.diffuse, value);
-        else if (holder == 0xA030)
-            AddColour(material.specular, value);
-        break;
-    case SceneValue::PERCENT:
-        if (MapKindOf(holder)) {
-            if (SceneMap* map = Map()) {
-                map->hasAmount = true;
-                map->amount = value.f[0];
-            }
-            break;
-        }
-        switch (holder) {
-        case 0xA040:
-            SetPercent(material.shininess, value.f[0]);
-            break;
-        case 0xA041:
-            SetPercent(material.shininessStrength, value.f[0]);
-            break;
-        case 0xA050:
-            SetPercent(material.transparency, value.f[0]);
-            break;
-        case 0xA052:
-            SetPercent(material.transparencyFalloff, value.f[0]);
-            break;
-        case 0xA053:
-            SetPercent(material.reflectionBlur, value.f[0]);
-            break;
-        case 0xA084:
-            SetPercent(material.selfIllumination, value.f[0]);
-            break;
-        default:
-            break;
-        }
-        break;
-    case SceneValue::SHADING:
-        material.hasShading = true;
-        material.shading = static_cast<int>(value.whole[0]);
-        material.shadingName = value.word;
-        break;
-    case SceneValue::TWO_SIDED:
-        material.twoSided = true;
-        break;
-    case SceneValue::MAP:
-        if (const char* kind = MapKindOf(value.chunk)) {
-            SceneMap map;
-            map.id = value.chunk;
-            map.kind = kind;
-            material.maps.push_back(std::move(map));
-            m_mapOpen = true;
-        }
-        break;
-    case SceneValue::MAP_END:
-        if (MapKindOf(value.chunk))
-            m_mapOpen = false;
-        break;
-    case SceneValue::MAP_FILE_NAME:
-        if (SceneMap* map = Map())
-            SetName(map->fileName, value.name, value.nameLength, value.nameEnded);
-        break;
-    case SceneValue::MAP_TILING:
-        if (SceneMap* map = Map()) {
-            map->hasTiling = true;
-            map->tiling = static_cast<unsigned>(value.whole[0]);
-        }
-        break;
-    case SceneValue::MAP_FLOAT:
-        if (SceneMap* map = Map()) {
-            switch (value.chunk) {
-            case 0xA353:
-                map->blur = value.f[0];
-                break;
-            case 0xA354:
-                map->scale[0] = value.f[0];
-                break;
-            case 0xA356:
-                map->scale[1] = value.f[0];
-                break;
-            case 0xA358:
-                map->offset[0] = value.f[0];
-                break;
-            case 0xA35A:
-                map->offset[1] = value.f[0];
-                break;
-            case 0xA35C:
-                map->rotation = value.f[0];
-                break;
-            default:
-                break;
-            }
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void CSceneBuilder::NodeValue(const SceneValue& value)
-{
-    SceneNode& node = *Node();
-    switch (value.kind) {
-    case SceneValue::NODE_HEADER:
-        SetName(node.name, value.name, value.nameLength, value.nameEnded);
-        node.parentId = static_cast<int>(value.whole[0]);
-        break;
-    case SceneValue::INSTANCE_NAME:
-        SetName(node.instance, value.name, value.nameLength, value.nameEnded);
-        break;
-    case SceneValue::PIVOT:
-        std::copy(value.f, value.f + 3, node.pivot);
-        break;
-    case SceneValue::NODE_ID:
-        node.id = static_cast<int>(value.whole[0]);
-        break;
-    case SceneValue::TRACK: {
-        m_track = value.chunk;
-        m_trackKey = false;
-        SceneTrack* track = value.chunk == 0xB020   ? &node.positionTrack
-                            : value.chunk == 0xB021 ? &node.rotationTrack
-                            : value.chunk == 0xB022 ? &node.scaleTrack
-                                                    : nullptr;
-        if (track) {
-            track->present = true;
-            track->keys = static_cast<uint32_t>(std::clamp<int64_t>(value.whole[0], 0, UINT32_MAX));
-        }
-        break;
-    }
-    case SceneValue::KEY: {
-        if (value.chunk != m_track)
-            break;
-        // Frame 0's value: the key at frame 0, else the latest before it, else the earliest after
-        // it, whatever the order the keys are stored in.
-        const long frame = static_cast<long>(value.whole[0]);
-        const bool take = !m_trackKey || (frame <= 0 ? m_trackFrame > 0 || frame >= m_trackFrame
-                                                     : m_trackFrame > 0 && frame < m_trackFrame);
-        if (value.chunk == 0xB021) {
-            // Each rotation key turns from the one before: the first one up to frame 0 in turn.
-            float q[4];
-            QuaternionOfAxisAngle(value.f[1], value.f[2], value.f[3], value.f[0], q);
-            if (!m_trackKey) {
-                std::copy(q, q + 4, node.rotation);
-                node.rotationAngle = value.f[0];
-                std::copy(value.f + 1, value.f + 4, node.rotationAxis);
-            } else if (take) {
-                float composed[4];
-                QuaternionTimes(q, node.rotation, composed);
-                std::copy(composed, composed + 4, node.rotation);
-                node.rotationAngle = value.f[0];
-                std::copy(value.f + 1, value.f + 4, node.rotationAxis);
-            }
-        } else if (take && value.whole[1] == 3) {
-            if (value.chunk == 0xB020)
-                std::copy(value.f, value.f + 3, node.position);
-            else if (value.chunk == 0xB022)
-                std::copy(value.f, value.f + 3, node.scale);
-        }
-        if (take) {
-            m_trackFrame = frame;
-            m_trackKey = true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
 }
 
 void CSceneBuilder::End(LONGLONG size)

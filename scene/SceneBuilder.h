@@ -74,6 +74,9 @@ private:
     long m_trackFrame = 0;
 };
 
+// The kind of map a chunk id is ("texture", "bump", ...), nullptr for one that is no map.
+const char* MapKindOf(WORD id);
+
 // Places each node at frame 0: its object, its parent, its local and world matrices, and
 // whether the world matrix (pivot taken off) agrees with its mesh's own.
 void PlaceNodes(Scene& scene);
