@@ -22,8 +22,9 @@ The differences a reader makes itself are named and left out, here and in the ma
 - lib3ds reads a material's percentages from their integer chunk (0x0030) alone: one stored as a
   float (0x0031) it passes over, keeping its own default; such a shininess is not compared.
 - assimp adds a material of its own (%%%DEFAULT) for faces with none; it is not counted.
-- assimp places a node by the first key of each track; a node whose first position key is not
-  at frame 0 is not compared.
+- assimp places a node by the first key of each track.
+- assimp makes meshes of its own (one per material, a vertex per face corner, joined again where
+  alike), so its vertex and face counts are not the file's and are not compared; lib3ds's are.
 
 lib3ds prints floats with %f, so ours are printed the same way first; assimp's matrices the
 same, to 6 decimals, compared to 1e-3 of the value. Without 3dsdump or assimp the comparison is
