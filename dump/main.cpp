@@ -230,11 +230,13 @@ int DumpScene(const std::string& file, const Options& options, StandardInput& in
     }
     if (!scene.openError.empty())
         std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), scene.openError.c_str());
+    if (!scene.readError.empty())
+        std::fprintf(stderr, "kivrel-dump: %s: read error: %s\n", PrintableName(file).c_str(), scene.readError.c_str());
     if (options.json || options.jsonLines)
         PrintSceneJson(out, scene, options.json ? SCENE_JSON_OBJECT : SCENE_JSON_LINES);
     else if (!options.quiet)
         PrintSceneText(out, scene);
-    if (scene.fileSize < 0)
+    if (!scene.openError.empty() || !scene.readError.empty())
         return EXIT_UNREADABLE;
     return scene.damaged ? EXIT_DAMAGED : 0;
 }

@@ -203,6 +203,7 @@ struct Scene {
     long long fileSize = -1;
     bool damaged = false;  // the walk had a diagnostic line
     std::string openError;  // why the file could not be opened, empty when it was
+    std::string readError;  // why the system could not read it, empty when it could
     bool hasFileVersion = false;
     long fileVersion = 0;
     bool hasMeshVersion = false;

@@ -176,6 +176,8 @@ void CSceneBuilder::AddDiagnostic(int, std::string_view text, const DiagnosticFa
     m_scene.damaged = true;
     if (facts.cause == CAUSE_OPEN)
         m_scene.openError.assign(facts.reason);
+    if (facts.cause == CAUSE_READ_ERROR && m_scene.readError.empty())
+        m_scene.readError.assign(facts.reason);
     std::string line(text);
     if (!facts.reason.empty() && text.find(facts.reason) == std::string_view::npos)
         line += " (" + std::string(facts.reason) + ")";

@@ -1,7 +1,6 @@
 #include "scene/SceneValues.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -29,20 +28,20 @@ SceneValue CSceneValues::Value(SceneValue::Kind kind) const
     return value;
 }
 
-const ValueNumber* CSceneValues::Get(const Frame& frame, const char* name) const
+const ValueNumber* CSceneValues::Get(const Frame& frame, FieldId id) const
 {
     const PayloadLayout& layout = *frame.layout;
     for (int i = 0; i < layout.fieldCount && i < 12; ++i)
-        if (std::strcmp(layout.fields[i].name, name) == 0)
+        if (layout.fields[i].id == id)
             return frame.seen[i] ? frame.numbers[i] : nullptr;
     return nullptr;
 }
 
-const ValueNumber* CSceneValues::GetKey(const Frame& frame, const char* name) const
+const ValueNumber* CSceneValues::GetKey(const Frame& frame, FieldId id) const
 {
     const PayloadLayout& layout = *frame.layout;
     for (int i = 0; i < layout.elementFieldCount && i < 8; ++i)
-        if (std::strcmp(layout.elementFields[i].name, name) == 0)
+        if (layout.elementFields[i].id == id)
             return frame.keySeen[i] ? frame.key[i] : nullptr;
     return nullptr;
 }
@@ -117,18 +116,18 @@ void CSceneValues::BeginElements(const PayloadLayout& layout)
                                        : OTHER;
     if (m_elements == VERTICES || m_elements == MAPPING) {
         SceneValue value = Value(SceneValue::ELEMENTS_BEGIN);
-        if (const ValueNumber* count = Get(frame, "count"))
+        if (const ValueNumber* count = Get(frame, FIELD_ID_COUNT))
             value.whole[0] = count->whole;
         m_sink.OnValue(value);
     }
     if (layout.id == 0x4130) {
         SceneValue value = Value(SceneValue::GROUP);
-        if (const ValueNumber* count = Get(frame, "count"))
+        if (const ValueNumber* count = Get(frame, FIELD_ID_COUNT))
             value.whole[0] = count->whole;
         EmitName(SceneValue::GROUP, frame, value);
     } else if (layout.id >= 0xB020 && layout.id <= 0xB029) {
         SceneValue value = Value(SceneValue::TRACK);
-        if (const ValueNumber* count = Get(frame, "key count"))
+        if (const ValueNumber* count = Get(frame, FIELD_ID_KEY_COUNT))
             value.whole[0] = count->whole;
         m_sink.OnValue(value);
     }
@@ -173,22 +172,22 @@ void CSceneValues::EndElement()
         return;
     SceneValue value = Value(SceneValue::KEY);
     value.index = m_element;
-    const ValueNumber* frameNumber = GetKey(frame, "frame");
+    const ValueNumber* frameNumber = GetKey(frame, FIELD_ID_FRAME);
     if (!frameNumber)
         return;
     value.whole[0] = frameNumber->whole;
-    if (const ValueNumber* angle = GetKey(frame, "angle")) {
-        const ValueNumber* axis = GetKey(frame, "axis");
+    if (const ValueNumber* angle = GetKey(frame, FIELD_ID_ANGLE)) {
+        const ValueNumber* axis = GetKey(frame, FIELD_ID_AXIS);
         if (!axis)
             return;
         value.f[0] = angle->real;
         for (int i = 0; i < 3; ++i)
             value.f[1 + i] = axis[i].real;
         value.whole[1] = 4;
-    } else if (const ValueNumber* number = GetKey(frame, "value")) {
+    } else if (const ValueNumber* number = GetKey(frame, FIELD_ID_VALUE)) {
         const FieldLayout* field = nullptr;
         for (int i = 0; i < frame.layout->elementFieldCount; ++i)
-            if (std::strcmp(frame.layout->elementFields[i].name, "value") == 0)
+            if (frame.layout->elementFields[i].id == FIELD_ID_VALUE)
                 field = &frame.layout->elementFields[i];
         const int count = field ? std::min<int>(field->count, 4) : 1;
         for (int i = 0; i < count; ++i)
@@ -248,16 +247,16 @@ void CSceneValues::EndPayload()
 void CSceneValues::Emit(const Frame& frame)
 {
     const PayloadLayout& layout = *frame.layout;
-    auto floats = [&](SceneValue& value, int at, const char* name, int count) {
-        const ValueNumber* numbers = Get(frame, name);
+    auto floats = [&](SceneValue& value, int at, FieldId id, int count) {
+        const ValueNumber* numbers = Get(frame, id);
         if (!numbers)
             return false;
         for (int i = 0; i < count; ++i)
             value.f[at + i] = numbers[i].real;
         return true;
     };
-    auto whole = [&](SceneValue& value, int at, const char* name) {
-        const ValueNumber* numbers = Get(frame, name);
+    auto whole = [&](SceneValue& value, int at, FieldId id) {
+        const ValueNumber* numbers = Get(frame, id);
         if (!numbers)
             return false;
         value.whole[at] = numbers[0].whole;
@@ -268,14 +267,14 @@ void CSceneValues::Emit(const Frame& frame)
     case 0x0002:
     case 0x3D3E:
         value.kind = SceneValue::VERSION;
-        if (whole(value, 0, "version"))
+        if (whole(value, 0, FIELD_ID_VERSION))
             m_sink.OnValue(value);
         break;
     case 0x0010:
     case 0x0011:
     case 0x0012:
     case 0x0013: {
-        const ValueNumber* rgb = Get(frame, "rgb");
+        const ValueNumber* rgb = Get(frame, FIELD_ID_RGB);
         if (!rgb)
             break;
         value.kind = SceneValue::COLOUR;
@@ -288,7 +287,7 @@ void CSceneValues::Emit(const Frame& frame)
     }
     case 0x0030:
     case 0x0031: {
-        const ValueNumber* percent = Get(frame, "percent");
+        const ValueNumber* percent = Get(frame, FIELD_ID_PERCENT);
         if (!percent)
             break;
         value.kind = SceneValue::PERCENT;
@@ -298,23 +297,23 @@ void CSceneValues::Emit(const Frame& frame)
     }
     case 0x0100:
         value.kind = SceneValue::MASTER_SCALE;
-        if (floats(value, 0, "scale", 1))
+        if (floats(value, 0, FIELD_ID_SCALE, 1))
             m_sink.OnValue(value);
         break;
     case 0x4160:
         value.kind = SceneValue::LOCAL_AXES;
-        if (floats(value, 0, "x axis", 3) && floats(value, 3, "y axis", 3) && floats(value, 6, "z axis", 3) &&
-            floats(value, 9, "origin", 3))
+        if (floats(value, 0, FIELD_ID_X_AXIS, 3) && floats(value, 3, FIELD_ID_Y_AXIS, 3) && floats(value, 6, FIELD_ID_Z_AXIS, 3) &&
+            floats(value, 9, FIELD_ID_ORIGIN, 3))
             m_sink.OnValue(value);
         break;
     case 0x4600:
         value.kind = SceneValue::LIGHT;
-        if (floats(value, 0, "position", 3))
+        if (floats(value, 0, FIELD_ID_POSITION, 3))
             m_sink.OnValue(value);
         break;
     case 0x4610:
         value.kind = SceneValue::SPOTLIGHT;
-        if (floats(value, 0, "target", 3) && floats(value, 3, "hotspot", 1) && floats(value, 4, "falloff", 1))
+        if (floats(value, 0, FIELD_ID_TARGET, 3) && floats(value, 3, FIELD_ID_HOTSPOT, 1) && floats(value, 4, FIELD_ID_FALLOFF, 1))
             m_sink.OnValue(value);
         break;
     case 0x4620:
@@ -323,29 +322,29 @@ void CSceneValues::Emit(const Frame& frame)
         break;
     case 0x4656:
         value.kind = SceneValue::SPOT_ROLL;
-        if (floats(value, 0, "roll", 1))
+        if (floats(value, 0, FIELD_ID_ROLL, 1))
             m_sink.OnValue(value);
         break;
     case 0x4659:
     case 0x465A:
         value.kind = SceneValue::LIGHT_RANGE;
-        if (floats(value, 0, "range", 1))
+        if (floats(value, 0, FIELD_ID_RANGE, 1))
             m_sink.OnValue(value);
         break;
     case 0x465B:
         value.kind = SceneValue::LIGHT_MULTIPLIER;
-        if (floats(value, 0, "multiplier", 1))
+        if (floats(value, 0, FIELD_ID_MULTIPLIER, 1))
             m_sink.OnValue(value);
         break;
     case 0x4700:
         value.kind = SceneValue::CAMERA;
-        if (floats(value, 0, "position", 3) && floats(value, 3, "target", 3) && floats(value, 6, "bank", 1) &&
-            floats(value, 7, "lens", 1))
+        if (floats(value, 0, FIELD_ID_POSITION, 3) && floats(value, 3, FIELD_ID_TARGET, 3) && floats(value, 6, FIELD_ID_BANK, 1) &&
+            floats(value, 7, FIELD_ID_LENS, 1))
             m_sink.OnValue(value);
         break;
     case 0x4720:
         value.kind = SceneValue::CAMERA_RANGES;
-        if (floats(value, 0, "near", 1) && floats(value, 1, "far", 1))
+        if (floats(value, 0, FIELD_ID_NEAR, 1) && floats(value, 1, FIELD_ID_FAR, 1))
             m_sink.OnValue(value);
         break;
     case 0xA000:
@@ -357,7 +356,7 @@ void CSceneValues::Emit(const Frame& frame)
         break;
     case 0xA100:
         value.kind = SceneValue::SHADING;
-        if (whole(value, 0, "shading")) {
+        if (whole(value, 0, FIELD_ID_SHADING)) {
             value.word = ChoiceName(layout.fields[0], value.whole[0]);
             m_sink.OnValue(value);
         }
@@ -367,7 +366,7 @@ void CSceneValues::Emit(const Frame& frame)
         break;
     case 0xA351:
         value.kind = SceneValue::MAP_TILING;
-        if (whole(value, 0, "flags"))
+        if (whole(value, 0, FIELD_ID_FLAGS))
             m_sink.OnValue(value);
         break;
     case 0xA353:
@@ -377,29 +376,29 @@ void CSceneValues::Emit(const Frame& frame)
     case 0xA35A:
     case 0xA35C:
         value.kind = SceneValue::MAP_FLOAT;
-        if (floats(value, 0, layout.fields[0].name, 1))
+        if (floats(value, 0, layout.fields[0].id, 1))
             m_sink.OnValue(value);
         break;
     case 0xB00A:
         value.kind = SceneValue::KEYFRAMER_HEADER;
-        if (whole(value, 0, "revision")) {
-            whole(value, 1, "length");
+        if (whole(value, 0, FIELD_ID_REVISION)) {
+            whole(value, 1, FIELD_ID_LENGTH);
             EmitName(SceneValue::KEYFRAMER_HEADER, frame, value);
         }
         break;
     case 0xB008:
         value.kind = SceneValue::FRAMES;
-        if (whole(value, 0, "first") && whole(value, 1, "last"))
+        if (whole(value, 0, FIELD_ID_FIRST) && whole(value, 1, FIELD_ID_LAST))
             m_sink.OnValue(value);
         break;
     case 0xB009:
         value.kind = SceneValue::CURRENT_FRAME;
-        if (whole(value, 0, "frame"))
+        if (whole(value, 0, FIELD_ID_FRAME))
             m_sink.OnValue(value);
         break;
     case 0xB010:
         value.whole[0] = -1;
-        whole(value, 0, "parent");
+        whole(value, 0, FIELD_ID_PARENT);
         EmitName(SceneValue::NODE_HEADER, frame, value);
         break;
     case 0xB011:
@@ -407,12 +406,12 @@ void CSceneValues::Emit(const Frame& frame)
         break;
     case 0xB013:
         value.kind = SceneValue::PIVOT;
-        if (floats(value, 0, "pivot", 3))
+        if (floats(value, 0, FIELD_ID_PIVOT, 3))
             m_sink.OnValue(value);
         break;
     case 0xB030:
         value.kind = SceneValue::NODE_ID;
-        if (whole(value, 0, "id"))
+        if (whole(value, 0, FIELD_ID_ID))
             m_sink.OnValue(value);
         break;
     default:

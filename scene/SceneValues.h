@@ -1,5 +1,5 @@
 // What the scene takes of a payload's decoded values: the decoder hands its fields here, and this
-// one place, which alone knows the layouts' fields, turns them into values of the scene's own
+// one place, which alone knows the layouts' fields (by their ids), turns them into values of the scene's own
 // kinds (a vertex, a colour, a camera), handed to the builder one at a time. Nothing per vertex
 // is kept here: an element goes on as it comes.
 #pragma once
@@ -111,9 +111,9 @@ private:
     Frame& Top() { return m_frames[m_depth]; }
     WORD Parent() const { return m_depth > 0 ? m_frames[m_depth - 1].layout->id : 0; }
     SceneValue Value(SceneValue::Kind kind) const;
-    // The numbers of the field of that name, nullptr when the payload held none.
-    const ValueNumber* Get(const Frame& frame, const char* name) const;
-    const ValueNumber* GetKey(const Frame& frame, const char* name) const;
+    // The numbers of the field of that id, nullptr when the payload held none.
+    const ValueNumber* Get(const Frame& frame, FieldId id) const;
+    const ValueNumber* GetKey(const Frame& frame, FieldId id) const;
     void Emit(const Frame& frame);
     void EmitName(SceneValue::Kind kind, const Frame& frame, SceneValue value);
 

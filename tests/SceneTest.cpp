@@ -559,7 +559,7 @@ TEST(SceneCommand, FileThatCannotBeOpenedIsSaidOnStandardError)
     ScratchFolder scratch;
     const std::string missing = scratch.Path("nosuch.3ds");
     const RunResult run = RunProgram({kDump, "--scene", "--json", missing});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "kivrel-dump: " + missing + ": No such file or directory\n");
     const nlohmann::json scene = nlohmann::json::parse(run.out);
     EXPECT_TRUE(scene["file_size"].is_null());

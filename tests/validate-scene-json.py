@@ -75,7 +75,8 @@ def main():
             for line in output.decode("utf-8").split("\n")[:-1]:
                 instance = json.loads(line)
                 objects += 1
-                instance["file"] = ""
+                if "file" in instance:
+                    instance["file"] = ""
                 key = json.dumps(instance, sort_keys=True)
                 if key in seen:
                     continue
