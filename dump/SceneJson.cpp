@@ -3,112 +3,79 @@
 #include "dump/ScenePrinter.h"
 #include "dump/SceneWords.h"
 
-#include "text/Escape.h"
+#include "text/JsonWriter.h"
 #include "text/Numbers.h"
+#include "text/SchemaVersions.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
+// The one JSON writer, in the dump's spaced style, as the calls below use it.
 class CJson {
 public:
-    CJson() = default;
-    // Goes on after what start holds, which ends inside an object with a key in it.
-    explicit CJson(std::string start) : text(std::move(start)), m_comma(true) {}
-
     std::string text;
 
     CJson& Key(const char* key)
     {
-        if (m_comma)
-            text += ", ";
-        text += '"';
-        text += key;
-        text += "\": ";
-        m_comma = false;
+        m_writer.Key(key);
         return *this;
     }
     CJson& Open(char bracket)
     {
-        text += bracket;
-        m_comma = false;
+        bracket == '{' ? m_writer.BeginObject() : m_writer.BeginArray();
         return *this;
     }
     CJson& Close(char bracket)
     {
-        text += bracket;
-        m_comma = true;
+        bracket == '}' ? m_writer.EndObject() : m_writer.EndArray();
         return *this;
     }
-    // Before an element of an array.
-    CJson& Next()
-    {
-        if (m_comma)
-            text += ", ";
-        m_comma = false;
-        return *this;
-    }
-    CJson& Number(double value)
-    {
-        char buffer[32];
-        const int n = std::snprintf(buffer, sizeof buffer, "%.17g", value);
-        text.append(buffer, static_cast<size_t>(n));
-        m_comma = true;
-        return *this;
-    }
+    // Before an element of an array: the writer puts the comma itself.
+    CJson& Next() { return *this; }
     CJson& Whole(long long value)
     {
-        text += std::to_string(value);
-        m_comma = true;
+        m_writer.Number(value);
         return *this;
     }
     CJson& Real(float value)
     {
-        char buffer[FLOAT_ROOM + 2];
-        text.append(buffer, static_cast<size_t>(WriteJsonFloat(buffer, value) - buffer));
-        m_comma = true;
+        m_writer.Raw(FloatJson(value));
         return *this;
     }
     CJson& Reals(const float* values, int n)
     {
-        Open('[');
+        m_writer.BeginArray();
         for (int i = 0; i < n; ++i)
-            Next().Real(values[i]);
-        return Close(']');
+            m_writer.Raw(FloatJson(values[i]));
+        m_writer.EndArray();
+        return *this;
     }
     CJson& Bool(bool value)
     {
-        text += value ? "true" : "false";
-        m_comma = true;
+        m_writer.Bool(value);
         return *this;
     }
     CJson& Null()
     {
-        text += "null";
-        m_comma = true;
+        m_writer.Null();
         return *this;
     }
     CJson& Ansi(std::string_view value)
     {
-        AppendJsonAnsi(text, value);
-        m_comma = true;
+        m_writer.String(value);
         return *this;
     }
     CJson& Utf8(std::string_view value)
     {
-        AppendJsonUtf8(text, value);
-        m_comma = true;
+        m_writer.Utf8(value);
         return *this;
     }
-    CJson& Name(const SceneName& name)
-    {
-        Ansi(name.text);
-        return *this;
-    }
+    CJson& Name(const SceneName& name) { return Ansi(name.text); }
 
 private:
-    bool m_comma = false;
+    CJsonWriter m_writer{text, CJsonWriter::SPACED};
 };
 
 // A name's key and, where it was cut, its whole length beside it.
@@ -373,21 +340,20 @@ void JsonProblem(CJson& json, const SceneProblem& problem)
     json.Key("text").Ansi(problem.text);
 }
 
-std::string Head(const Scene& scene)
+// What opens each object: the format's version and the file.
+void Head(CJson& json, const Scene& scene)
 {
-    CJson json;
     json.Open('{').Key("format_version").Whole(SCENE_FORMAT_VERSION).Key("file").Utf8(scene.file);
-    return json.text;
 }
 
 } // namespace
 
 void PrintSceneJson(COutputBuffer& out, const Scene& scene, SceneJsonForm form)
 {
-    const std::string head = Head(scene);
     if (form == SCENE_JSON_LINES) {
         auto line = [&](const char* kind, auto&& body) {
-            CJson json(head);
+            CJson json;
+            Head(json, scene);
             json.Key("kind").Utf8(kind);
             body(json);
             json.Close('}');
@@ -409,7 +375,8 @@ void PrintSceneJson(COutputBuffer& out, const Scene& scene, SceneJsonForm form)
             line("problem", [&](CJson& json) { JsonProblem(json, problem); });
         return;
     }
-    CJson json(head);
+    CJson json;
+    Head(json, scene);
     json.Key("file_size");
     scene.fileSize >= 0 ? json.Whole(scene.fileSize) : json.Null();
     json.Key("scene").Open('{');

@@ -13,10 +13,6 @@
 #include <string_view>
 #include <vector>
 
-// The format of what --scene prints; it changes only when a key changes its meaning or goes away,
-// never for a key added (dist/kivrel-scene.schema.json describes it).
-constexpr int SCENE_FORMAT_VERSION = 1;
-
 // Names are kept up to this many bytes; a longer one is cut and says so.
 constexpr size_t SCENE_NAME_LIMIT = 1024;
 
