@@ -69,6 +69,7 @@ bench: deps
 	build/bench/bin/kivrel-repair-bench
 	build/bench/bin/kivrel-diff-bench
 	build/bench/bin/kivrel-values-bench
+	build/bench/bin/kivrel-scene-bench
 
 # The samples and the golden dumps of them (tests/golden/) written again by this build, after a
 # change that is meant to alter them; `git diff` then shows what changed. A damaged sample's dump

@@ -2,9 +2,9 @@
 #
 # A word that begins with - completes to an option. The options are read from the program's own
 # --help, so that the completion lists exactly what the installed kivrel-dump accepts; after
-# --values= comes all (or a number of elements, which is not completed). Any other
-# word, and every word after --, completes to a file name: the .3ds files (in any case) and the
-# directories, or, where no .3ds file matches, every file. File names come from the completion
+# --values= comes all (or a number of elements, which is not completed), after --texture-path a
+# directory. Any other word, and every word after --, completes to a file name: the .3ds files
+# (in any case) and the directories, or, where no .3ds file matches, every file. File names come from the completion
 # library's _filedir, which keeps a name with spaces or quotes whole.
 
 _kivrel_dump()
@@ -20,6 +20,12 @@ _kivrel_dump()
         if [[ all == "${BASH_REMATCH[2]}"* ]]; then
             if [[ ${2-} == --values=* ]]; then COMPREPLY=(--values=all); else COMPREPLY=(all); fi
         fi
+        return
+    fi
+
+    # --texture-path takes a folder.
+    if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[COMP_CWORD - 1]} == --texture-path ]]; then
+        _filedir -d
         return
     fi
 

@@ -6,8 +6,11 @@
 #include "batch/RunSummary.h"
 #include "text/OutputBuffer.h"
 #include "dump/Printers.h"
+#include "dump/ScenePrinter.h"
 #include "dump/ValuePrinter.h"
 #include "reader/ChunkReader.h"
+#include "scene/SceneBuilder.h"
+#include "scene/TextureSearch.h"
 #include "text/Escape.h"
 #include "text/SchemaVersions.h"
 #include "text/StandardDescriptors.h"
@@ -134,6 +137,8 @@ struct Options {
     bool withFilename = false;
     // --values[=N]: as given; "true" when given without N.
     std::string values;
+    bool scene = false;
+    std::vector<std::string> texturePath;
 };
 
 // The elements of each array that --values shows in text: N, "all", or 8 when no N is given.
@@ -202,6 +207,40 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// --scene: builds the file's scene in one walk and prints it; the status as DumpFile's. A map's
+// file is looked for beside FILE (not for standard input, which lies nowhere) and then in the
+// texture path.
+int DumpScene(const std::string& file, const Options& options, StandardInput& input, COutputBuffer& out)
+{
+    Scene scene;
+    scene.file = file;
+    CSceneBuilder builder(scene, file == "-" ? std::string() : FolderOf(file), options.texturePath);
+    CChunkReader reader;
+    if (file != "-") {
+        reader.Load(file.c_str(), builder);
+    } else if (input.closed || input.read) {
+        const char* reason = input.closed ? std::strerror(EBADF) : "standard input was already read";
+        builder.AddDiagnostic(0, CChunkReader::NOT_FOUND, DiagnosticFacts{DiagnosticFacts::NO_OFFSET, reason, CAUSE_OPEN});
+        builder.End(-1);
+    } else {
+        input.read = true;
+        CFileStream stream;
+        stream.OpenDescriptor(STDIN_FILENO);
+        reader.Load(stream, builder);
+    }
+    if (!scene.openError.empty())
+        std::fprintf(stderr, "kivrel-dump: %s: %s\n", PrintableName(file).c_str(), scene.openError.c_str());
+    if (!scene.readError.empty())
+        std::fprintf(stderr, "kivrel-dump: %s: read error: %s\n", PrintableName(file).c_str(), scene.readError.c_str());
+    if (options.json || options.jsonLines)
+        PrintSceneJson(out, scene, options.json ? SCENE_JSON_OBJECT : SCENE_JSON_LINES);
+    else if (!options.quiet)
+        PrintSceneText(out, scene);
+    if (!scene.openError.empty() || !scene.readError.empty())
+        return EXIT_UNREADABLE;
+    return scene.damaged ? EXIT_DAMAGED : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,6 +273,13 @@ int main(int argc, char** argv)
                  "Under each chunk whose payload is known, its decoded values; in text N elements of each "
                  "array (8 without N, all with =all)")
         ->type_name("[=N|=all]");
+    app.add_flag("--scene", options.scene,
+                 "The scene the file makes, as readers build it: objects, materials and their maps found on "
+                 "disk, lights, cameras, nodes placed at frame 0");
+    app.add_option("--texture-path", options.texturePath,
+                   "With --scene, a folder where maps are looked for after FILE's own; repeatable, searched in order")
+        ->type_name("DIR")
+        ->allow_extra_args(false);
     // FILE is checked after parsing, so that an unknown option is what gets reported first; the
     // help shows it as required all the same.
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to read; - reads standard input")->type_name("");
@@ -264,6 +310,12 @@ int main(int argc, char** argv)
     uint32_t limit = 0;
     if (!options.values.empty() && !ValuesLimit(options.values, limit))
         return UsageError("--values takes a number of elements or all, not '" + options.values + "'");
+    if (options.scene && !options.values.empty())
+        return UsageError("--scene and --values exclude each other");
+    if (!options.texturePath.empty() && !options.scene)
+        return UsageError("--texture-path goes with --scene");
+    if (options.scene && options.withFilename)
+        return UsageError("-H goes with the chunk tree only: the scene names its file");
     // Every JSON object names its file, so -H has nothing to add there: refused, not ignored.
     if (options.withFilename && (options.json || options.jsonLines))
         return UsageError("-H goes with the text form only: every JSON object names its file");
@@ -316,7 +368,15 @@ int main(int argc, char** argv)
         input.read = work[n] != firstInput;
         const std::string shown = file == "-" ? std::string("standard input") : PrintableName(file);
         JobResult result;
-        if (options.quiet) {
+        if (options.scene && !options.quiet) {
+            if (headers && !options.json && !options.jsonLines) {
+                out.Append("==> " + shown + " <==");
+                out.EndLine();
+            }
+            result.status = DumpScene(file, options, input, out);
+            if (headers && !options.json && !options.jsonLines)
+                out.EndLine();
+        } else if (options.quiet) {
             CQuietSink sink;
             result.status = DumpFile(file, sink, nullptr, input, out);
         } else if (options.json || options.jsonLines) {

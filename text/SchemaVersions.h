@@ -4,6 +4,7 @@
 #pragma once
 
 constexpr int DUMP_FORMAT_VERSION = 1;    // kivrel-dump --json and --json-lines
+constexpr int SCENE_FORMAT_VERSION = 1;   // kivrel-dump --scene --json and --json-lines
 constexpr int CHECK_FORMAT_VERSION = 1;   // kivrel-check --json
 constexpr int DIFF_FORMAT_VERSION = 1;    // kivrel-diff --json
 constexpr int REPAIR_FORMAT_VERSION = 1;  // kivrel-repair --json

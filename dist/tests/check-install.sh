@@ -17,6 +17,7 @@ dump_files=(
   usr/share/man/man1/kivrel-dump.1.gz
   usr/share/bash-completion/completions/kivrel-dump
   usr/share/kivrel-dump/kivrel-dump.schema.json
+  usr/share/kivrel-dump/kivrel-scene.schema.json
   usr/bin/kivrel-repair
   usr/share/man/man1/kivrel-repair.1.gz
   usr/share/bash-completion/completions/kivrel-repair
@@ -132,6 +133,8 @@ cmp -s usr/share/bash-completion/completions/kivrel-dump "$source/dist/kivrel-du
   fail "the completion differs from the source's"
 cmp -s usr/share/kivrel-dump/kivrel-dump.schema.json "$source/dist/kivrel-dump.schema.json" ||
   fail "the JSON Schema differs from the source's"
+cmp -s usr/share/kivrel-dump/kivrel-scene.schema.json "$source/dist/kivrel-scene.schema.json" ||
+  fail "the scene's JSON Schema differs from the source's"
 cmp -s usr/share/kivrel-dump/kivrel-repair.schema.json "$source/dist/kivrel-repair.schema.json" ||
   fail "kivrel-repair's JSON Schema differs from the source's"
 cmp -s usr/share/bash-completion/completions/kivrel-repair "$source/dist/kivrel-repair.bash" ||
