@@ -397,8 +397,9 @@ TEST_F(RepairCommand, OutOfDescriptorsIsAnError)
     }
     // The limits go from too few for the repair to enough (under the sanitizers, whose runtime
     // needs descriptors of its own, the too few are too few for it first).
-    if (!UnderAddressSanitizer())
+    if (!UnderAddressSanitizer()) {
         EXPECT_GT(failed, 0);
+    }
     EXPECT_GT(repaired, 0);
 }
 
