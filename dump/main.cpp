@@ -80,6 +80,11 @@ public:
         m_sink.AddBody(depth, chunk, body);
         Follow();
     }
+    void AddFaultyBody(int depth, const DiagnosticFacts& facts, CBodyReader& body) override
+    {
+        m_sink.AddFaultyBody(depth, facts, body);
+        Follow();
+    }
     bool WantsLabels() const override { return m_sink.WantsLabels(); }
     bool WritesChunkLabels() const override { return m_sink.WritesChunkLabels(); }
 
