@@ -1,7 +1,6 @@
 // kivrel-check: walks each file with the same reader as the window and the dump, decodes the
 // payloads the checks need, and prints what readers of the file will trip on.
-#include "batch/FileList.h"
-#include "batch/Jobs.h"
+#include "batch/BatchOptions.h"
 #include "batch/ResumeLog.h"
 #include "batch/RunSummary.h"
 #include "check/CheckSink.h"
@@ -109,12 +108,6 @@ private:
     std::map<std::string, unsigned long long> m_counts;
 };
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 } // namespace
 
 int Check(int argc, char** argv)
@@ -130,20 +123,8 @@ int Check(int argc, char** argv)
     app.add_flag("--json", json, "One JSON object per finding and a summary per FILE, each on one line (JSON Lines)");
     app.add_flag("--strict", strict, "Exit with 1 for a warning too");
     app.add_option("--ignore", ignore, "Drop the findings of these checks")->allow_extra_args(false)->type_name("ID[,ID...]");
-    FileListOptions listOptions;
-    bool recursive = false;
-    unsigned jobs = 1;
-    std::string shard;
-    std::string resume;
-    app.add_flag("-r,--recursive", recursive, "Check every *.3ds file below each FILE that is a folder, by path");
-    app.add_flag("--follow-links", listOptions.followLinks, "With -r, follow symbolic links below the folders");
-    app.add_option("--files-from", listOptions.lists, "Check the files named in LIST, one a line; - reads standard input")
-        ->allow_extra_args(false)->type_name("LIST");
-    app.add_flag("-0,--null", listOptions.nulSeparated, "The names in --files-from lists end with a NUL, as find -print0 writes them");
-    app.add_option("-j,--jobs", jobs, "Check N files at once (0: one per core), the output in the files' order")
-        ->type_name("N")->check(CLI::Range(0u, 4096u));
-    app.add_option("--shard", shard, "Check only the I-th of N equal parts of the file list")->type_name("I/N");
-    app.add_option("--resume", resume, "Skip the files that LOG, an earlier --json output, holds unchanged")->type_name("LOG");
+    BatchOptions batch;
+    AddBatchOptions(app, batch, "Check", "an earlier --json output");
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to check")->type_name("");
     app.set_version_flag("--version", "kivrel-check " KIVREL_VERSION);
     app.footer("Checks:\n" + CheckList() +
@@ -160,14 +141,12 @@ int Check(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
-    if (files.empty() && listOptions.lists.empty())
+    if (files.empty() && batch.list.lists.empty())
         return UsageError("FILE is required");
-    if (!shard.empty() && !ParseShard(shard, listOptions.shardIndex, listOptions.shardCount))
-        return UsageError("--shard takes I/N with 1 <= I <= N, not '" + shard + "'");
-    if (!resume.empty() && !json)
+    if (!batch.resume.empty() && !json)
         return UsageError("--resume reads an earlier --json output: give --json too");
-    for (const std::string& file : files)
-        (recursive && IsFolder(file) ? listOptions.folders : listOptions.files).push_back(file);
+    if (const std::string problem = SettleBatchOptions(batch, files); !problem.empty())
+        return UsageError(problem);
     std::bitset<CHECK_COUNT> ignored;
     for (const std::string& list : ignore) {
         for (size_t start = 0; start <= list.size();) {
@@ -193,11 +172,11 @@ int Check(int argc, char** argv)
     }
     CResumeLog done;
     std::string problem;
-    if (!resume.empty() && !done.Read(resume, problem)) {
+    if (!batch.resume.empty() && !done.Read(batch.resume, problem)) {
         std::fprintf(stderr, "kivrel-check: --resume: %s\n", PrintableName(problem).c_str());
         return EXIT_USAGE;
     }
-    const FileList list = CollectFiles(listOptions);
+    const FileList list = CollectFiles(batch.list);
     for (const std::string& folder : list.problems)
         std::fprintf(stderr, "kivrel-check: %s\n", PrintableName(folder).c_str());
     std::signal(SIGPIPE, SIG_DFL);
@@ -207,7 +186,7 @@ int Check(int argc, char** argv)
     int worst = list.problems.empty() ? 0 : EXIT_USAGE;
     std::vector<size_t> work;
     for (size_t i = 0; i < list.files.size(); ++i) {
-        if (!resume.empty() && done.Holds(list.files[i].path))
+        if (!batch.resume.empty() && done.Holds(list.files[i].path))
             summary.AddResumed();
         else
             work.push_back(i);
@@ -249,18 +228,14 @@ int Check(int argc, char** argv)
         return result;
     };
     const auto emit = [&](size_t, const JobResult& result, const JobOutput* output) {
-        if (output) {
-            out.Append(output->out);
-            out.Flush();
-            std::fwrite(output->err.data(), 1, output->err.size(), stderr);
-        }
+        PassOn(output, out);
         const size_t newline = result.extra.find('\n');
         summary.AddFile(newline == std::string::npos ? std::string("unreadable") : result.extra.substr(0, newline));
         if (newline != std::string::npos)
             summary.AddCounts(result.extra.substr(newline + 1));
         worst = std::max(worst, result.status);
     };
-    if (!CJobs::Run(work.size(), jobs, check, emit, [&] { out.Flush(); }, problem)) {
+    if (!CJobs::Run(work.size(), batch.jobs, check, emit, [&] { out.Flush(); }, problem)) {
         out.Flush();
         std::fprintf(stderr, "kivrel-check: %s\n", problem.c_str());
         return EXIT_USAGE;

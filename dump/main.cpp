@@ -1,7 +1,6 @@
 // kivrel-dump: walks each file with the same reader as the window and prints each line as the
 // reader finds it, as text or as JSON.
-#include "batch/FileList.h"
-#include "batch/Jobs.h"
+#include "batch/BatchOptions.h"
 #include "batch/ResumeLog.h"
 #include "batch/RunSummary.h"
 #include "text/OutputBuffer.h"
@@ -206,12 +205,6 @@ int DumpFile(const std::string& file, CDumpSink& printer, CRepairableWatch* watc
     return printer.IsDamaged() ? EXIT_DAMAGED : 0;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // --scene: builds the file's scene in one walk and prints it; the status as DumpFile's. A map's
 // file is looked for beside FILE (not for standard input, which lies nowhere) and then in the
 // texture path.
@@ -259,21 +252,8 @@ int main(int argc, char** argv)
     app.add_flag("--json-lines", options.jsonLines, "One JSON object per item, each on one line (JSON Lines)");
     app.add_flag("-q,--quiet", options.quiet, "Print nothing; the exit status alone answers");
     app.add_flag("-H,--with-filename", options.withFilename, "Start each text line with the FILE's name and a colon");
-    FileListOptions listOptions;
-    bool recursive = false;
-    unsigned jobs = 1;
-    std::string shard;
-    std::string resume;
-    app.add_flag("-r,--recursive", recursive, "Dump every *.3ds file below each FILE that is a folder, by path");
-    app.add_flag("--follow-links", listOptions.followLinks, "With -r, follow symbolic links below the folders");
-    app.add_option("--files-from", listOptions.lists, "Dump the files named in LIST, one a line; - reads standard input")
-        ->allow_extra_args(false)->type_name("LIST");
-    app.add_flag("-0,--null", listOptions.nulSeparated, "The names in --files-from lists end with a NUL, as find -print0 writes them");
-    app.add_option("-j,--jobs", jobs, "Dump N files at once (0: one per core), the output in the files' order")
-        ->type_name("N")->check(CLI::Range(0u, 4096u));
-    app.add_option("--shard", shard, "Dump only the I-th of N equal parts of the file list")->type_name("I/N");
-    app.add_option("--resume", resume, "Skip the files that LOG, an earlier JSON output over many files, holds unchanged")
-        ->type_name("LOG");
+    BatchOptions batch;
+    AddBatchOptions(app, batch, "Dump", "an earlier JSON output over many files");
     app.add_flag("--values", options.values,
                  "Under each chunk whose payload is known, its decoded values; in text N elements of each "
                  "array (8 without N, all with =all)")
@@ -302,14 +282,12 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
-    if (files.empty() && listOptions.lists.empty())
+    if (files.empty() && batch.list.lists.empty())
         return UsageError("FILE is required");
-    if (!shard.empty() && !ParseShard(shard, listOptions.shardIndex, listOptions.shardCount))
-        return UsageError("--shard takes I/N with 1 <= I <= N, not '" + shard + "'");
-    if (!resume.empty() && !options.json && !options.jsonLines)
+    if (!batch.resume.empty() && !options.json && !options.jsonLines)
         return UsageError("--resume reads an earlier --json or --json-lines output: give the same option too");
-    for (const std::string& file : files)
-        (recursive && file != "-" && IsFolder(file) ? listOptions.folders : listOptions.files).push_back(file);
+    if (const std::string problem = SettleBatchOptions(batch, files); !problem.empty())
+        return UsageError(problem);
     if (options.json && options.jsonLines)
         return UsageError("--json and --json-lines exclude each other");
     uint32_t limit = 0;
@@ -336,16 +314,16 @@ int main(int argc, char** argv)
 
     CResumeLog done;
     std::string problem;
-    if (!resume.empty() && !done.Read(resume, problem)) {
+    if (!batch.resume.empty() && !done.Read(batch.resume, problem)) {
         std::fprintf(stderr, "kivrel-dump: --resume: %s\n", PrintableName(problem).c_str());
         return EXIT_USAGE;
     }
-    const FileList list = CollectFiles(listOptions);
+    const FileList list = CollectFiles(batch.list);
     for (const std::string& folder : list.problems)
         std::fprintf(stderr, "kivrel-dump: %s\n", PrintableName(folder).c_str());
     // A run over many files is one a later run may resume: each file's JSON carries its
     // modification time, and the run ends with its summary. One file's output stays as it was.
-    const bool many = list.files.size() > 1 || !resume.empty();
+    const bool many = list.files.size() > 1 || !batch.resume.empty();
     COutputBuffer out(STDOUT_FILENO);
     // Standard input is read by the first `-` alone, whichever job takes it, and by none where a
     // list was read from it.
@@ -353,7 +331,7 @@ int main(int argc, char** argv)
     std::vector<size_t> work;
     CRunSummary summary;
     for (size_t i = 0; i < list.files.size(); ++i) {
-        if (!resume.empty() && list.files[i].path != "-" && done.Holds(list.files[i].path)) {
+        if (!batch.resume.empty() && list.files[i].path != "-" && done.Holds(list.files[i].path)) {
             summary.AddResumed();
             continue;
         }
@@ -414,18 +392,14 @@ int main(int argc, char** argv)
     };
     int worst = list.problems.empty() ? 0 : EXIT_USAGE;
     const auto emit = [&](size_t n, const JobResult& result, const JobOutput* output) {
-        if (output) {
-            out.Append(output->out);
-            out.Flush();
-            std::fwrite(output->err.data(), 1, output->err.size(), stderr);
-        }
+        PassOn(output, out);
         const size_t newline = result.extra.find('\n');
         summary.AddFile(newline == std::string::npos ? std::string("unreadable") : result.extra.substr(0, newline));
         if (newline != std::string::npos && result.extra.compare(newline + 1, std::string::npos, "repairable") == 0)
             repairable.push_back(list.files[work[n]].path);
         worst = std::max(worst, result.status);
     };
-    if (!CJobs::Run(work.size(), jobs, dump, emit, [&] { out.Flush(); }, problem)) {
+    if (!CJobs::Run(work.size(), batch.jobs, dump, emit, [&] { out.Flush(); }, problem)) {
         out.Flush();
         std::fprintf(stderr, "kivrel-dump: %s\n", problem.c_str());
         return EXIT_USAGE;

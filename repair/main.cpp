@@ -1,7 +1,6 @@
 // kivrel-repair: walks FILE with the same reader as kivrel-dump and the window and writes a
 // sound copy of it, reporting every change.
-#include "batch/FileList.h"
-#include "batch/Jobs.h"
+#include "batch/BatchOptions.h"
 #include "batch/ResumeLog.h"
 #include "batch/RunSummary.h"
 #include "platform/core/AnsiText.h"
@@ -432,44 +431,25 @@ int RepairGuarded(const Options& options, const ClosedAtStart& closed, CReport& 
     }
 }
 
-struct BatchOptions {
-    FileListOptions list;
-    bool recursive = false;
-    unsigned jobs = 1;
-    std::string shard;
-    std::string resume;
-    std::string outputDir;
-    bool Asked() const
-    {
-        return recursive || !list.lists.empty() || jobs != 1 || !shard.empty() || !resume.empty() || !outputDir.empty();
-    }
-};
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Many files, each repaired as one is, its copy beside it or under --output-dir, never over a
 // file of the run; the run's status is the worst of the files'.
-int RepairMany(Options options, const std::vector<std::string>& files, BatchOptions batch, const ClosedAtStart& closed)
+int RepairMany(Options options, const std::vector<std::string>& files, BatchOptions batch, const std::string& outputDir,
+               const ClosedAtStart& closed)
 {
     CReport usage(options.json);
     if (options.outGiven)
         return UsageError(usage, options, "-o names one copy: give --output-dir DIR for many files");
     if (std::find(files.begin(), files.end(), "-") != files.end())
         return UsageError(usage, options, "- reads standard input as the one FILE only");
-    if (!batch.shard.empty() && !ParseShard(batch.shard, batch.list.shardIndex, batch.list.shardCount))
-        return UsageError(usage, options, "--shard takes I/N with 1 <= I <= N, not '" + batch.shard + "'");
+    if (const std::string problem = SettleBatchOptions(batch, files); !problem.empty())
+        return UsageError(usage, options, problem);
     if (!batch.resume.empty() && !options.json)
         return UsageError(usage, options, "--resume reads an earlier --json output: give --json too");
-    if (!batch.outputDir.empty() && options.dryRun)
+    if (!outputDir.empty() && options.dryRun)
         return UsageError(usage, options, "--output-dir says where copies go, and --dry-run writes none");
-    for (const std::string& file : files)
-        (batch.recursive && IsFolder(file) ? batch.list.folders : batch.list.files).push_back(file);
-    if (!batch.outputDir.empty() && !IsFolder(batch.outputDir) && mkdir(batch.outputDir.c_str(), 0777) != 0) {
-        usage.Say("cannot make " + batch.outputDir + ": " + std::strerror(errno));
+    if (!outputDir.empty() && !IsFolder(outputDir) && mkdir(outputDir.c_str(), 0777) != 0) {
+        usage.Say("cannot make " + outputDir + ": " + std::strerror(errno));
         return EXIT_FAILED;
     }
 
@@ -504,7 +484,7 @@ int RepairMany(Options options, const std::vector<std::string>& files, BatchOpti
         Options one = options;
         one.file = file.path;
         one.modified = ModificationTime(file.path);
-        one.out = options.dryRun ? std::string() : CopyPlace(file, batch.outputDir);
+        one.out = options.dryRun ? std::string() : CopyPlace(file, outputDir);
         CReport report(options.json);
         if (headers)
             std::fprintf(stderr, "==> %s <==\n", PrintableName(file.path).c_str());
@@ -515,7 +495,7 @@ int RepairMany(Options options, const std::vector<std::string>& files, BatchOpti
             RepairSummary failed;
             failed.file = one.file;
             result.status = Failed(report, failed, one.out + ": a file of this run: not written over");
-        } else if (!batch.outputDir.empty() && !MakeFolders(batch.outputDir, one.out, error)) {
+        } else if (!outputDir.empty() && !MakeFolders(outputDir, one.out, error)) {
             RepairSummary failed;
             failed.file = one.file;
             result.status = Failed(report, failed, error);
@@ -580,19 +560,9 @@ int main(int argc, char** argv)
     CLI::Option* fileOption =
         app.add_option("FILE", files, "The 3DS files to repair; - reads standard input, as the one FILE")->type_name("");
     BatchOptions batch;
-    app.add_flag("-r,--recursive", batch.recursive, "Repair every *.3ds file below each FILE that is a folder, by path");
-    app.add_flag("--follow-links", batch.list.followLinks, "With -r, follow symbolic links below the folders");
-    app.add_option("--files-from", batch.list.lists, "Repair the files named in LIST, one a line; - reads standard input")
-        ->allow_extra_args(false)
-        ->type_name("LIST");
-    app.add_flag("-0,--null", batch.list.nulSeparated, "The names in --files-from lists end with a NUL");
-    app.add_option("-j,--jobs", batch.jobs, "Repair N files at once (0: one per core), the report in the files' order")
-        ->type_name("N")
-        ->check(CLI::Range(0u, 4096u));
-    app.add_option("--shard", batch.shard, "Repair only the I-th of N equal parts of the file list")->type_name("I/N");
-    app.add_option("--resume", batch.resume, "Skip the files that LOG, an earlier --json output, holds unchanged")
-        ->type_name("LOG");
-    app.add_option("--output-dir", batch.outputDir,
+    AddBatchOptions(app, batch, "Repair", "an earlier --json output");
+    std::string outputDir;
+    app.add_option("--output-dir", outputDir,
                    "Write each copy under DIR, at its path below the folder it was found in (or its name)")
         ->type_name("DIR");
     app.set_version_flag("--version", "kivrel-repair " KIVREL_VERSION);
@@ -618,10 +588,10 @@ int main(int argc, char** argv)
     if (files.empty() && batch.list.lists.empty())
         return UsageError(report, options, "FILE is required");
     options.outGiven = outOption->count() > 0;
-    if (files.size() != 1 || batch.Asked()) {
+    if (files.size() != 1 || batch.Asked() || !outputDir.empty()) {
         if (options.root != 1)
             return UsageError(report, options, "--root picks a root of the one FILE");
-        return RepairMany(options, files, batch, closed);
+        return RepairMany(options, files, batch, outputDir, closed);
     }
     options.file = files[0];
     if (!options.outGiven && !options.dryRun)
