@@ -4,7 +4,12 @@
 #include "reader/ChunkReader.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -39,6 +44,11 @@ void CChunkFindings::Start(const CString& path)
         return;
     m_started = true;
     m_path = path;
+#ifdef __GLIBC__
+    // A second thread would get a heap of its own, 64 MiB of address space reserved at once: under
+    // a ceiling on it (ulimit -v) that is room the window then lacks. One heap serves both.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -48,12 +58,19 @@ void CChunkFindings::Start(const CString& path)
 
 void CChunkFindings::Run()
 {
-    CFindingList list(m_findings);
-    CCheckSink checks(list, Folder(m_path.View()));
-    CChunkReader reader;
-    reader.Load(m_path, checks);
-    std::stable_sort(m_findings.begin(), m_findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.chunkOffset < b.chunkOffset; });
+    // Out of memory, the tips and the pane go without findings: the window the user has is worth
+    // more than the check, and an exception that left the thread would end the program.
+    try {
+        CFindingList list(m_findings);
+        CCheckSink checks(list, Folder(m_path.View()));
+        CChunkReader reader;
+        reader.Load(m_path, checks);
+        std::stable_sort(m_findings.begin(), m_findings.end(),
+                         [](const Finding& a, const Finding& b) { return a.chunkOffset < b.chunkOffset; });
+    } catch (const std::bad_alloc&) {
+        m_findings.clear();
+        m_findings.shrink_to_fit();
+    }
 }
 
 void CChunkFindings::Wait()
