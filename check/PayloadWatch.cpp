@@ -149,59 +149,94 @@ void CPayloadWatch::EndName()
     }
 }
 
-void CPayloadWatch::Face(uint32_t index, const ValueNumber* numbers, LONGLONG offset)
+void CPayloadWatch::Faces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset)
 {
     CCheckSink::Mesh& mesh = m_checks.m_mesh;
-    const int64_t a = numbers[0].whole, b = numbers[1].whole, c = numbers[2].whole;
-    const int64_t highest = std::max(a, std::max(b, c));
     // Readers take the faces of a face list straight in a mesh. Where the list's count does not
     // fit its body, the structure's finding says so, and which bytes are faces is the repair's
     // weighing: their corners are not judged.
     const CCheckSink::FaceList& list = m_checks.m_faceList;
-    if (list.offset != m_chunk.offset || !list.straight || !list.fits) {
-    } else if (mesh.vertices > 0) {
-        if (FacePastVertices(a, b, c, mesh.vertices))
-            m_faceVertex.Add(index, highest, offset);
-    } else if (mesh.vertices < 0) {
+    const bool judged = list.offset == m_chunk.offset && list.straight && list.fits;
+    const int64_t vertices = mesh.vertices;
+    CCheckSink::EarlyFaces* early = nullptr;
+    if (judged && vertices < 0) {
         if (mesh.early.empty() || mesh.early.back().offset != m_chunk.offset)
             mesh.early.push_back(CCheckSink::EarlyFaces{m_chunk.offset, -1, 0, 0});
-        CCheckSink::EarlyFaces& early = mesh.early.back();
-        if (highest > early.maxIndex) {
-            early.maxIndex = highest;
-            early.maxFace = index;
-            early.maxFaceOffset = offset;
-        }
+        early = &mesh.early.back();
     }
-    if (a == b || b == c || a == c)
-        m_degenerate.Add(index, a == b || a == c ? a : b, offset);
+    const bool pastVertices = judged && vertices > 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const BYTE* face = bytes + 8 * size_t{i};
+        const int64_t a = ReadWord(face), b = ReadWord(face + 2), c = ReadWord(face + 4);
+        const bool degenerate = a == b || b == c || a == c;
+        const int64_t highest = std::max(a, std::max(b, c));
+        if (early) {
+            if (highest > early->maxIndex) {
+                early->maxIndex = highest;
+                early->maxFace = first + i;
+                early->maxFaceOffset = offset + 8 * LONGLONG{i};
+            }
+        } else if (pastVertices && FacePastVertices(a, b, c, vertices)) {
+            m_faceVertex.Add(first + i, highest, offset + 8 * LONGLONG{i});
+        }
+        if (degenerate)
+            m_degenerate.Add(first + i, a == b || a == c ? a : b, offset + 8 * LONGLONG{i});
+    }
 }
 
-void CPayloadWatch::Element(uint32_t index, const ValueNumber* numbers)
+void CPayloadWatch::GroupFaces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset)
 {
-    m_element = index;
-    if (m_level != 1)
+    if (!InJudgedList() || !m_checks.m_faceList.straight)
         return;
-    const WORD id = Id();
-    const LONGLONG offset = m_body.Tell() - m_elementSize;
-    switch (id) {
-    case FACES:
-        Face(index, numbers, offset);
-        break;
-    case GROUP:
-        if (InJudgedList() && m_checks.m_faceList.straight && GroupFacePast(numbers[0].whole, m_checks.m_faceList.faces))
-            m_groupFace.Add(index, numbers[0].whole, offset);
-        break;
-    case VERTICES:
-        for (int i = 0; i < 3; ++i)
-            NonFinite(i == 0 ? "x" : i == 1 ? "y" : "z", numbers[i].real, offset + 4 * i);
-        break;
-    case MAPPING:
-        for (int i = 0; i < 2; ++i)
-            NonFinite(i == 0 ? "u" : "v", numbers[i].real, offset + 4 * i);
-        break;
-    default:
-        break;
+    const int64_t faces = m_checks.m_faceList.faces;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int64_t face = ReadWord(bytes + 2 * size_t{i});
+        if (GroupFacePast(face, faces))
+            m_groupFace.Add(first + i, face, offset + 2 * LONGLONG{i});
     }
+}
+
+// Elements of floats alone, floats to an element: the bits of each are judged, and the few that
+// are not finite are named one by one.
+void CPayloadWatch::NonFiniteRun(uint32_t first, const BYTE* bytes, uint32_t count, int floats, LONGLONG offset)
+{
+    static const LPCTSTR vertex[] = {"x", "y", "z"};
+    static const LPCTSTR mapping[] = {"u", "v"};
+    const LPCTSTR* names = floats == 3 ? vertex : mapping;
+    const size_t total = size_t{count} * static_cast<size_t>(floats);
+    for (size_t k = 0; k < total; ++k) {
+        const uint32_t bits = static_cast<uint32_t>(ReadLong(bytes + 4 * k));
+        if (FloatBitsFinite(bits))
+            continue;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        m_element = first + static_cast<uint32_t>(k / static_cast<size_t>(floats));
+        NonFinite(names[k % static_cast<size_t>(floats)], value, offset + 4 * static_cast<LONGLONG>(k));
+    }
+}
+
+void CPayloadWatch::ElementRun(uint32_t first, const BYTE* bytes, uint32_t count)
+{
+    if (m_level == 1) {
+        const LONGLONG offset = m_body.Tell() - LONGLONG{count} * m_elementSize;
+        switch (Id()) {
+        case FACES:
+            Faces(first, bytes, count, offset);
+            break;
+        case GROUP:
+            GroupFaces(first, bytes, count, offset);
+            break;
+        case VERTICES:
+            NonFiniteRun(first, bytes, count, 3, offset);
+            break;
+        case MAPPING:
+            NonFiniteRun(first, bytes, count, 2, offset);
+            break;
+        default:
+            break;
+        }
+    }
+    m_element = first + count - 1;
 }
 
 void CPayloadWatch::BeginElements(const PayloadLayout& layout)

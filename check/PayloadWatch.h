@@ -23,7 +23,10 @@ public:
     void NamePiece(std::string_view bytes) override;
     void EndName() override;
     void BeginElements(const PayloadLayout& layout) override;
-    void Element(uint32_t index, const ValueNumber* numbers) override;
+    // The arrays come in runs (ElementRun), never an element at a time.
+    void Element(uint32_t, const ValueNumber*) override {}
+    bool WantsElementRuns() const override { return true; }
+    void ElementRun(uint32_t first, const BYTE* bytes, uint32_t count) override;
     void BeginElement(uint32_t index) override { m_element = index; }
     void EndElement() override {}
     void EndElements(uint32_t count) override;
@@ -56,7 +59,9 @@ private:
     bool ChecksFloats() const;
     bool InJudgedList() const;
     void NonFinite(LPCTSTR field, float value, LONGLONG offset);
-    void Face(uint32_t index, const ValueNumber* numbers, LONGLONG offset);
+    void Faces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset);
+    void GroupFaces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset);
+    void NonFiniteRun(uint32_t first, const BYTE* bytes, uint32_t count, int floats, LONGLONG offset);
     std::string More(uint32_t count, LPCTSTR what) const;
     void ReportFaults();
 
