@@ -1,6 +1,7 @@
 // kivrel-check's checks: a table of cases, each a small file that fires one check and the
 // nearest sound file that fires none; then the places and messages of a few, and the command's
 // options, exit status and output forms.
+#include "check/CheckRules.h"
 #include "check/CheckSink.h"
 #include "check/FindingPrinter.h"
 #include "reader/ChunkReader.h"
@@ -273,6 +274,12 @@ const CheckCase kCases[] = {
     {"KeyframerHeaderShort", "short-body",
      File(Material("Red") + Triangle(), Chunk(0xB00A, U16(5) + Name("MAXSCENE") + U16(100)) + Node(0xB002, 0, "Box")),
      File(Material("Red") + Triangle(), Chunk(0xB00A, U16(5) + Name("MAXSCENE") + I32(100)) + Node(0xB002, 0, "Box"))},
+    // Values of no bytes: judged where a reader takes them, in a block or a light, and nowhere else.
+    {"ColourEmptyInBlock", "short-body", File(Material("Red", Colour(0xA020, Chunk(0x0011))) + Triangle()),
+     File(Material("Red") + Chunk(0x0011) + Triangle())},
+    {"ColourEmptyInLight", "short-body",
+     File(Material("Red") + Triangle() + Object("Lamp", Chunk(0x4600, Floats({0, 0, 0}) + Chunk(0x0010)))),
+     File(Material("Red") + Triangle() + Chunk(0x0010) + Object("Lamp", Chunk(0x4600, Floats({0, 0, 0}))))},
     {"ColourShortInBlock", "short-body", File(Material("Red", Colour(0xA020, Chunk(0x0011, Bytes("\xff\0", 2)))) + Triangle()),
      Sound()},
     {"MappingShort", "mapping-count",
@@ -337,6 +344,18 @@ TEST(CheckTable, EveryCheckHasACase)
         EXPECT_EQ(&g_checks[info.check], &info) << info.id;
     }
     EXPECT_EQ(FindCheck("face"), nullptr);
+}
+
+// The quick test that lets a leaf with nothing to read pass without the scopes holds every id a
+// check looks at, and every id that opens a scope.
+TEST(CheckTable, QuickTestHoldsEveryIdTheChecksLookAt)
+{
+    for (unsigned id = 0; id <= 0xFFFF; ++id) {
+        const WORD w = static_cast<WORD>(id);
+        if (CCheckSink::Concerns(w) || IsColourBlock(w) || IsPercentBlock(w) || IsNodeChunk(w)) {
+            EXPECT_TRUE(MayConcernChecks(w)) << std::hex << id;
+        }
+    }
 }
 
 // The place a finding names is the fault's own: the face, the group's count, the range.
