@@ -320,7 +320,7 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
 void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
-    if (!layout || !CPayloadWatch::Watches(chunk.id))
+    if (!layout || !CPayloadWatch::Watches(chunk.id, m_fixesOnly))
         return;
     m_bodyDepth = depth - 1;
     CPayloadWatch watch(*this, chunk, body);

@@ -33,8 +33,12 @@ CPayloadWatch::CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyR
 {
 }
 
-bool CPayloadWatch::Watches(WORD id)
+bool CPayloadWatch::Watches(WORD id, bool fixesOnly)
 {
+    // A local matrix and a track are judged by rules without a fix alone: a float of theirs that
+    // is not finite, a matrix that mirrors.
+    if (fixesOnly && (id == LOCAL || IsTrack(id)))
+        return false;
     if (id == VERTICES || id == FACES || id == GROUP || id == MAPPING || id == SMOOTHING || id == LOCAL ||
         id == MAP_FILE || id == KEYFRAMER_HEADER || id == NODE_HEADER || id == NODE_ID || IsTrack(id))
         return true;

@@ -13,8 +13,9 @@ class CPayloadWatch : public CValueSink {
 public:
     CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyReader& body);
 
-    // Whether a chunk's payload holds anything the checks read.
-    static bool Watches(WORD id);
+    // Whether a chunk's payload holds anything the checks read; fixesOnly: anything the rules
+    // whose fix the repair applies read.
+    static bool Watches(WORD id, bool fixesOnly = false);
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override;
