@@ -4,6 +4,8 @@
 #include "check/CheckRules.h"
 #include "text/Escape.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +26,40 @@ constexpr WORD NODE_ID = ChunkId::HIERARCHY_POSITION;
 bool IsTrack(WORD id)
 {
     return id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK;
+}
+
+// Elements are looked at in blocks of this many: a block with no fault at all is passed after
+// one plain pass over it, which the compiler turns into a few vector instructions an element;
+// only a block with a fault is gone through one element at a time.
+constexpr size_t BLOCK = 64;
+
+uint32_t Bits(const BYTE* p)
+{
+    uint32_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    return bits;
+}
+
+// Whether any of count floats is not finite: its exponent all ones, which adding one to its
+// lowest bit carries into the top bit.
+bool AnyNonFinite(const BYTE* bytes, size_t count)
+{
+    uint32_t any = 0;
+    for (size_t k = 0; k < count; ++k)
+        any |= (Bits(bytes + 4 * k) & 0x7F800000u) + 0x00800000u;
+    return (any & 0x80000000u) != 0;
+}
+
+// Whether any of count faces names a vertex at or past vertices, or a corner twice.
+bool AnyFaceFault(const BYTE* bytes, size_t count, int64_t vertices)
+{
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const BYTE* face = bytes + 8 * i;
+        const int64_t a = ReadWord(face), b = ReadWord(face + 2), c = ReadWord(face + 4);
+        any |= (a >= vertices) | (b >= vertices) | (c >= vertices) | (a == b) | (b == c) | (a == c);
+    }
+    return any;
 }
 
 } // namespace
@@ -169,7 +205,17 @@ void CPayloadWatch::Faces(uint32_t first, const BYTE* bytes, uint32_t count, LON
         early = &mesh.early.back();
     }
     const bool pastVertices = judged && vertices > 0;
+    // Where corners are judged against known vertices, or not at all, a block without a fault
+    // is passed at once; against vertices not known yet every face counts.
+    const int64_t bound = pastVertices ? vertices : INT64_MAX;
     for (uint32_t i = 0; i < count; ++i) {
+        if (!early && i % BLOCK == 0) {
+            const size_t n = std::min<size_t>(BLOCK, count - i);
+            if (!AnyFaceFault(bytes + 8 * size_t{i}, n, bound)) {
+                i += static_cast<uint32_t>(n) - 1;
+                continue;
+            }
+        }
         const BYTE* face = bytes + 8 * size_t{i};
         const int64_t a = ReadWord(face), b = ReadWord(face + 2), c = ReadWord(face + 4);
         const bool degenerate = a == b || b == c || a == c;
@@ -194,6 +240,16 @@ void CPayloadWatch::GroupFaces(uint32_t first, const BYTE* bytes, uint32_t count
         return;
     const int64_t faces = m_checks.m_faceList.faces;
     for (uint32_t i = 0; i < count; ++i) {
+        if (i % BLOCK == 0) {
+            const size_t n = std::min<size_t>(BLOCK, count - i);
+            bool any = false;
+            for (size_t k = 0; k < n; ++k)
+                any |= GroupFacePast(ReadWord(bytes + 2 * (i + k)), faces);
+            if (!any) {
+                i += static_cast<uint32_t>(n) - 1;
+                continue;
+            }
+        }
         const int64_t face = ReadWord(bytes + 2 * size_t{i});
         if (GroupFacePast(face, faces))
             m_groupFace.Add(first + i, face, offset + 2 * LONGLONG{i});
@@ -209,7 +265,11 @@ void CPayloadWatch::NonFiniteRun(uint32_t first, const BYTE* bytes, uint32_t cou
     const LPCTSTR* names = floats == 3 ? vertex : mapping;
     const size_t total = size_t{count} * static_cast<size_t>(floats);
     for (size_t k = 0; k < total; ++k) {
-        const uint32_t bits = static_cast<uint32_t>(ReadLong(bytes + 4 * k));
+        if (k % BLOCK == 0 && !AnyNonFinite(bytes + 4 * k, std::min(BLOCK, total - k))) {
+            k += std::min(BLOCK, total - k) - 1;
+            continue;
+        }
+        const uint32_t bits = Bits(bytes + 4 * k);
         if (FloatBitsFinite(bits))
             continue;
         float value;
