@@ -5,6 +5,7 @@
 #include "text/Escape.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -33,11 +34,24 @@ bool IsTrack(WORD id)
 // only a block with a fault is gone through one element at a time.
 constexpr size_t BLOCK = 64;
 
+// A little-endian word or float's bits as the file stores them, in one load where the machine is
+// little-endian.
 uint32_t Bits(const BYTE* p)
 {
+    if constexpr (std::endian::native != std::endian::little)
+        return static_cast<uint32_t>(ReadLong(p));
     uint32_t bits;
     std::memcpy(&bits, p, sizeof bits);
     return bits;
+}
+
+uint32_t Word(const BYTE* p)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return ReadWord(p);
+    uint16_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
 }
 
 // Whether any of count floats is not finite: its exponent all ones, which adding one to its
@@ -53,13 +67,24 @@ bool AnyNonFinite(const BYTE* bytes, size_t count)
 // Whether any of count faces names a vertex at or past vertices, or a corner twice.
 bool AnyFaceFault(const BYTE* bytes, size_t count, int64_t vertices)
 {
-    bool any = false;
+    // A corner is a word: a bound past its range is one no corner reaches.
+    const uint32_t bound = static_cast<uint32_t>(std::min<int64_t>(vertices, 0x10000));
+    uint32_t any = 0;
     for (size_t i = 0; i < count; ++i) {
         const BYTE* face = bytes + 8 * i;
-        const int64_t a = ReadWord(face), b = ReadWord(face + 2), c = ReadWord(face + 4);
-        any |= (a >= vertices) | (b >= vertices) | (c >= vertices) | (a == b) | (b == c) | (a == c);
+        const uint32_t a = Word(face), b = Word(face + 2), c = Word(face + 4);
+        any |= (a >= bound) | (b >= bound) | (c >= bound) | (a == b) | (b == c) | (a == c);
     }
-    return any;
+    return any != 0;
+}
+
+bool AnyGroupFacePast(const BYTE* bytes, size_t count, int64_t faces)
+{
+    const uint32_t bound = static_cast<uint32_t>(std::clamp<int64_t>(faces, 0, 0x10000));
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i)
+        any |= Word(bytes + 2 * i) >= bound;
+    return any != 0;
 }
 
 } // namespace
@@ -242,10 +267,7 @@ void CPayloadWatch::GroupFaces(uint32_t first, const BYTE* bytes, uint32_t count
     for (uint32_t i = 0; i < count; ++i) {
         if (i % BLOCK == 0) {
             const size_t n = std::min<size_t>(BLOCK, count - i);
-            bool any = false;
-            for (size_t k = 0; k < n; ++k)
-                any |= GroupFacePast(ReadWord(bytes + 2 * (i + k)), faces);
-            if (!any) {
+            if (!AnyGroupFacePast(bytes + 2 * size_t{i}, n, faces)) {
                 i += static_cast<uint32_t>(n) - 1;
                 continue;
             }
