@@ -1,9 +1,11 @@
 // The floors as programs of their own, so that a whole kivrel-dump process can be timed against
 // a whole process of the plainest walk or printer, with the page cache cold as well as warm:
 //   kivrel-floor walk FILE    the walk floor (FloorWalk.h); prints the number of chunks
+//   kivrel-floor check FILE   the check floor (FloorCheck.h); prints the chunks and its counts
 //   kivrel-floor text FILE    the output floor (FloorPrint.h), the text kivrel-dump prints
 //   kivrel-floor json FILE    the same in JSON
 //   kivrel-floor json-lines FILE    and in JSON Lines
+#include "bench/FloorCheck.h"
 #include "bench/FloorPrint.h"
 #include "bench/FloorWalk.h"
 
@@ -15,9 +17,18 @@
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "check") == 0) {
+        const bench::FloorCheckCounts c = bench::FloorCheck(argv[2]);
+        std::printf("%llu chunks: %llu non-finite, %llu past vertices, %llu degenerate, %llu group entries past, "
+                    "%llu smoothing lists\n",
+                    static_cast<unsigned long long>(c.chunks), static_cast<unsigned long long>(c.nonFinite),
+                    static_cast<unsigned long long>(c.facePastVertices), static_cast<unsigned long long>(c.degenerateFaces),
+                    static_cast<unsigned long long>(c.groupPastFaces), static_cast<unsigned long long>(c.smoothingLists));
+        return 0;
+    }
     if (argc != 3 || (std::strcmp(argv[1], "walk") != 0 && std::strcmp(argv[1], "text") != 0 &&
                       std::strcmp(argv[1], "json") != 0 && std::strcmp(argv[1], "json-lines") != 0)) {
-        std::fprintf(stderr, "usage: kivrel-floor walk|text|json|json-lines FILE\n");
+        std::fprintf(stderr, "usage: kivrel-floor walk|check|text|json|json-lines FILE\n");
         return 2;
     }
     if (std::strcmp(argv[1], "walk") == 0) {

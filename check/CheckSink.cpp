@@ -244,6 +244,34 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     }
 }
 
+// A leaf with nothing before its body and no body handed on: where no check looks at its id, all
+// there is of it is its place, a block's value it may be and its body's length, judged without
+// the scopes of the chunks that have lines.
+void CCheckSink::AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
+{
+    if (depth == 0 || MayConcernChecks(chunk.id) || m_path.size() < static_cast<size_t>(depth)) {
+        AddChunk(depth, label, chunk);
+        EndChunk(depth);
+        return;
+    }
+    Hold();
+    const WORD parent = m_path[static_cast<size_t>(depth) - 1];
+    if (chunk.id != m_leafId || parent != m_leafParent || m_leafMinimum < 0) {
+        m_leafId = chunk.id;
+        m_leafParent = parent;
+        m_leafMinimum = GetMinimumBody(chunk.id) > 0 ? RuleMinimumBody(parent, chunk.id) : 0;
+    }
+    if (LONGLONG{chunk.size} - 6 < m_leafMinimum) {
+        m_path.resize(static_cast<size_t>(depth));
+        m_path.push_back(chunk.id);
+        CheckShortBody(chunk, -1);
+    }
+    m_judgedChunk = chunk.offset;
+    m_judgedEnd = chunk.offset + LONGLONG{chunk.size};
+    if (m_value.depth >= 0 && depth == m_value.depth && BlockValue(m_value.id, chunk.id))
+        m_value.hasValue = true;
+}
+
 void CCheckSink::EndChunk(int depth)
 {
     const int inner = depth + 1;
@@ -292,7 +320,7 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
 void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
-    if (!layout || !CPayloadWatch::Watches(chunk.id))
+    if (!layout || !CPayloadWatch::Watches(chunk.id, m_fixesOnly))
         return;
     m_bodyDepth = depth - 1;
     CPayloadWatch watch(*this, chunk, body);

@@ -25,6 +25,7 @@ public:
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
     void EndChunk(int depth) override;
+    void AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk) override;
     void AddDetail(int depth, std::string_view text, const PayloadFacts& payload) override;
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override;
     void End(LONGLONG size) override;
@@ -171,6 +172,11 @@ private:
     std::vector<OpenNode> m_openNodes;
     // The ids of the open chunks, the root's first: where a leaf stands decides its smallest body.
     std::vector<WORD> m_path;
+    // The smallest body of the last leaf that came with nothing to read, by its id and its
+    // parent's: a dense run of such leaves asks the vocabulary once.
+    WORD m_leafId = 0;
+    WORD m_leafParent = 0;
+    int m_leafMinimum = -1;
     // The depth of the chunk whose body is being decoded.
     int m_bodyDepth = -1;
     // The findings since the last chunk's line, while the next line may still say that the

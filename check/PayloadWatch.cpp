@@ -4,6 +4,9 @@
 #include "check/CheckRules.h"
 #include "text/Escape.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +29,64 @@ bool IsTrack(WORD id)
     return id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK;
 }
 
+// Elements are looked at in blocks of this many: a block with no fault at all is passed after
+// one plain pass over it, which the compiler turns into a few vector instructions an element;
+// only a block with a fault is gone through one element at a time.
+constexpr size_t BLOCK = 64;
+
+// A little-endian word or float's bits as the file stores them, in one load where the machine is
+// little-endian.
+uint32_t Bits(const BYTE* p)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return static_cast<uint32_t>(ReadLong(p));
+    uint32_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    return bits;
+}
+
+uint32_t Word(const BYTE* p)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return ReadWord(p);
+    uint16_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether any of count floats is not finite: its exponent all ones, which adding one to its
+// lowest bit carries into the top bit.
+bool AnyNonFinite(const BYTE* bytes, size_t count)
+{
+    uint32_t any = 0;
+    for (size_t k = 0; k < count; ++k)
+        any |= (Bits(bytes + 4 * k) & 0x7F800000u) + 0x00800000u;
+    return (any & 0x80000000u) != 0;
+}
+
+// Whether any of count faces names a vertex at or past vertices, or a corner twice.
+bool AnyFaceFault(const BYTE* bytes, size_t count, int64_t vertices)
+{
+    // A corner is a word: a bound past its range is one no corner reaches.
+    const uint32_t bound = static_cast<uint32_t>(std::min<int64_t>(vertices, 0x10000));
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const BYTE* face = bytes + 8 * i;
+        const uint32_t a = Word(face), b = Word(face + 2), c = Word(face + 4);
+        any |= (a >= bound) | (b >= bound) | (c >= bound) | (a == b) | (b == c) | (a == c);
+    }
+    return any != 0;
+}
+
+bool AnyGroupFacePast(const BYTE* bytes, size_t count, int64_t faces)
+{
+    const uint32_t bound = static_cast<uint32_t>(std::clamp<int64_t>(faces, 0, 0x10000));
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i)
+        any |= Word(bytes + 2 * i) >= bound;
+    return any != 0;
+}
+
 } // namespace
 
 CPayloadWatch::CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyReader& body)
@@ -33,8 +94,12 @@ CPayloadWatch::CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyR
 {
 }
 
-bool CPayloadWatch::Watches(WORD id)
+bool CPayloadWatch::Watches(WORD id, bool fixesOnly)
 {
+    // A local matrix and a track are judged by rules without a fix alone: a float of theirs that
+    // is not finite, a matrix that mirrors.
+    if (fixesOnly && (id == LOCAL || IsTrack(id)))
+        return false;
     if (id == VERTICES || id == FACES || id == GROUP || id == MAPPING || id == SMOOTHING || id == LOCAL ||
         id == MAP_FILE || id == KEYFRAMER_HEADER || id == NODE_HEADER || id == NODE_ID || IsTrack(id))
         return true;
@@ -149,59 +214,115 @@ void CPayloadWatch::EndName()
     }
 }
 
-void CPayloadWatch::Face(uint32_t index, const ValueNumber* numbers, LONGLONG offset)
+void CPayloadWatch::Faces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset)
 {
     CCheckSink::Mesh& mesh = m_checks.m_mesh;
-    const int64_t a = numbers[0].whole, b = numbers[1].whole, c = numbers[2].whole;
-    const int64_t highest = std::max(a, std::max(b, c));
     // Readers take the faces of a face list straight in a mesh. Where the list's count does not
     // fit its body, the structure's finding says so, and which bytes are faces is the repair's
     // weighing: their corners are not judged.
     const CCheckSink::FaceList& list = m_checks.m_faceList;
-    if (list.offset != m_chunk.offset || !list.straight || !list.fits) {
-    } else if (mesh.vertices > 0) {
-        if (FacePastVertices(a, b, c, mesh.vertices))
-            m_faceVertex.Add(index, highest, offset);
-    } else if (mesh.vertices < 0) {
+    const bool judged = list.offset == m_chunk.offset && list.straight && list.fits;
+    const int64_t vertices = mesh.vertices;
+    CCheckSink::EarlyFaces* early = nullptr;
+    if (judged && vertices < 0) {
         if (mesh.early.empty() || mesh.early.back().offset != m_chunk.offset)
             mesh.early.push_back(CCheckSink::EarlyFaces{m_chunk.offset, -1, 0, 0});
-        CCheckSink::EarlyFaces& early = mesh.early.back();
-        if (highest > early.maxIndex) {
-            early.maxIndex = highest;
-            early.maxFace = index;
-            early.maxFaceOffset = offset;
-        }
+        early = &mesh.early.back();
     }
-    if (a == b || b == c || a == c)
-        m_degenerate.Add(index, a == b || a == c ? a : b, offset);
+    const bool pastVertices = judged && vertices > 0;
+    // Where corners are judged against known vertices, or not at all, a block without a fault
+    // is passed at once; against vertices not known yet every face counts.
+    const int64_t bound = pastVertices ? vertices : INT64_MAX;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!early && i % BLOCK == 0) {
+            const size_t n = std::min<size_t>(BLOCK, count - i);
+            if (!AnyFaceFault(bytes + 8 * size_t{i}, n, bound)) {
+                i += static_cast<uint32_t>(n) - 1;
+                continue;
+            }
+        }
+        const BYTE* face = bytes + 8 * size_t{i};
+        const int64_t a = ReadWord(face), b = ReadWord(face + 2), c = ReadWord(face + 4);
+        const bool degenerate = a == b || b == c || a == c;
+        const int64_t highest = std::max(a, std::max(b, c));
+        if (early) {
+            if (highest > early->maxIndex) {
+                early->maxIndex = highest;
+                early->maxFace = first + i;
+                early->maxFaceOffset = offset + 8 * LONGLONG{i};
+            }
+        } else if (pastVertices && FacePastVertices(a, b, c, vertices)) {
+            m_faceVertex.Add(first + i, highest, offset + 8 * LONGLONG{i});
+        }
+        if (degenerate)
+            m_degenerate.Add(first + i, a == b || a == c ? a : b, offset + 8 * LONGLONG{i});
+    }
 }
 
-void CPayloadWatch::Element(uint32_t index, const ValueNumber* numbers)
+void CPayloadWatch::GroupFaces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset)
 {
-    m_element = index;
-    if (m_level != 1)
+    if (!InJudgedList() || !m_checks.m_faceList.straight)
         return;
-    const WORD id = Id();
-    const LONGLONG offset = m_body.Tell() - m_elementSize;
-    switch (id) {
-    case FACES:
-        Face(index, numbers, offset);
-        break;
-    case GROUP:
-        if (InJudgedList() && m_checks.m_faceList.straight && GroupFacePast(numbers[0].whole, m_checks.m_faceList.faces))
-            m_groupFace.Add(index, numbers[0].whole, offset);
-        break;
-    case VERTICES:
-        for (int i = 0; i < 3; ++i)
-            NonFinite(i == 0 ? "x" : i == 1 ? "y" : "z", numbers[i].real, offset + 4 * i);
-        break;
-    case MAPPING:
-        for (int i = 0; i < 2; ++i)
-            NonFinite(i == 0 ? "u" : "v", numbers[i].real, offset + 4 * i);
-        break;
-    default:
-        break;
+    const int64_t faces = m_checks.m_faceList.faces;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i % BLOCK == 0) {
+            const size_t n = std::min<size_t>(BLOCK, count - i);
+            if (!AnyGroupFacePast(bytes + 2 * size_t{i}, n, faces)) {
+                i += static_cast<uint32_t>(n) - 1;
+                continue;
+            }
+        }
+        const int64_t face = ReadWord(bytes + 2 * size_t{i});
+        if (GroupFacePast(face, faces))
+            m_groupFace.Add(first + i, face, offset + 2 * LONGLONG{i});
     }
+}
+
+// Elements of floats alone, floats to an element: the bits of each are judged, and the few that
+// are not finite are named one by one.
+void CPayloadWatch::NonFiniteRun(uint32_t first, const BYTE* bytes, uint32_t count, int floats, LONGLONG offset)
+{
+    static const LPCTSTR vertex[] = {"x", "y", "z"};
+    static const LPCTSTR mapping[] = {"u", "v"};
+    const LPCTSTR* names = floats == 3 ? vertex : mapping;
+    const size_t total = size_t{count} * static_cast<size_t>(floats);
+    for (size_t k = 0; k < total; ++k) {
+        if (k % BLOCK == 0 && !AnyNonFinite(bytes + 4 * k, std::min(BLOCK, total - k))) {
+            k += std::min(BLOCK, total - k) - 1;
+            continue;
+        }
+        const uint32_t bits = Bits(bytes + 4 * k);
+        if (FloatBitsFinite(bits))
+            continue;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        m_element = first + static_cast<uint32_t>(k / static_cast<size_t>(floats));
+        NonFinite(names[k % static_cast<size_t>(floats)], value, offset + 4 * static_cast<LONGLONG>(k));
+    }
+}
+
+void CPayloadWatch::ElementRun(uint32_t first, const BYTE* bytes, uint32_t count)
+{
+    if (m_level == 1) {
+        const LONGLONG offset = m_body.Tell() - LONGLONG{count} * m_elementSize;
+        switch (Id()) {
+        case FACES:
+            Faces(first, bytes, count, offset);
+            break;
+        case GROUP:
+            GroupFaces(first, bytes, count, offset);
+            break;
+        case VERTICES:
+            NonFiniteRun(first, bytes, count, 3, offset);
+            break;
+        case MAPPING:
+            NonFiniteRun(first, bytes, count, 2, offset);
+            break;
+        default:
+            break;
+        }
+    }
+    m_element = first + count - 1;
 }
 
 void CPayloadWatch::BeginElements(const PayloadLayout& layout)

@@ -13,8 +13,9 @@ class CPayloadWatch : public CValueSink {
 public:
     CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyReader& body);
 
-    // Whether a chunk's payload holds anything the checks read.
-    static bool Watches(WORD id);
+    // Whether a chunk's payload holds anything the checks read; fixesOnly: anything the rules
+    // whose fix the repair applies read.
+    static bool Watches(WORD id, bool fixesOnly = false);
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override;
@@ -23,7 +24,10 @@ public:
     void NamePiece(std::string_view bytes) override;
     void EndName() override;
     void BeginElements(const PayloadLayout& layout) override;
-    void Element(uint32_t index, const ValueNumber* numbers) override;
+    // The arrays come in runs (ElementRun), never an element at a time.
+    void Element(uint32_t, const ValueNumber*) override {}
+    bool WantsElementRuns() const override { return true; }
+    void ElementRun(uint32_t first, const BYTE* bytes, uint32_t count) override;
     void BeginElement(uint32_t index) override { m_element = index; }
     void EndElement() override {}
     void EndElements(uint32_t count) override;
@@ -56,7 +60,9 @@ private:
     bool ChecksFloats() const;
     bool InJudgedList() const;
     void NonFinite(LPCTSTR field, float value, LONGLONG offset);
-    void Face(uint32_t index, const ValueNumber* numbers, LONGLONG offset);
+    void Faces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset);
+    void GroupFaces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset);
+    void NonFiniteRun(uint32_t first, const BYTE* bytes, uint32_t count, int floats, LONGLONG offset);
     std::string More(uint32_t count, LPCTSTR what) const;
     void ReportFaults();
 

@@ -34,6 +34,14 @@ public:
             return nullptr;
         return m_stream.ReadInPlace(count, spare);
     }
+    // The bytes of the stream's window from the position on, at most to the body's end, and how
+    // many there are (none where the position lies outside the window); nothing is read.
+    const BYTE* Ahead(size_t& count) const
+    {
+        const BYTE* bytes = m_stream.Ahead(count);
+        count = Bounded(count);
+        return bytes;
+    }
     // The header of a chunk inside the body, at the position: false where fewer than its 6 bytes
     // are there in the body and the file.
     bool ReadChunkHeader(WORD& id, LONG& length)

@@ -1,6 +1,7 @@
 // kivrel-check's checks: a table of cases, each a small file that fires one check and the
 // nearest sound file that fires none; then the places and messages of a few, and the command's
 // options, exit status and output forms.
+#include "check/CheckRules.h"
 #include "check/CheckSink.h"
 #include "check/FindingPrinter.h"
 #include "reader/ChunkReader.h"
@@ -273,6 +274,12 @@ const CheckCase kCases[] = {
     {"KeyframerHeaderShort", "short-body",
      File(Material("Red") + Triangle(), Chunk(0xB00A, U16(5) + Name("MAXSCENE") + U16(100)) + Node(0xB002, 0, "Box")),
      File(Material("Red") + Triangle(), Chunk(0xB00A, U16(5) + Name("MAXSCENE") + I32(100)) + Node(0xB002, 0, "Box"))},
+    // Values of no bytes: judged where a reader takes them, in a block or a light, and nowhere else.
+    {"ColourEmptyInBlock", "short-body", File(Material("Red", Colour(0xA020, Chunk(0x0011))) + Triangle()),
+     File(Material("Red") + Chunk(0x0011) + Triangle())},
+    {"ColourEmptyInLight", "short-body",
+     File(Material("Red") + Triangle() + Object("Lamp", Chunk(0x4600, Floats({0, 0, 0}) + Chunk(0x0010)))),
+     File(Material("Red") + Triangle() + Chunk(0x0010) + Object("Lamp", Chunk(0x4600, Floats({0, 0, 0}))))},
     {"ColourShortInBlock", "short-body", File(Material("Red", Colour(0xA020, Chunk(0x0011, Bytes("\xff\0", 2)))) + Triangle()),
      Sound()},
     {"MappingShort", "mapping-count",
@@ -337,6 +344,18 @@ TEST(CheckTable, EveryCheckHasACase)
         EXPECT_EQ(&g_checks[info.check], &info) << info.id;
     }
     EXPECT_EQ(FindCheck("face"), nullptr);
+}
+
+// The quick test that lets a leaf with nothing to read pass without the scopes holds every id a
+// check looks at, and every id that opens a scope.
+TEST(CheckTable, QuickTestHoldsEveryIdTheChecksLookAt)
+{
+    for (unsigned id = 0; id <= 0xFFFF; ++id) {
+        const WORD w = static_cast<WORD>(id);
+        if (CCheckSink::Concerns(w) || IsColourBlock(w) || IsPercentBlock(w) || IsNodeChunk(w)) {
+            EXPECT_TRUE(MayConcernChecks(w)) << std::hex << id;
+        }
+    }
 }
 
 // The place a finding names is the fault's own: the face, the group's count, the range.
@@ -412,6 +431,109 @@ TEST(CheckPlaces, LongNamesOfAMaterialAndItsGroup)
     EXPECT_EQ(findings[1].chunkId, 0x4130);
     EXPECT_NE(findings[1].message.find("is 70 bytes"), std::string::npos) << findings[1].message;
 }
+
+// Arrays judged as the file holds them wherever the reader's window and the array's elements
+// part: arrays far larger than a window, with faults spread through them (counted here from the
+// way they were made), an array whose count goes past its body, and a file that ends inside an
+// element. Each row gives every finding's message in order.
+struct ArrayCase {
+    const char* name;
+    Bytes file;
+    std::vector<std::string> messages;
+};
+
+// 40,000 vertices, every seventh one's z not a number; as many faces, each eleventh naming its
+// first corner twice, each thirteenth a vertex past the mesh; a group naming every face, each
+// seventeenth past them. 480 KB of vertices and 320 KB of faces: the windows part elements.
+ArrayCase LargeArrays()
+{
+    const int n = 40000;
+    Bytes vertices = U16(n);
+    int nonFinite = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool bad = i % 7 == 3;
+        nonFinite += bad;
+        vertices += Floats({static_cast<float>(i), 1, bad ? kNaN : 2});
+    }
+    Bytes faces = U16(n);
+    int degenerate = 0, past = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint16_t a = static_cast<uint16_t>(i % 100);
+        uint16_t b = static_cast<uint16_t>(a + 1), c = static_cast<uint16_t>(a + 2);
+        if (i % 11 == 6) {
+            c = a;
+            ++degenerate;
+        }
+        if (i % 13 == 5) {
+            b = static_cast<uint16_t>(n + i % 50);
+            ++past;
+        }
+        faces += U16(a) + U16(b) + U16(c) + U16(0);
+    }
+    Bytes group = Name("Red") + U16(n);
+    int groupPast = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool bad = i % 17 == 4;
+        groupPast += bad;
+        group += U16(static_cast<uint16_t>(bad ? n + 1 : i));
+    }
+    Bytes smoothing;
+    for (int i = 0; i < n; ++i)
+        smoothing += I32(1);
+    const Bytes file = File(Material("Red") + Mesh("Big", Chunk(0x4110, vertices) +
+                                                           Chunk(0x4120, faces + Chunk(0x4130, group) + Chunk(0x4150, smoothing))));
+    const std::string more = " (and ";
+    return {"LargeArrays", file,
+            {"vertex 3 of mesh \"Big\" has z = NaN" + more + std::to_string(nonFinite - 1) + " more floats)",
+             "face 5 names vertex 40005, past the 40000 of mesh \"Big\"" + more + std::to_string(past - 1) + " more faces)",
+             "face 6 of mesh \"Big\" names vertex 6 twice" + more + std::to_string(degenerate - 1) + " more faces)",
+             "material group \"Red\" names face 40001, past the 40000 of mesh \"Big\"" + more +
+                 std::to_string(groupPast - 1) + " more faces)"}};
+}
+
+// Five vertices counted, every z not a number: the body holds three and half of the fourth.
+ArrayCase CountPastBody()
+{
+    Bytes vertices = U16(5);
+    for (int i = 0; i < 3; ++i)
+        vertices += Floats({0, 0, kNaN});
+    vertices += Floats({0});
+    return {"CountPastBody", File(Mesh("Box", Chunk(0x4110, vertices) + Faces({{0, 1, 2}}))),
+            {"[4110] TRI_VERTEXLIST: 5 elements of 12 bytes do not fit in the 40 bytes after the count",
+             "vertex 0 of mesh \"Box\" has z = NaN (and 2 more floats)"}};
+}
+
+// The file ends 6 bytes into the fourth of five vertices, every z not a number.
+ArrayCase CutInsideAnElement()
+{
+    Bytes vertices = U16(5);
+    for (int i = 0; i < 5; ++i)
+        vertices += Floats({0, 0, kNaN});
+    const Bytes file = File(Mesh("Box", Chunk(0x4110, vertices)));
+    const size_t cut = file.size() - 12 - 6;
+    return {"CutInsideAnElement", Bytes(file.substr(0, cut)),
+            {"vertex 0 of mesh \"Box\" has z = NaN (and 2 more floats)",
+             "the file ends at #62, inside [4110] TRI_VERTEXLIST at #30: 50 of its 68 bytes are there, 3 of its 5 "
+             "vertices are whole"}};
+}
+
+class CheckArrays : public testing::TestWithParam<ArrayCase> {};
+
+void PrintTo(const ArrayCase& c, std::ostream* out) { *out << c.name; }
+
+TEST_P(CheckArrays, FindingsAsTheElementsAre)
+{
+    const ArrayCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.Write("a.3ds", c.file);
+    std::vector<std::string> messages;
+    for (const Finding& finding : Check(path, dir.Path()))
+        messages.push_back(finding.message);
+    EXPECT_EQ(messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckArrays, testing::Values(LargeArrays(), CountPastBody(), CutInsideAnElement()),
+                         [](const testing::TestParamInfo<ArrayCase>& row) { return std::string(row.param.name); });
 
 // Findings that need the whole file come once, whatever the number of faces or groups.
 TEST(CheckPlaces, OneFindingPerMaterial)

@@ -107,6 +107,7 @@ public:
 private:
     Outcome Fields(const PayloadLayout& layout, Cursor& cursor, int64_t& last);
     Outcome NumberElements(const PayloadLayout& layout, Cursor& cursor, int64_t count);
+    uint32_t ElementRuns(const PayloadLayout& layout, Cursor& cursor, uint32_t count);
     Outcome KeyElements(const PayloadLayout& layout, Cursor& cursor, int64_t count);
     Outcome SubChunks(Cursor& cursor, int nesting);
     // Reads one field and hands it on; last keeps the value of a number field.
@@ -310,6 +311,16 @@ Outcome CDecoding::NumberElements(const PayloadLayout& layout, Cursor& cursor, i
         outcome = STOPPED;
     }
     m_sink.BeginElements(layout);
+    if (m_sink.WantsElementRuns()) {
+        const uint32_t whole = ElementRuns(layout, cursor, static_cast<uint32_t>(count));
+        if (whole < count) {
+            Note("the file ends after %u of the %lld %s", whole, static_cast<long long>(count),
+                 Plural(static_cast<uint64_t>(count), layout.element, layout.elements));
+            outcome = FILE_ENDED;
+        }
+        m_sink.EndElements(whole);
+        return outcome;
+    }
     // Each element's components in turn, and whether they are all of one kind that is read in a
     // plain loop (the floats of a vertex, the words of a face).
     FieldType types[16];
@@ -347,6 +358,33 @@ Outcome CDecoding::NumberElements(const PayloadLayout& layout, Cursor& cursor, i
     }
     m_sink.EndElements(index);
     return outcome;
+}
+
+// The elements as runs straight from the stream's window: as many whole elements as lie there at
+// a time, or one copied out where an element straddles the window's end. How many whole
+// elements came: fewer than count where the file ends.
+uint32_t CDecoding::ElementRuns(const PayloadLayout& layout, Cursor& cursor, uint32_t count)
+{
+    const size_t size = static_cast<size_t>(ElementSize(layout));
+    BYTE spare[64];
+    uint32_t index = 0;
+    while (index < count) {
+        size_t ahead;
+        const BYTE* p = cursor.body.Ahead(ahead);
+        ahead = std::min<size_t>(ahead, static_cast<size_t>(cursor.Left()));
+        uint32_t run = static_cast<uint32_t>(std::min<size_t>(count - index, ahead / size));
+        if (run > 0) {
+            cursor.body.Skip(static_cast<LONGLONG>(run * size));
+        } else {
+            p = cursor.ReadInPlace(size, spare);
+            if (!p)
+                break;
+            run = 1;
+        }
+        m_sink.ElementRun(index, p, run);
+        index += run;
+    }
+    return index;
 }
 
 // Elements whose size varies: each read field by field until the count or the body ends.

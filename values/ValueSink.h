@@ -1,7 +1,7 @@
 // Where a decoded payload goes: its fields, its elements and its notes, in the order of the
 // body, as the decoder reads them. Nothing is handed on twice and nothing needs keeping: a
 // name comes in pieces and an array one element at a time, so a sink that prints each at once
-// needs no memory for an array of any size.
+// needs no memory for an array of any size; one that judges an array may take it in runs.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -37,6 +37,13 @@ public:
     virtual void BeginElements(const PayloadLayout& layout) = 0;
     // An element of numbers alone (a vertex, a face): each element field's numbers in turn.
     virtual void Element(uint32_t index, const ValueNumber* numbers) = 0;
+    // A sink that judges arrays rather than prints them may take an array of numbers alone a
+    // run of whole elements at a time, in place of Element for each: their bytes as the body
+    // holds them, count elements of the layout's size, the first numbered first, the body
+    // standing past the run. The runs of an array come in order, between BeginElements and
+    // EndElements, and cover the same elements as Element would.
+    virtual bool WantsElementRuns() const { return false; }
+    virtual void ElementRun(uint32_t /*first*/, const BYTE* /*bytes*/, uint32_t /*count*/) {}
     // An element whose fields vary (a key with its spline terms): its fields come as Field and
     // names in between.
     virtual void BeginElement(uint32_t index) = 0;
