@@ -30,7 +30,6 @@ dump_files=(
   usr/share/man/man1/kivrel-check.1.gz
   usr/share/bash-completion/completions/kivrel-check
   usr/share/kivrel-dump/kivrel-check.schema.json
-  usr/share/lintian/overrides/kivrel-dump
   usr/share/doc/kivrel-dump/copyright
   usr/share/doc/kivrel-dump/changelog.gz
   usr/share/doc/kivrel-dump/README.md

@@ -10,14 +10,17 @@ status=0
 if command -v lintian >/dev/null; then
   # The tags come on the standard output; lintian's other remarks (such as its dislike of
   # running as root) on the standard error.
-  if ! tags=$(lintian --pedantic -I "$@"); then
+  # Its search of the binaries for misspelt words reads the optimiser's immediate operands as text
+  # ("leng" and a REX prefix as "lengH", "mor" before an 'e' built apart): which such words a build
+  # holds changes with its code, so that check is left out; every other tag counts.
+  if ! tags=$(lintian --pedantic -I --suppress-tags spelling-error-in-binary "$@"); then
     status=1
   fi
   if [ -n "$tags" ]; then
     printf '%s\n' "$tags"
     status=1
   fi
-  [ "$status" = 0 ] && echo "lintian --pedantic -I: nothing against $*"
+  [ "$status" = 0 ] && echo "lintian --pedantic -I (but the binaries' spelling): nothing against $*"
 else
   echo "lintian is not installed: the packages are not checked with it"
 fi
