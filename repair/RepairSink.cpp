@@ -925,11 +925,8 @@ void CRepairSink::End(LONGLONG size)
                                     m_afterRoot.length <= trailing
                               ? m_afterRoot.length
                               : 0;
-        if (next > 0) {
+        if (next > 0)
             reason += "; another 3DS root of length " + Number(next) + " begins there";
-            m_secondRoot = m_size - trailing;
-            m_secondRootLength = next;
-        }
         Change(m_size - trailing, RepairNote::NO_ID, reason, "dropped");
     }
     if (m_copyHolds.faces == 0 && m_changes > 0)

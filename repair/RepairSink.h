@@ -62,13 +62,9 @@ public:
     // header), and what the copy holds.
     const RepairHoldings& GetInputHoldings() const { return m_inputHolds; }
     const RepairHoldings& GetCopyHoldings() const { return m_copyHolds; }
-    // Another 3DS root that begins after the one copied, whose length fits in the bytes after
-    // it: its offset and length; a length of 0 where there is none.
-    LONGLONG GetSecondRoot() const { return m_secondRoot; }
     // Whether the copy holds a chunk the checks may look at (check/CheckRules.h): without one,
     // running them on it finds nothing.
     bool CopyHoldsChecked() const { return m_checked; }
-    LONG GetSecondRootLength() const { return m_secondRootLength; }
 
 private:
     // A container in the copy whose end has not come yet: 15 bytes, packed. Offsets fit in 32
@@ -253,8 +249,6 @@ private:
     Held m_held[HELD_ROOM];
     int m_heldCount = 0;
     LONGLONG m_heldMore = 0;
-    LONGLONG m_secondRoot = 0;
-    LONG m_secondRootLength = 0;
     const std::vector<LengthMend>* m_mends = nullptr;
     std::vector<Finding> m_fixes;
     size_t m_mendAt = 0;
