@@ -7,6 +7,7 @@
 #include "values/ValueText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 static_assert(CPayloadDecoder::MAX_NESTING + 2 <= 16, "a values object for each nesting");
@@ -46,6 +47,31 @@ char* Put(char* out, LPCTSTR text)
     return Copy(out, text);
 }
 
+// An unsigned word in decimal, written straight: a face's corners and most counts of an element.
+inline char* WordDecimal(char* out, uint32_t value)
+{
+    using number_format::g_pairs;
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        std::memcpy(out, g_pairs + 2 * value, 2);
+        return out + 2;
+    }
+    if (value < 1000) {
+        *out = static_cast<char>('0' + value / 100);
+        std::memcpy(out + 1, g_pairs + 2 * (value % 100), 2);
+        return out + 3;
+    }
+    if (value < 10000) {
+        std::memcpy(out, g_pairs + 2 * (value / 100), 2);
+        std::memcpy(out + 2, g_pairs + 2 * (value % 100), 2);
+        return out + 4;
+    }
+    return Decimal(out, value);
+}
+
 char* TextValue(char* p, const FieldLayout& field, const ValueNumber* numbers)
 {
     return WriteValueText(p, field, numbers);
@@ -74,13 +100,72 @@ void CTextValuePrinter::SetDepth(int depth)
     m_depth = depth;
     m_head.resize(m_lines.HeadRoom());
     m_head.resize(static_cast<size_t>(m_lines.Head(m_head.data(), depth) - m_head.data()));
+    std::memcpy(m_headCopy, m_head.data(), std::min(m_head.size(), HEAD_COPY));
 }
 
-char* CTextValuePrinter::Line(size_t room)
+inline char* CTextValuePrinter::Line(size_t room)
 {
-    char* p = m_out.Reserve(m_head.size() + room);
     m_lineOpen = true;
-    return Copy(p, m_head);
+    if (m_head.size() <= HEAD_COPY) {
+        // The whole copy in a few wide moves; what lies past the head is written over next.
+        char* p = m_out.Reserve(HEAD_COPY + room);
+        std::memcpy(p, m_headCopy, HEAD_COPY);
+        return p + m_head.size();
+    }
+    return Copy(m_out.Reserve(m_head.size() + room), m_head);
+}
+
+void CTextValuePrinter::CountIndex(uint32_t index)
+{
+    if (std::endian::native == std::endian::little && index == m_index + 1 && m_indexLength > 0 &&
+        m_indexLength < 8) {
+        uint64_t digits = m_indexDigits;
+        int i = static_cast<int>(m_indexLength) - 1;
+        // The nines at its end become zeros, the digit before them one more.
+        while (i >= 0 && ((digits >> (8 * i)) & 0xFF) == '9') {
+            digits -= uint64_t{9} << (8 * i);
+            --i;
+        }
+        if (i >= 0) {
+            digits += uint64_t{1} << (8 * i);
+        } else {
+            digits = digits << 8 | '1';
+            ++m_indexLength;
+        }
+        m_indexDigits = digits;
+    } else {
+        char text[NUMBER_ROOM];
+        m_indexLength = static_cast<size_t>(Decimal(text, index) - text);
+        m_indexDigits = 0;
+        if (m_indexLength <= 8 && std::endian::native == std::endian::little)
+            std::memcpy(&m_indexDigits, text, m_indexLength);
+        else
+            m_indexLength = 0;  // written in full each time
+    }
+    m_index = index;
+}
+
+// The digits are held in a word, the first in its lowest byte, and counted up there: held in
+// memory a byte at a time, their copy into the line would wait for those bytes' stores.
+inline char* CTextValuePrinter::Index(char* p, uint32_t index)
+{
+    *p++ = '[';
+    const unsigned last = 8 * static_cast<unsigned>(m_indexLength - 1);
+    if (index == m_index + 1 && m_indexLength - 1 < 8 && ((m_indexDigits >> last) & 0xFF) != '9') {
+        // Most often only the last digit changes.
+        m_indexDigits += uint64_t{1} << last;
+        m_index = index;
+    } else {
+        CountIndex(index);
+    }
+    if (m_indexLength == 0) {
+        p = Decimal(p, index);
+    } else {
+        std::memcpy(p, &m_indexDigits, sizeof m_indexDigits);
+        p += m_indexLength;
+    }
+    *p++ = ']';
+    return p;
 }
 
 void CTextValuePrinter::EndLine(char* p)
@@ -154,6 +239,10 @@ void CTextValuePrinter::BeginElements(const PayloadLayout& layout)
 {
     m_layout = &layout;
     m_element = 0;
+    if (HasNumberElements(layout)) {
+        m_decoder = CElementDecoder(layout);
+        m_elementSize = static_cast<size_t>(ElementSize(layout));
+    }
     // Each element's line names its fields: the names are written once here, copied after.
     for (int i = 0; i < layout.elementFieldCount && i < 16; ++i) {
         Prefix& prefix = m_prefixes[i];
@@ -166,22 +255,19 @@ void CTextValuePrinter::BeginElements(const PayloadLayout& layout)
     }
 }
 
-void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
+[[gnu::always_inline]] inline void CTextValuePrinter::WriteElement(uint32_t index, const ValueNumber* numbers)
 {
-    m_element = index;
-    if (!Shown())
-        return;
-    char* p = Line(NUMBER_ROOM + 4 + m_layout->elementFieldCount * (NAME_ROOM + VALUE_ROOM));
-    *p++ = '[';
-    p = Decimal(p, index);
-    *p++ = ']';
+    char* p = Index(Line(NUMBER_ROOM + 4 + m_layout->elementFieldCount * (NAME_ROOM + VALUE_ROOM)), index);
     for (int i = 0; i < m_layout->elementFieldCount; ++i) {
         const FieldLayout& field = m_layout->elementFields[i];
         std::memcpy(p, m_prefixes[i].text, sizeof m_prefixes[i].text);
         p += m_prefixes[i].length;
         if (field.count == 1 && field.type == FIELD_FLOAT) {
             p = WriteFloat(p, numbers->real);
-        } else if (field.type == FIELD_FLAGS) {
+        } else if (field.count == 1 && field.type == FIELD_WORD) {
+            // A face's corners and most counts: at most five digits.
+            p = WordDecimal(p, static_cast<uint32_t>(numbers->whole));
+        } else if (field.count == 1 && (field.type == FIELD_FLAGS || field.type == FIELD_GROUPS)) {
             if (m_lastFlags.field != &field || m_lastFlags.word != numbers->whole) {
                 m_lastFlags.field = &field;
                 m_lastFlags.word = numbers->whole;
@@ -195,6 +281,25 @@ void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
     }
     EndLine(p);
 }
+
+void CTextValuePrinter::Element(uint32_t index, const ValueNumber* numbers)
+{
+    m_element = index;
+    if (Shown())
+        WriteElement(index, numbers);
+}
+
+void CTextValuePrinter::ElementRun(uint32_t first, const BYTE* bytes, uint32_t count)
+{
+    const uint32_t shown = first < m_limit ? std::min(count, m_limit - first) : 0;
+    ValueNumber numbers[CElementDecoder::MAX_COMPONENTS];
+    for (uint32_t i = 0; i < shown; ++i, bytes += m_elementSize) {
+        m_decoder.Decode(bytes, numbers);
+        WriteElement(first + i, numbers);
+    }
+    m_element = first + count - 1;
+}
+
 
 void CTextValuePrinter::BeginElement(uint32_t index)
 {

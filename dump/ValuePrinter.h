@@ -5,6 +5,7 @@
 
 #include "text/JsonWriter.h"
 #include "text/OutputBuffer.h"
+#include "values/PayloadDecoder.h"
 #include "values/ValueSink.h"
 #include "values/ValueText.h"
 
@@ -32,6 +33,9 @@ public:
     void EndName() override;
     void BeginElements(const PayloadLayout& layout) override;
     void Element(uint32_t index, const ValueNumber* numbers) override;
+    // The elements a run at a time, from their bytes: no call for each one.
+    bool WantsElementRuns() const override { return true; }
+    void ElementRun(uint32_t first, const BYTE* bytes, uint32_t count) override;
     void BeginElement(uint32_t index) override;
     void EndElement() override;
     void EndElements(uint32_t count) override;
@@ -55,13 +59,28 @@ private:
         size_t length;
     };
 
+    void WriteElement(uint32_t index, const ValueNumber* numbers);
+    // Writes an element's index, "[12]": the next index after the last is the last's text
+    // counted up by one, as the elements of an array come.
+    char* Index(char* p, uint32_t index);
+    void CountIndex(uint32_t index);
+
+    // A line head is copied whole in one fixed-size move while it fits this many bytes.
+    static constexpr size_t HEAD_COPY = 64;
+
     COutputBuffer& m_out;
     CTextPrinter& m_lines;
     int m_depth = 0;
     uint32_t m_limit;
     std::string m_head;
+    char m_headCopy[HEAD_COPY];  // m_head, when it fits
     Prefix m_prefixes[16];
-    // The text of the last flag word of an element, which the next one most often repeats.
+    // The last element index written, and its decimal digits (0 where they are more than 8).
+    uint32_t m_index = UINT32_MAX;
+    uint64_t m_indexDigits = 0;
+    size_t m_indexLength = 0;
+    // The text of the last flag or smoothing word of an element, which the next one most often
+    // repeats.
     struct LastFlags {
         const FieldLayout* field = nullptr;
         int64_t word = -1;
@@ -70,6 +89,8 @@ private:
     } m_lastFlags;
     int m_nesting = 0;          // the chunks inside the body now open
     const PayloadLayout* m_layout = nullptr;  // the array being printed
+    CElementDecoder m_decoder;  // its elements' numbers from their bytes
+    size_t m_elementSize = 0;
     uint32_t m_element = 0;     // the element being given
     bool m_inElement = false;   // an element's line is open: its fields follow on it
     bool m_lineOpen = false;    // a line is open and waits for its end

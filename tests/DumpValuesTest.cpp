@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <set>
@@ -161,6 +162,51 @@ TEST(DumpValues, TextOfEachKindOfValue)
              "  x axis: (NaN, Infinity, -Infinity)\n",
              "  origin: (-0, 0, 0)\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// Every element of arrays longer than the stream's window, each line with its own index and
+// numbers: the indexes count on across 9, 99, 999 and 9,999, an element straddles the window's
+// end, corners of one to five digits, a flag word that changes from one face to the next, and
+// --values=N stops at N in the middle of a run.
+TEST(DumpValues, EveryElementOfALongArray)
+{
+    constexpr uint16_t kFaces = 20001;  // 160 KB of faces: more than a window of the stream
+    Bytes faces = U16(kFaces);
+    std::string expected;
+    for (uint32_t i = 0; i < kFaces; ++i) {
+        const uint16_t a = static_cast<uint16_t>(i), b = static_cast<uint16_t>(i * 7919u), c = 65535;
+        const uint16_t flags = i % 3 == 0 ? 7 : 0;
+        faces += U16(a) + U16(b) + U16(c) + U16(flags);
+        char line[128];
+        std::snprintf(line, sizeof line, "[%u] a=%u b=%u c=%u flags=0x%04x%s\n", i, a, b, c, flags,
+                      flags ? " (edge-ca edge-bc edge-ab)" : "");
+        expected += line;
+    }
+    // Three bytes of padding first, so that elements end where no window does.
+    const Bytes file = Chunk(0x4D4D, Chunk(0x0001, "abc") + Chunk(0x3D3D, Chunk(0x4000, Name("M") +
+        Chunk(0x4100, Chunk(0x4110, U16(1) + Floats({0, 0, 0})) + Chunk(0x4120, faces)))));
+    for (const int64_t limit : {static_cast<int64_t>(CTextValuePrinter::ALL), int64_t{12345}}) {
+        const std::string text = Print(file, TEXT, limit).out;
+        std::string got;
+        size_t more = std::string::npos;
+        for (size_t start = text.find("payload: faces"), end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const size_t at = text.find_first_not_of(' ', start);
+            if (text.compare(at, 3, "...") == 0)
+                more = at;
+            else if (text[at] == '[')
+                got += text.substr(at, end + 1 - at);
+        }
+        if (limit == CTextValuePrinter::ALL) {
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(more, std::string::npos);
+        } else {
+            EXPECT_EQ(got, expected.substr(0, expected.find("[12345]")));
+            ASSERT_NE(more, std::string::npos);
+            const std::string last = "... 7656 more faces\n";
+            EXPECT_EQ(text.compare(more, last.size(), last), 0) << text.substr(more, 40);
+        }
+    }
 }
 
 // In JSON the values are in the chunk's own object; the lines that came between the chunk and

@@ -321,19 +321,8 @@ Outcome CDecoding::NumberElements(const PayloadLayout& layout, Cursor& cursor, i
         m_sink.EndElements(whole);
         return outcome;
     }
-    // Each element's components in turn, and whether they are all of one kind that is read in a
-    // plain loop (the floats of a vertex, the words of a face).
-    FieldType types[16];
-    int components = 0;
-    for (int i = 0; i < layout.elementFieldCount; ++i)
-        for (int c = 0; c < layout.elementFields[i].count && components < 16; ++c)
-            types[components++] = layout.elementFields[i].type;
-    bool floats = true, words = true;
-    for (int k = 0; k < components; ++k) {
-        floats = floats && types[k] == FIELD_FLOAT;
-        words = words && (types[k] == FIELD_WORD || types[k] == FIELD_FLAGS || types[k] == FIELD_CHOICE);
-    }
-    ValueNumber numbers[16];
+    const CElementDecoder decoder(layout);
+    ValueNumber numbers[CElementDecoder::MAX_COMPONENTS];
     BYTE spare[64];
     uint32_t index = 0;
     for (; index < count; ++index) {
@@ -344,16 +333,7 @@ Outcome CDecoding::NumberElements(const PayloadLayout& layout, Cursor& cursor, i
             outcome = FILE_ENDED;
             break;
         }
-        if (floats) {
-            for (int k = 0; k < components; ++k)
-                numbers[k] = Number(FIELD_FLOAT, p + 4 * k);
-        } else if (words) {
-            for (int k = 0; k < components; ++k)
-                numbers[k].whole = ReadWord(p + 2 * k);
-        } else {
-            for (int k = 0; k < components; p += FieldTypeSize(types[k]), ++k)
-                numbers[k] = Number(types[k], p);
-        }
+        decoder.Decode(p, numbers);
         m_sink.Element(index, numbers);
     }
     m_sink.EndElements(index);
@@ -481,4 +461,26 @@ void CPayloadDecoder::DecodeEmpty(const PayloadLayout& layout, CValueSink& sink)
     static CFileStream none;
     CBodyReader body(none, 0, 0);
     Decode(layout, body, sink);
+}
+
+CElementDecoder::CElementDecoder(const PayloadLayout& layout)
+{
+    // Each element's components in turn, and whether they are all of one kind that is read in a
+    // plain loop (the floats of a vertex, the words of a face).
+    for (int i = 0; i < layout.elementFieldCount; ++i)
+        for (int c = 0; c < layout.elementFields[i].count && m_components < MAX_COMPONENTS; ++c)
+            m_types[m_components++] = layout.elementFields[i].type;
+    bool floats = true, words = true, dwords = true;
+    for (int k = 0; k < m_components; ++k) {
+        floats = floats && m_types[k] == FIELD_FLOAT;
+        words = words && (m_types[k] == FIELD_WORD || m_types[k] == FIELD_FLAGS || m_types[k] == FIELD_CHOICE);
+        dwords = dwords && (m_types[k] == FIELD_DWORD || m_types[k] == FIELD_GROUPS);
+    }
+    m_kind = floats ? FLOATS : words ? WORDS : dwords ? DWORDS : MIXED;
+}
+
+void CElementDecoder::DecodeMixed(const BYTE* p, ValueNumber* numbers) const
+{
+    for (int k = 0; k < m_components; p += FieldTypeSize(m_types[k]), ++k)
+        numbers[k] = Number(m_types[k], p);
 }
