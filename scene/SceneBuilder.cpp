@@ -330,9 +330,9 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
     SceneMesh& mesh = object->mesh;
     switch (value.kind) {
     case SceneValue::ELEMENTS_BEGIN:
-        // Room for the points the count says (at most 65,535), so that each is written in place.
+        // Room for the points the count says (at most 65,535), so that they are appended in place.
         if (value.chunk == 0x4110)
-            m_points.resize(m_pointsWritten + 3 * static_cast<size_t>(std::clamp<int64_t>(value.whole[0], 0, 65535)));
+            m_points.reserve(m_pointsWritten + 3 * static_cast<size_t>(std::clamp<int64_t>(value.whole[0], 0, 65535)));
         break;
     case SceneValue::GROUP: {
         SceneMaterialGroup group;
@@ -361,49 +361,55 @@ void CSceneBuilder::MeshValue(const SceneValue& value)
     }
 }
 
-void CSceneBuilder::OnVertex(float x, float y, float z)
+void CSceneBuilder::OnVertices(const float* xyz, uint32_t count)
 {
     if (!m_mesh)
         return;
-    if (m_pointsWritten + 3 > m_points.size())
-        m_points.resize(m_pointsWritten + 3);
-    float* at = m_points.data() + m_pointsWritten;
-    at[0] = x;
-    at[1] = y;
-    at[2] = z;
-    m_pointsWritten += 3;
-    const float point[3] = {x, y, z};
-    for (int i = 0; i < 3; ++i) {
-        m_min[i] = std::min(m_min[i], point[i]);
-        m_max[i] = std::max(m_max[i], point[i]);
+    const size_t floats = 3 * static_cast<size_t>(count);
+    m_points.insert(m_points.end(), xyz, xyz + floats);
+    m_pointsWritten += floats;
+    for (size_t p = 0; p < floats; p += 3) {
+        for (int i = 0; i < 3; ++i) {
+            m_min[i] = std::min(m_min[i], xyz[p + i]);
+            m_max[i] = std::max(m_max[i], xyz[p + i]);
+        }
     }
 }
 
-void CSceneBuilder::OnMapping(float u, float v)
+void CSceneBuilder::OnMappings(const float* uv, uint32_t count)
 {
-    m_uvMin[0] = std::min(m_uvMin[0], u);
-    m_uvMax[0] = std::max(m_uvMax[0], u);
-    m_uvMin[1] = std::min(m_uvMin[1], v);
-    m_uvMax[1] = std::max(m_uvMax[1], v);
+    for (size_t p = 0; p < 2 * static_cast<size_t>(count); p += 2) {
+        m_uvMin[0] = std::min(m_uvMin[0], uv[p]);
+        m_uvMax[0] = std::max(m_uvMax[0], uv[p]);
+        m_uvMin[1] = std::min(m_uvMin[1], uv[p + 1]);
+        m_uvMax[1] = std::max(m_uvMax[1], uv[p + 1]);
+    }
 }
 
-void CSceneBuilder::OnSmoothing(uint32_t groups)
+void CSceneBuilder::OnSmoothings(const uint32_t* groups, uint32_t count)
 {
-    if (!m_mesh)
+    if (!m_mesh || count == 0)
         return;
     m_mesh->hasSmoothing = true;
-    m_mesh->smoothingGroups |= groups;
-    m_mesh->facesInGroupZero += groups == 0;
-    ++m_smoothed;
+    uint32_t all = 0;
+    uint32_t none = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        all |= groups[i];
+        none += groups[i] == 0;
+    }
+    m_mesh->smoothingGroups |= all;
+    m_mesh->facesInGroupZero += none;
+    m_smoothed += count;
 }
 
-void CSceneBuilder::OnGroupFace(uint32_t face)
+void CSceneBuilder::OnGroupFaces(const uint32_t* faces, uint32_t count)
 {
     if (!m_mesh || m_mesh->materialGroups.empty())
         return;
-    ++m_mesh->materialGroups.back().faces;
-    if (face < m_grouped.size())
-        m_grouped[face] = true;
+    m_mesh->materialGroups.back().faces += count;
+    for (uint32_t i = 0; i < count; ++i)
+        if (faces[i] < m_grouped.size())
+            m_grouped[faces[i]] = true;
 }
 
 void CSceneBuilder::CloseMesh()

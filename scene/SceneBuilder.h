@@ -33,10 +33,10 @@ public:
 
 private:
     void OnValue(const SceneValue& value) override;
-    void OnVertex(float x, float y, float z) override;
-    void OnMapping(float u, float v) override;
-    void OnSmoothing(uint32_t groups) override;
-    void OnGroupFace(uint32_t face) override;
+    void OnVertices(const float* xyz, uint32_t count) override;
+    void OnMappings(const float* uv, uint32_t count) override;
+    void OnSmoothings(const uint32_t* groups, uint32_t count) override;
+    void OnGroupFaces(const uint32_t* faces, uint32_t count) override;
     void MeshValue(const SceneValue& value);
     void MaterialValue(const SceneValue& value);
     void NodeValue(const SceneValue& value);
@@ -63,7 +63,7 @@ private:
     // The open mesh: its points and which faces a material group holds, let go when it closes.
     SceneMesh* m_mesh = nullptr;
     std::vector<float> m_points;
-    size_t m_pointsWritten = 0;  // of m_points, which a vertex list's count sized
+    size_t m_pointsWritten = 0;  // of m_points, for which a vertex list's count reserves room
     std::vector<bool> m_grouped;
     uint32_t m_smoothed = 0;  // faces with a smoothing word
     // The boxes of the points and of the mapping coordinates so far; a NaN takes no part.

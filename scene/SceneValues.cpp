@@ -114,6 +114,10 @@ void CSceneValues::BeginElements(const PayloadLayout& layout)
                  : layout.id == 0x4150 ? SMOOTHING
                  : layout.id == 0x4130 ? GROUP_FACES
                                        : OTHER;
+    if (m_elements != OTHER) {
+        m_decoder = CElementDecoder(layout);
+        m_elementSize = static_cast<size_t>(ElementSize(layout));
+    }
     if (m_elements == VERTICES || m_elements == MAPPING) {
         SceneValue value = Value(SceneValue::ELEMENTS_BEGIN);
         if (const ValueNumber* count = Get(frame, FIELD_ID_COUNT))
@@ -136,20 +140,61 @@ void CSceneValues::BeginElements(const PayloadLayout& layout)
 void CSceneValues::Element(uint32_t, const ValueNumber* numbers)
 {
     switch (m_elements) {
-    case VERTICES:
-        m_sink.OnVertex(numbers[0].real, numbers[1].real, numbers[2].real);
+    case VERTICES: {
+        const float xyz[3] = {numbers[0].real, numbers[1].real, numbers[2].real};
+        m_sink.OnVertices(xyz, 1);
         break;
-    case MAPPING:
-        m_sink.OnMapping(numbers[0].real, numbers[1].real);
+    }
+    case MAPPING: {
+        const float uv[2] = {numbers[0].real, numbers[1].real};
+        m_sink.OnMappings(uv, 1);
         break;
-    case SMOOTHING:
-        m_sink.OnSmoothing(static_cast<uint32_t>(numbers[0].whole));
+    }
+    case SMOOTHING: {
+        const uint32_t groups = static_cast<uint32_t>(numbers[0].whole);
+        m_sink.OnSmoothings(&groups, 1);
         break;
-    case GROUP_FACES:
-        m_sink.OnGroupFace(static_cast<uint32_t>(numbers[0].whole));
+    }
+    case GROUP_FACES: {
+        const uint32_t face = static_cast<uint32_t>(numbers[0].whole);
+        m_sink.OnGroupFaces(&face, 1);
         break;
+    }
     case OTHER:
         break;
+    }
+}
+
+void CSceneValues::ElementRun(uint32_t, const BYTE* bytes, uint32_t count)
+{
+    if (m_elements == OTHER)
+        return;  // a face list's faces, which the scene counts from the walk
+    // The run's numbers in blocks of a few kilobytes, each handed on at once.
+    constexpr uint32_t BLOCK = 512;
+    float reals[3 * BLOCK];
+    uint32_t words[BLOCK];
+    while (count > 0) {
+        const uint32_t n = std::min(count, BLOCK);
+        switch (m_elements) {
+        case VERTICES:
+            if (m_decoder.DecodeFloats(bytes, n, reals))
+                m_sink.OnVertices(reals, n);
+            break;
+        case MAPPING:
+            if (m_decoder.DecodeFloats(bytes, n, reals))
+                m_sink.OnMappings(reals, n);
+            break;
+        case SMOOTHING:
+            if (m_decoder.DecodeWords(bytes, n, words))
+                m_sink.OnSmoothings(words, n);
+            break;
+        default:
+            if (m_decoder.DecodeWords(bytes, n, words))
+                m_sink.OnGroupFaces(words, n);
+            break;
+        }
+        bytes += n * m_elementSize;
+        count -= n;
     }
 }
 

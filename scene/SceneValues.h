@@ -4,6 +4,8 @@
 // is kept here: an element goes on as it comes.
 #pragma once
 
+#include "values/PayloadDecoder.h"
+
 #include "values/ValueSink.h"
 
 #include <cstdint>
@@ -60,15 +62,20 @@ struct SceneValue {
 };
 
 // Where the values go. The elements of a mesh's arrays, of which a file holds millions, come
-// each in a call of its own, with only its numbers.
+// in runs, in order, with only their numbers: a call for each element cost as much as the rest
+// of the scene.
 class CSceneValueSink {
 public:
     virtual ~CSceneValueSink() = default;
     virtual void OnValue(const SceneValue& value) = 0;
-    virtual void OnVertex(float x, float y, float z) = 0;
-    virtual void OnMapping(float u, float v) = 0;
-    virtual void OnSmoothing(uint32_t groups) = 0;
-    virtual void OnGroupFace(uint32_t face) = 0;
+    // count points, three floats each (x, y, z).
+    virtual void OnVertices(const float* xyz, uint32_t count) = 0;
+    // count mapping coordinates, two floats each (u, v).
+    virtual void OnMappings(const float* uv, uint32_t count) = 0;
+    // count faces' smoothing words.
+    virtual void OnSmoothings(const uint32_t* groups, uint32_t count) = 0;
+    // count face numbers of a material group.
+    virtual void OnGroupFaces(const uint32_t* faces, uint32_t count) = 0;
 };
 
 class CSceneValues final : public CValueSink {
@@ -84,6 +91,8 @@ public:
     void EndName() override;
     void BeginElements(const PayloadLayout& layout) override;
     void Element(uint32_t index, const ValueNumber* numbers) override;
+    bool WantsElementRuns() const override { return true; }
+    void ElementRun(uint32_t first, const BYTE* bytes, uint32_t count) override;
     void BeginElement(uint32_t index) override;
     void EndElement() override;
     void EndElements(uint32_t count) override;
@@ -122,6 +131,8 @@ private:
     Frame m_frames[MAX_FRAMES];
     int m_depth = -1;
     uint32_t m_element = 0;  // the key being read
-    // What the elements being read are.
+    // What the elements being read are, and how their numbers are read from their bytes.
     enum Elements { OTHER, VERTICES, MAPPING, SMOOTHING, GROUP_FACES } m_elements = OTHER;
+    CElementDecoder m_decoder;
+    size_t m_elementSize = 0;
 };

@@ -238,6 +238,42 @@ TEST(Scene, OneWalkBuildsEveryPart)
     EXPECT_EQ(node.agreesWithMesh, 0);
 }
 
+// Arrays of hundreds of kilobytes, far longer than the stream's window, come in runs: every
+// element counts, the first, the last and one that straddles no boundary in particular.
+TEST(Scene, ArraysLongerThanTheStreamsWindow)
+{
+    constexpr uint16_t kCount = 30000;
+    Bytes points = U16(kCount), mapping = U16(kCount), faces = U16(kCount), smoothing, group = Name("Red") + U16(kCount - 1);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const float x = i == 21845 ? 1e6f : static_cast<float>(i);
+        points += Floats({x, -static_cast<float>(i), static_cast<float>(i % 7)});
+        mapping += i == kCount - 1 ? Floats({5, -3}) : Floats({0.5f, 0.25f});
+        faces += Face(static_cast<uint16_t>(i), static_cast<uint16_t>((i + 1) % kCount), static_cast<uint16_t>((i + 2) % kCount));
+        smoothing += I32(i == 25000 ? static_cast<int32_t>(0x80000000u) : i % 30 == 0 ? 0 : 2);
+        if (i != 17)
+            group += U16(static_cast<uint16_t>(i));
+    }
+    // Three bytes first, so that no element ends where a window does.
+    const Bytes mesh = Chunk(0x4000, Name("Long") + Chunk(0x4100, Chunk(0x4110, points) + Chunk(0x4140, mapping) +
+                                                                 Chunk(0x4120, faces + Chunk(0x4130, group) + Chunk(0x4150, smoothing))));
+    const Scene scene = BuildBytes(File(Chunk(0x0001, "abc") + Chunk(0x3D3D, mesh)));
+    ASSERT_EQ(scene.objects.size(), 1u);
+    const SceneMesh& got = scene.objects[0].mesh;
+    EXPECT_EQ(got.vertices, kCount);
+    EXPECT_EQ(got.faces, kCount);
+    EXPECT_EQ(got.mappingCoordinates, kCount);
+    ExpectVector(got.world.min, {0, -(kCount - 1.0f), 0}, "world min");
+    ExpectVector(got.world.max, {1e6f, 0, 6}, "world max");
+    ExpectVector(got.local.max, {1e6f, 0, 6}, "local max");
+    ExpectVector(got.uv.min, {0.5f, -3}, "uv min");
+    ExpectVector(got.uv.max, {5, 0.25f}, "uv max");
+    EXPECT_EQ(got.smoothingGroups, 0x80000002u);
+    EXPECT_EQ(got.facesInGroupZero, 1000u);
+    ASSERT_EQ(got.materialGroups.size(), 1u);
+    EXPECT_EQ(got.materialGroups[0].faces, kCount - 1u);
+    EXPECT_EQ(got.facesInNoMaterial, 1u);
+}
+
 TEST(Scene, NodePlacedAsItsMeshAgrees)
 {
     // A mesh moved to (4, 5, 6), and its node at the same place with the pivot taken off.

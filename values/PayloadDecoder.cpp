@@ -1,6 +1,7 @@
 #include "values/PayloadDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -483,4 +484,36 @@ void CElementDecoder::DecodeMixed(const BYTE* p, ValueNumber* numbers) const
 {
     for (int k = 0; k < m_components; p += FieldTypeSize(m_types[k]), ++k)
         numbers[k] = Number(m_types[k], p);
+}
+
+bool CElementDecoder::DecodeFloats(const BYTE* p, uint32_t count, float* reals) const
+{
+    if (m_kind != FLOATS)
+        return false;
+    const size_t n = static_cast<size_t>(count) * static_cast<size_t>(m_components);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(reals, p, 4 * n);  // the file's floats are little-endian IEEE singles
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t bits = static_cast<uint32_t>(ReadLong(p + 4 * i));
+            std::memcpy(&reals[i], &bits, sizeof bits);
+        }
+    }
+    return true;
+}
+
+bool CElementDecoder::DecodeWords(const BYTE* p, uint32_t count, uint32_t* words) const
+{
+    if (m_components != 1)
+        return false;
+    if (m_kind == WORDS) {
+        for (uint32_t i = 0; i < count; ++i)
+            words[i] = ReadWord(p + 2 * i);
+    } else if (m_kind == DWORDS) {
+        for (uint32_t i = 0; i < count; ++i)
+            words[i] = static_cast<uint32_t>(ReadLong(p + 4 * i));
+    } else {
+        return false;
+    }
+    return true;
 }

@@ -35,6 +35,11 @@ public:
             DecodeMixed(p, numbers);
         }
     }
+    // The numbers of count elements whose components are all floats, one after another into
+    // reals; of count elements of one unsigned component, into words. Each false, reading
+    // nothing, for elements of other kinds.
+    bool DecodeFloats(const BYTE* p, uint32_t count, float* reals) const;
+    bool DecodeWords(const BYTE* p, uint32_t count, uint32_t* words) const;
     int Components() const { return m_components; }
     static constexpr int MAX_COMPONENTS = 16;
 
