@@ -1,13 +1,15 @@
 # Kivrel's whole set-up: `make run` and `make test` install what is missing, build and go.
 
 # Everything the project needs from Debian, for the build, the tests, the sanitizer and fuzz
-# runs, the benchmarks, the window's tests (which render text offscreen, so a font comes too), and
+# runs, the benchmarks, the window's tests (which render text offscreen, so a font comes too, and
+# read the real window back from an X server: its screen by OCR, its clipboard), and
 # the package with its checks (dpkg-shlibdeps, file, the desktop entry's validator, man and groff),
 # the dump's JSON checked against its schema (python3-jsonschema) and the examples of its manual
 # page run as shown (jq, xxd).
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
             googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core python3-jsonschema jq xxd parallel bash-completion \
+            qt6-base-dev xvfb xauth xdotool fonts-dejavu-core imagemagick tesseract-ocr xclip \
+            python3-jsonschema jq xxd parallel bash-completion \
             dpkg-dev file desktop-file-utils man-db groff-base
 
 JOBS ?= $(shell nproc)
