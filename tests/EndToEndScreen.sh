@@ -112,10 +112,12 @@ read_screen() {
   if [ "$1" = pane ]; then
     # The pane alone, read as one column (beside the tree, OCR takes a value's name and the value
     # for two columns): from where its rows of bytes start, each at its offset "#00000273".
-    left=$(tesseract "$work/screen.png" - tsv 2>/dev/null |
-             awk -F'\t' '$12 ~ /^#[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]$/ && (left == "" || $7 < left) { left = $7 } END { print left }')
-    [ -n "$left" ] || return 0
     mv "$work/screen.png" "$work/window.png"
+    left=$(tesseract "$work/window.png" - tsv 2>/dev/null |
+             awk -F'\t' '$12 ~ /^#[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]$/ &&
+                         (left == "" || $7 < left) { left = $7 } END { print left }')
+    echo "$left" >"$work/pane-left"
+    [ -n "$left" ] || return 0
     convert "$work/window.png" -crop "+$((left > 6 ? left - 6 : 0))+0" +repage "$work/screen.png" || return 0
     psm=4
   fi
@@ -141,6 +143,25 @@ await_screen() {
     done
     [ -z "$wrong" ] && return 0
     [ "$SECONDS" -ge "$deadline" ] && fail "$why: $wrong; OCR read:"$'\n'"$(cat "$work/screen.txt")"
+    sleep 0.2
+  done
+}
+
+# await_split WHY: the pane's text starts where the window's width puts the pane, whatever that
+# width is now: the tree takes 2/5 of the client width less 15 pixels from 5 pixels in, the pane
+# starts 5 pixels after it (pixels before the scaling, which doubles them), and its text a border
+# and a margin further on, within 30 pixels of the scaled screen.
+await_split() {
+  local deadline=$((SECONDS + 10)) X Y WIDTH HEIGHT SCREEN WINDOW edge
+  while :; do
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    edge=$((2 * (10 + (WIDTH / 2 - 15) * 2 / 5)))
+    read_screen pane
+    left=$(cat "$work/pane-left")
+    [ -n "$left" ] && [ "$left" -ge "$edge" ] && [ "$left" -le $((edge + 30)) ] &&
+      grep -qF "#00000273 00 46 3E 00 00 00" "$work/screen.txt" && return 0
+    [ "$SECONDS" -ge "$deadline" ] &&
+      fail "$1: the pane's text starts at ${left:-no place}, not within 30 pixels after $edge (the window $WIDTH wide); OCR read:"$'\n'"$(cat "$work/screen.txt")"
     sleep 0.2
   done
 }
@@ -269,6 +290,10 @@ press "$main" F9
 await_screen pane "the pane on the light" "[4600] LIGHT" "length 62 (a 6-byte header, a body of 56), at #273" \
   "values:" "payload: light" "position: (10, -10, 20)" "findings:" '#273: error: light "Lamp"' "bytes:" \
   "#00000273 00 46 3E 00 00 00" "#00000279 00 00 20 41 00 00 20 C1"
+await_split "the pane beside the tree"
+# A narrower window: both keep their shares.
+timeout 10 xdotool windowsize --sync "$main" 1200 960 || fail "cannot resize the window"
+await_split "the pane beside the tree after a resize"
 press "$main" ctrl+c
 await_clipboard "Ctrl+C with the pane shown" $'[4600]:56 - LIGHT\npayload: light\nposition: (10, -10, 20)'
 press "$main" F9
