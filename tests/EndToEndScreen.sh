@@ -57,7 +57,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -qx '[0-9][0-9]*' "$work/display" || fail "Xvfb gave no display"
-export DISPLAY=":$(cat "$work/display")"
+display=$(cat "$work/display")
+export DISPLAY=":$display"
 unset WAYLAND_DISPLAY XAUTHORITY QT_FONT_DPI QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_STYLE_OVERRIDE
 
 # Starts kivrel on a file, its window large enough for the pane's hexadecimal rows.
@@ -152,7 +153,8 @@ await_screen() {
 # starts 5 pixels after it (pixels before the scaling, which doubles them), and its text a border
 # and a margin further on, within 30 pixels of the scaled screen.
 await_split() {
-  local deadline=$((SECONDS + 10)) X Y WIDTH HEIGHT SCREEN WINDOW edge
+  # shellcheck disable=SC2034 # what getwindowgeometry --shell sets, kept local
+  local deadline=$((SECONDS + 10)) X Y WIDTH HEIGHT SCREEN WINDOW edge left
   while :; do
     eval "$(xdotool getwindowgeometry --shell "$main")"
     edge=$((2 * (10 + (WIDTH / 2 - 15) * 2 / 5)))
@@ -175,6 +177,7 @@ await_status() {
 # expression $1 matches (a tree row's). A pattern, not the word itself: OCR can read the row's
 # guide line beside a letter as one more (TRI_LFACELIST).
 point_at() {
+  # shellcheck disable=SC2034 # what getwindowgeometry --shell sets, kept local
   local deadline=$((SECONDS + 10)) X Y WIDTH HEIGHT SCREEN WINDOW at
   eval "$(xdotool getwindowgeometry --shell "$main")"
   while :; do
