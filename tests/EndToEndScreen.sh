@@ -6,8 +6,10 @@
 # On scene.3ds: finding by offset, by name and by id (F3 on, Shift+F3 back, both past the ends)
 # selects the chunk whose size and offset the status bar then shows and whose line Ctrl+C copies;
 # a chunk's tip shows its values and its findings, at most 12 values and a line for the rest; F9
-# shows the details pane with the chunk's header, values, findings and bytes, and Ctrl+C copies
-# the values too; F9 hides it. On damaged.3ds: a diagnostic line shows the bytes of its fault.
+# shows the details pane beside the tree, in its share of the window's width before and after a
+# resize, with the chunk's header, values, findings and bytes; Ctrl+C then copies the values too,
+# and in the pane what is marked there; F9 hides it and gives the keyboard back to the tree. On
+# damaged.3ds: a diagnostic line shows the bytes of its fault, and Ctrl+C copies where it lies.
 # The text is drawn at twice its size (QT_SCALE_FACTOR) so that OCR reads it; the assertions are
 # on whole tokens (ids, names, numbers), never on the layout of a line.
 # Exit status 77 (skipped, saying why) where a tool is missing; `make deps` installs them all.
@@ -207,6 +209,28 @@ await_clipboard() {
   done
 }
 
+# await_clipboard_lines WHY LINE...: the clipboard holds each LINE as a whole line of its text,
+# and (LINE starting with !) not the others, within 10 seconds.
+await_clipboard_lines() {
+  local why=$1 line wrong
+  shift
+  local deadline=$((SECONDS + 10))
+  while :; do
+    timeout 5 xclip -o -selection clipboard -t UTF8_STRING >"$work/clipboard.txt" 2>/dev/null
+    wrong=
+    for line in "$@"; do
+      if [[ $line == !* ]]; then
+        grep -qxF -- "${line#!}" "$work/clipboard.txt" && { wrong="it holds the line '${line#!}'"; break; }
+      else
+        grep -qxF -- "$line" "$work/clipboard.txt" || { wrong="it lacks the line '$line'"; break; }
+      fi
+    done
+    [ -z "$wrong" ] && return 0
+    [ "$SECONDS" -ge "$deadline" ] && fail "$why: $wrong; the clipboard holds"$'\n'"$(cat "$work/clipboard.txt")"
+    sleep 0.1
+  done
+}
+
 # find_chunk QUERY: Ctrl+F, QUERY typed over what the box holds (it comes selected), Enter.
 find_chunk() {
   press "$main" ctrl+f
@@ -299,6 +323,14 @@ timeout 10 xdotool windowsize --sync "$main" 1200 960 || fail "cannot resize the
 await_split "the pane beside the tree after a resize"
 press "$main" ctrl+c
 await_clipboard "Ctrl+C with the pane shown" $'[4600]:56 - LIGHT\npayload: light\nposition: (10, -10, 20)'
+# In the pane, Ctrl+C copies what is marked there, not the tree's line: Tab goes to it, Ctrl+A
+# marks all of it.
+press "$main" Tab ctrl+a ctrl+c
+await_clipboard_lines "Ctrl+C on all of the pane marked" "[4600] LIGHT" \
+  "length 62 (a 6-byte header, a body of 56), at #273" "position: (10, -10, 20)" \
+  "#00000273  00 46 3E 00 00 00                                 .F>..." \
+  "#00000279  00 00 20 41 00 00 20 C1  00 00 A0 41 10 00 12 00  .. A.. ....A...." '![4600]:56 - LIGHT'
+# F9 hides the pane and gives the keyboard back to the tree.
 press "$main" F9
 await_screen window "the pane hidden again" "KEY_FRAMES" '!bytes:' '!#00000273'
 press "$main" ctrl+c
