@@ -46,6 +46,10 @@ fail() {
   exit 1
 }
 
+# How long each thing looked for may take to show: a screenshot and its OCR take about half a
+# second here, and a machine that runs the whole suite on two cores may take several times that.
+patience=20
+
 # tesseract's threads would only contend with the other tests that ctest runs beside this one.
 export OMP_THREAD_LIMIT=1
 
@@ -128,12 +132,12 @@ read_screen() {
 }
 
 # await_screen WHAT WHY TOKEN...: reads WHAT again until it shows every TOKEN, or fails after
-# 10 seconds saying WHY it was expected and what OCR last read. A TOKEN that starts with ! is
+# $patience seconds saying WHY it was expected and what OCR last read. A TOKEN that starts with ! is
 # one that must not show.
 await_screen() {
   local what=$1 why=$2 token wrong
   shift 2
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + patience))
   while :; do
     read_screen "$what"
     wrong=
@@ -156,7 +160,7 @@ await_screen() {
 # and a margin further on, within 30 pixels of the scaled screen.
 await_split() {
   # shellcheck disable=SC2034 # what getwindowgeometry --shell sets, kept local
-  local deadline=$((SECONDS + 10)) X Y WIDTH HEIGHT SCREEN WINDOW edge left
+  local deadline=$((SECONDS + patience)) X Y WIDTH HEIGHT SCREEN WINDOW edge left
   while :; do
     eval "$(xdotool getwindowgeometry --shell "$main")"
     edge=$((2 * (10 + (WIDTH / 2 - 15) * 2 / 5)))
@@ -180,7 +184,7 @@ await_status() {
 # guide line beside a letter as one more (TRI_LFACELIST).
 point_at() {
   # shellcheck disable=SC2034 # what getwindowgeometry --shell sets, kept local
-  local deadline=$((SECONDS + 10)) X Y WIDTH HEIGHT SCREEN WINDOW at
+  local deadline=$((SECONDS + patience)) X Y WIDTH HEIGHT SCREEN WINDOW at
   eval "$(xdotool getwindowgeometry --shell "$main")"
   while :; do
     import -window "$main" "$work/screen.png" || fail "cannot take a screenshot of the window"
@@ -194,12 +198,12 @@ point_at() {
   xdotool mousemove $((X + ${at% *})) $((Y + ${at#* }))
 }
 
-# await_clipboard WHY TEXT: the clipboard holds exactly TEXT within 10 seconds. Each TEXT
+# await_clipboard WHY TEXT: the clipboard holds exactly TEXT within $patience seconds. Each TEXT
 # awaited differs from the one before it, so that what an earlier copy left cannot pass.
 await_clipboard() {
   local why=$1
   printf '%s' "$2" >"$work/wanted.txt"
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + patience))
   while :; do
     timeout 5 xclip -o -selection clipboard -t UTF8_STRING >"$work/clipboard.txt" 2>/dev/null
     cmp -s "$work/wanted.txt" "$work/clipboard.txt" && return 0
@@ -210,11 +214,11 @@ await_clipboard() {
 }
 
 # await_clipboard_lines WHY LINE...: the clipboard holds each LINE as a whole line of its text,
-# and (LINE starting with !) not the others, within 10 seconds.
+# and (LINE starting with !) not the others, within $patience seconds.
 await_clipboard_lines() {
   local why=$1 line wrong
   shift
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + patience))
   while :; do
     timeout 5 xclip -o -selection clipboard -t UTF8_STRING >"$work/clipboard.txt" 2>/dev/null
     wrong=
