@@ -132,8 +132,8 @@ read_screen() {
 }
 
 # await_screen WHAT WHY TOKEN...: reads WHAT again until it shows every TOKEN, or fails after
-# $patience seconds saying WHY it was expected and what OCR last read. A TOKEN that starts with ! is
-# one that must not show.
+# $patience seconds saying WHY it was expected and what OCR last read. A TOKEN that starts with
+# ! is one that must not show.
 await_screen() {
   local what=$1 why=$2 token wrong
   shift 2
