@@ -169,7 +169,8 @@ await_split() {
     [ -n "$left" ] && [ "$left" -ge "$edge" ] && [ "$left" -le $((edge + 30)) ] &&
       grep -qF "#00000273 00 46 3E 00 00 00" "$work/screen.txt" && return 0
     [ "$SECONDS" -ge "$deadline" ] &&
-      fail "$1: the pane's text starts at ${left:-no place}, not within 30 pixels after $edge (the window $WIDTH wide); OCR read:"$'\n'"$(cat "$work/screen.txt")"
+      fail "$1: the pane's text starts at ${left:-no place}, not within 30 pixels after $edge" \
+           "(the window $WIDTH wide); OCR read:"$'\n'"$(cat "$work/screen.txt")"
     sleep 0.2
   done
 }
