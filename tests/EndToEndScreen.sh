@@ -9,7 +9,8 @@
 # shows the details pane beside the tree, in its share of the window's width before and after a
 # resize, with the chunk's header, values, findings and bytes; Ctrl+C then copies the values too,
 # and in the pane what is marked there; F9 hides it and gives the keyboard back to the tree. On
-# damaged.3ds: a diagnostic line shows the bytes of its fault, and Ctrl+C copies where it lies.
+# damaged.3ds: a diagnostic line's tip says where its fault lies, the pane shows the bytes there,
+# and Ctrl+C copies the line and where it lies.
 # The text is drawn at twice its size (QT_SCALE_FACTOR) so that OCR reads it; the assertions are
 # on whole tokens (ids, names, numbers), never on the layout of a line.
 # Exit status 77 (skipped, saying why) where a tool is missing; `make deps` installs them all.
@@ -245,7 +246,12 @@ find_chunk() {
   xdotool type --delay 20 "$1" || fail "xdotool type $1 failed"
   xdotool key Return
   for _ in $(seq 100); do
-    [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Find$' 2>/dev/null)" ] && return 0
+    if [ -z "$(xdotool search --all --onlyvisible --pid "$pid" --name '^Find$' 2>/dev/null)" ]; then
+      # With the dialog gone the X server gives the keyboard to no window, where a window manager
+      # would give it back to the main window; a window without it shows no tips.
+      timeout 10 xdotool windowfocus --sync "$main" || fail "cannot focus window $main"
+      return 0
+    fi
     sleep 0.1
   done
   fail "the find dialog stayed after Return on $1"
@@ -343,11 +349,15 @@ await_clipboard "Ctrl+C with the pane hidden" "[4600]:56 - LIGHT"
 close
 echo "end-to-end screen: scene.3ds: finds, tips, the pane and Ctrl+C read back from the screen"
 
-# A diagnostic line: the texture map whose length runs past its material. The pane shows where
-# its fault lies and the bytes there; the status bar keeps the chunk before it.
+# A diagnostic line: the texture map whose length runs past its material. Its tip and the pane
+# show where its fault lies, the pane the bytes there too; the status bar keeps the chunk before it.
 start damaged.3ds
 find_chunk '#80'
 await_status "find #80 in the damaged file" 8 '#80'
+# Its tip, as a diagnostic's always was: where the fault lies and why.
+point_at "^bound!$"
+await_screen tip "the diagnostic's tip" "#88: length 78 exceeds the 38 bytes left in its parent"
+xdotool mousemove 1 1
 press "$main" F9 Down
 await_screen pane "the pane on the diagnostic" "out of bound!" "#88: length 78 exceeds the 38 bytes left" \
   "bytes where the fault lies:" \
