@@ -114,6 +114,7 @@ read_screen() {
     status) crop=(-gravity south -crop 100%x7%+0+0 +repage) ;;
     tip) window=$(xdotool search --all --onlyvisible --pid "$pid" --classname '^kivrel$' 2>/dev/null |
                     grep -vx "$main" | head -n 1) ;;
+    dialog) window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Find$' 2>/dev/null | head -n 1) ;;
   esac
   : >"$work/screen.txt"
   [ -n "$window" ] && import -window "$window" "${crop[@]}" "$work/screen.png" 2>/dev/null || return 0
@@ -274,6 +275,13 @@ close() {
 start scene.3ds
 await_screen status "the file's name in the status bar" "scene.3ds"
 
+# The find dialog's prompt shows whole, its last example too; Escape lets it be.
+press "$main" ctrl+f
+wait_window Find >/dev/null || exit 1
+await_screen dialog "the find dialog's prompt" "TRI_SMOOTH" "(#1A2B):"
+xdotool key Escape
+timeout 10 xdotool windowfocus --sync "$main" || fail "cannot focus window $main"
+
 # By offset: the light inside the lamp's object, which the find opens.
 find_chunk '#273'
 await_status "find #273" 62 '#273'
@@ -341,6 +349,9 @@ await_clipboard_lines "Ctrl+C on all of the pane marked" "[4600] LIGHT" \
   "length 62 (a 6-byte header, a body of 56), at #273" "position: (10, -10, 20)" \
   "#00000273  00 46 3E 00 00 00                                 .F>..." \
   "#00000279  00 00 20 41 00 00 20 C1  00 00 A0 41 10 00 12 00  .. A.. ....A...." '![4600]:56 - LIGHT'
+# The keyboard marks text in the pane too: its first line, from its start to its end.
+press "$main" ctrl+Home shift+End ctrl+c
+await_clipboard "Ctrl+C on the pane's first line marked with Shift+End" "[4600] LIGHT"
 # F9 hides the pane and gives the keyboard back to the tree.
 press "$main" F9
 await_screen window "the pane hidden again" "KEY_FRAMES" '!bytes:' '!#00000273'

@@ -27,11 +27,12 @@ const DialogItemResource g_mainDialogItems[] = {
 
 // The find dialog: what to find, typed; Enter or the button finds it, Escape lets it be.
 const DialogItemResource g_findDialogItems[] = {
-    {0, 0, WS_CHILD | WS_VISIBLE, 7, 7, 230, 10, 0, "STATIC",
+    // Two lines: the prompt is wider than the dialog.
+    {0, 0, WS_CHILD | WS_VISIBLE, 7, 7, 230, 18, 0, "STATIC",
      "Id (4120, 0x4120), name or part of one (Box01, TRI_SMOOTH), or offset (#1A2B):"},
-    {0, 0, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 20, 230, 14, IDC_FIND_TEXT, "EDIT", ""},
-    {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 133, 40, 50, 14, IDOK, "BUTTON", "Find"},
-    {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 187, 40, 50, 14, IDCANCEL, "BUTTON", "Cancel"},
+    {0, 0, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 7, 28, 230, 14, IDC_FIND_TEXT, "EDIT", ""},
+    {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 133, 48, 50, 14, IDOK, "BUTTON", "Find"},
+    {0, 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 187, 48, 50, 14, IDCANCEL, "BUTTON", "Cancel"},
 };
 
 const DialogResource g_dialogs[] = {
@@ -41,7 +42,7 @@ const DialogResource g_dialogs[] = {
      8, FW_NORMAL, FALSE, DEFAULT_CHARSET, "MS Sans Serif",
      g_mainDialogItems, sizeof g_mainDialogItems / sizeof g_mainDialogItems[0]},
     {IDD_FIND, 0, 0, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
-     0, 0, 244, 61, nullptr, nullptr, "Find",
+     0, 0, 244, 69, nullptr, nullptr, "Find",
      8, FW_NORMAL, FALSE, DEFAULT_CHARSET, "MS Sans Serif",
      g_findDialogItems, sizeof g_findDialogItems / sizeof g_findDialogItems[0]},
 };

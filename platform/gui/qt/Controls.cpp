@@ -24,6 +24,10 @@ QWidget* CreateEdit(DWORD style, LPCTSTR title, QWidget* parent)
     }
     auto* edit = new QPlainTextEdit(parent);
     edit->setReadOnly((style & ES_READONLY) != 0);
+    // Read-only text is still marked from the keyboard (Shift and the arrows, Home, End), as in
+    // an edit control; Qt's read-only default is the mouse alone.
+    if (style & ES_READONLY)
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Lines as they are, each on its row: an edit control without wrapping.
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -56,8 +60,13 @@ QWidget* CreateStandardControl(LPCTSTR windowClass, DWORD style, LPCTSTR title, 
         return CreateEdit(style, title, parent);
     if (strcasecmp(windowClass, "BUTTON") == 0)
         return CreateButton(style, title, parent);
-    if (strcasecmp(windowClass, "STATIC") == 0)
-        return new QLabel(AfxDisplayString(title ? title : ""), parent);
+    if (strcasecmp(windowClass, "STATIC") == 0) {
+        auto* label = new QLabel(AfxDisplayString(title ? title : ""), parent);
+        // A static control's text breaks at words onto the lines its height holds.
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
     return nullptr;
 }
 
