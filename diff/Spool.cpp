@@ -88,6 +88,15 @@ void CSpool::Patch(uint64_t at, const void* bytes, size_t count)
         std::memcpy(m_buffer.get() + (at - m_flushed), p, count);
 }
 
+void CSpool::Clear()
+{
+    if (ftruncate(m_fd, 0) != 0)
+        Fail(errno);
+    m_used = 0;
+    m_flushed = 0;
+    m_size = 0;
+}
+
 bool CSpool::Finish(std::string& reason)
 {
     FlushBuffer();

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class CValueOrigin;
+
 class CSpool {
 public:
     CSpool() = default;
@@ -28,6 +30,13 @@ public:
     bool Read(uint64_t at, void* bytes, size_t count) const;
     bool Failed() const { return m_failed; }
     const std::string& FailReason() const { return m_reason; }
+    // Empties the spool, to be filled again from its start.
+    void Clear();
+
+    // Where the payloads the spool holds only as their digest are read again (ValueOrigin.h);
+    // none for a spool that keeps every value.
+    void SetOrigin(CValueOrigin* origin) { m_origin = origin; }
+    CValueOrigin* Origin() const { return m_origin; }
 
 private:
     static constexpr size_t BUFFER = 1 << 20;
@@ -41,6 +50,7 @@ private:
     uint64_t m_size = 0;
     bool m_failed = false;
     std::string m_reason;
+    CValueOrigin* m_origin = nullptr;
 };
 
 // Sequential reads from a spool through a buffer of its own.

@@ -1,13 +1,17 @@
 #include "diff/SpoolItems.h"
 
+#include "diff/ValueOrigin.h"
 #include "diff/ValueSpool.h"
 
 #include <memory>
 
 bool WalkTokens(const CSpool& spool, uint64_t at, uint64_t length, const TokenVisitor& visit)
 {
-    auto cursor = std::make_unique<CSpoolCursor>(spool, at);
-    const uint64_t end = at + length;
+    ValueSpan full;
+    if (!FullValues({&spool, at, length}, full))
+        return false;
+    auto cursor = std::make_unique<CSpoolCursor>(*full.spool, full.at);
+    const uint64_t end = full.at + full.length;
     const PayloadLayout* elements = nullptr;
     uint32_t bits[256];
     while (cursor->Tell() < end) {

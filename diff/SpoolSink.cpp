@@ -138,6 +138,8 @@ void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
         return;
     Frame& frame = m_open.back();
     const uint64_t start = m_spool.Size();
+    const bool summary = layout && m_keepValues && body.End() - body.Start() > m_summaryOver;
+    m_values.SetMode(summary ? CValueSpooler::DIGEST : m_keepValues ? CValueSpooler::KEEP : CValueSpooler::SKIP);
     m_values.Start();
     if (layout)
         CPayloadDecoder::Decode(*layout, body, m_values);
@@ -146,6 +148,9 @@ void CSpoolSink::SpoolValues(const ChunkFacts& chunk, CBodyReader& body)
         body.Skip(chunk.rest - body.Tell());
         m_values.Bytes(body, body.Left());
     }
+    m_values.Finish();
+    if (summary && m_values.Length())
+        AppendSummary(m_spool, ValueSummary{m_values.Digest(), body.Start(), body.End(), layout});
     CountValues(chunk.id);
     frame.head.valuesLen = static_cast<int64_t>(m_spool.Size() - start);
     if (frame.head.valuesLen)

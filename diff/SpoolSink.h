@@ -9,13 +9,23 @@
 #include "diff/ValueSpool.h"
 #include "reader/ChunkSink.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class CSpoolSink final : public CChunkSink {
 public:
-    // values: the decoded values are kept and compared.
-    CSpoolSink(CSpool& spool, bool values) : m_spool(spool), m_values(spool, values), m_keepValues(values) {}
+    // A payload whose body is longer than this is kept as its digest alone where the file can
+    // be read again (a ValueSummary): a mesh's arrays are most of a scene's bytes.
+    static constexpr LONGLONG SUMMARY_OVER = 256;
+    static constexpr LONGLONG NO_SUMMARIES = INT64_MAX;
+
+    // values: the decoded values are kept and compared; summaryOver: bodies longer than this
+    // are summarised.
+    CSpoolSink(CSpool& spool, bool values, LONGLONG summaryOver = NO_SUMMARIES)
+        : m_spool(spool), m_values(spool, values), m_keepValues(values), m_summaryOver(summaryOver)
+    {
+    }
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
     void EndChunk(int depth) override;
@@ -70,6 +80,7 @@ private:
     CSpool& m_spool;
     CValueSpooler m_values;
     bool m_keepValues;
+    LONGLONG m_summaryOver;
     std::vector<Frame> m_open;
     CHasher m_top;
     uint64_t m_topEnd = 0;

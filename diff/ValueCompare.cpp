@@ -26,8 +26,13 @@ constexpr int MAX_NUMBERS = 256;
 // the values around them have been compared.
 class CTokens {
 public:
-    explicit CTokens(const ValueSpan& span) : m_cursor(std::make_unique<CSpoolCursor>(*span.spool, span.at)),
-                                              m_end(span.at + span.length) {}
+    explicit CTokens(const ValueSpan& span)
+    {
+        ValueSpan full;
+        FullValues(span, full);
+        m_cursor = std::make_unique<CSpoolCursor>(*full.spool, full.at);
+        m_end = full.at + full.length;
+    }
     // The next token that is not a note; the notes on the way are kept.
     bool Next(uint8_t& token)
     {

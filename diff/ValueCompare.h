@@ -5,16 +5,11 @@
 #pragma once
 
 #include "diff/Change.h"
-#include "diff/Spool.h"
+#include "diff/ValueOrigin.h"
 
 #include <vector>
 
-struct ValueSpan {
-    const CSpool* spool;
-    uint64_t at;
-    uint64_t length;
-};
-
-// Floats within tolerance of each other are equal.
+// Floats within tolerance of each other are equal. Summarised values are read again
+// (FullValues); where they cannot be, their origin says so and they count as none.
 void CompareValues(const ValueSpan& old, const ValueSpan& now, double tolerance, std::vector<FieldChange>& out);
 

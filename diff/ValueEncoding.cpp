@@ -33,9 +33,10 @@ struct FirstField {
     ValueNumber numbers[3] = {};
 };
 
-bool ReadFirstField(const ValueSpan& span, FirstField& out)
+bool ReadFirstField(const ValueSpan& summarised, FirstField& out)
 {
-    if (!span.spool || span.length == 0)
+    ValueSpan span;
+    if (!FullValues(summarised, span) || !span.spool || span.length == 0)
         return false;
     auto cursor = std::make_unique<CSpoolCursor>(*span.spool, span.at);
     const uint64_t end = span.at + span.length;

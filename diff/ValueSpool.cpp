@@ -17,9 +17,25 @@ int ElementNumbers(const PayloadLayout& layout)
     return count;
 }
 
+void AppendSummary(CSpool& spool, const ValueSummary& summary)
+{
+    const uint8_t token = TOKEN_SUMMARY;
+    spool.Append(&token, 1);
+    spool.Append(&summary, sizeof summary);
+}
+
+bool ReadSummary(const CSpool& spool, uint64_t at, uint64_t length, ValueSummary& out)
+{
+    uint8_t token;
+    return length == SUMMARY_SIZE && spool.Read(at, &token, 1) && token == TOKEN_SUMMARY &&
+           spool.Read(at + 1, &out, sizeof out);
+}
+
 void CValueSpooler::Start()
 {
     m_hash = CHasher();
+    m_staged = 0;
+    m_length = 0;
     m_nodeName.clear();
     m_payloadDepth = 0;
     m_smoothing = false;
@@ -29,12 +45,35 @@ void CValueSpooler::Start()
     m_firstName.clear();
 }
 
+void CValueSpooler::Flush()
+{
+    m_hash.Add(m_stage, m_staged);
+    if (m_mode == KEEP)
+        m_spool.Append(m_stage, m_staged);
+    m_staged = 0;
+}
+
+void CValueSpooler::Finish()
+{
+    if (m_staged)
+        Flush();
+}
+
 void CValueSpooler::Put(const void* bytes, size_t count)
 {
-    if (!m_keep)
+    if (m_mode == SKIP)
         return;
-    m_spool.Append(bytes, count);
-    m_hash.Add(bytes, count);
+    m_length += count;
+    if (m_staged + count > STAGE)
+        Flush();
+    if (count > STAGE) {
+        m_hash.Add(bytes, count);
+        if (m_mode == KEEP)
+            m_spool.Append(bytes, count);
+        return;
+    }
+    std::memcpy(m_stage + m_staged, bytes, count);
+    m_staged += count;
 }
 
 // Every number type is 32 bits at most: 4 bytes each, a float's bits or the whole number's low
@@ -188,7 +227,7 @@ void CValueSpooler::EndSubChunk()
 
 void CValueSpooler::Undecoded(CBodyReader& body, LONGLONG count)
 {
-    if (m_keep)
+    if (m_mode != SKIP)
         Bytes(body, count);
 }
 

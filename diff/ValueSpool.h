@@ -24,19 +24,43 @@ enum ValueToken : uint8_t {
     TOKEN_SUB_CHUNK = 'S',     // u16 id, PayloadLayout* (or null)
     TOKEN_SUB_CHUNK_END = 's',
     TOKEN_BYTES = 'R',         // a body no layout decodes: u32 length, u32 kept, the first bytes, u64 hash
+    TOKEN_SUMMARY = 'Z',       // a payload kept as its digest alone: a ValueSummary; nothing else follows
 };
+
+// A payload too large to keep token by token: where its body lies, to be decoded again when a
+// comparison needs its values, and the digest its tokens gave, which they must give again.
+struct ValueSummary {
+    uint64_t digest;
+    int64_t start;  // the body's first byte and its end, as the walk bounded it
+    int64_t end;
+    const PayloadLayout* layout;
+};
+constexpr uint64_t SUMMARY_SIZE = 1 + sizeof(ValueSummary);
+void AppendSummary(CSpool& spool, const ValueSummary& summary);
+// The summary that a payload's values are, when they are one.
+bool ReadSummary(const CSpool& spool, uint64_t at, uint64_t length, ValueSummary& out);
 
 class CValueSpooler final : public CValueSink {
 public:
     // A name longer than this is kept as its first bytes, its length and a hash of it all.
     static constexpr uint32_t NAME_KEPT = 256;
 
-    // keep: the tokens go to the spool; otherwise only a node header's name is caught.
-    CValueSpooler(CSpool& spool, bool keep) : m_spool(spool), m_keep(keep) {}
+    enum Mode {
+        SKIP,    // only what the scene's counts need and a node header's name are caught
+        DIGEST,  // the tokens make the digest and go no further
+        KEEP,    // the tokens go to the spool as well
+    };
+    // keep: KEEP, otherwise SKIP.
+    CValueSpooler(CSpool& spool, bool keep) : m_spool(spool), m_mode(keep ? KEEP : SKIP) {}
+    void SetMode(Mode mode) { m_mode = mode; }
 
     // Before a body: the digest starts again, and what a node header names is forgotten.
     void Start();
+    // After a body: what is staged is hashed and spooled; the digest is then whole.
+    void Finish();
     uint64_t Digest() const { return m_hash.Value(); }
+    // The bytes the body's tokens take, kept or not.
+    uint64_t Length() const { return m_length; }
     // The name field of a node header (the node's name), when the body had one.
     const std::string& NodeName() const { return m_nodeName; }
     // Of the body's payload, for the scene's counts: how many elements came, how many of a
@@ -67,14 +91,21 @@ public:
     static constexpr uint32_t BYTES_KEPT = 16;
 
 private:
+    // Tokens are staged and hashed a block at a time, so that the hash's short tail comes once a
+    // payload, not once a token; the blocks fall alike whether the tokens are kept or not.
+    static constexpr size_t STAGE = 4096;
+    void Flush();
     void Put(const void* bytes, size_t count);
     void PutToken(ValueToken token) { Put(&token, 1); }
     void PutPointer(const void* pointer) { Put(&pointer, sizeof pointer); }
     void PutNumbers(const ValueNumber* numbers, int count, const FieldLayout& field);
 
     CSpool& m_spool;
-    bool m_keep;
+    Mode m_mode;
     CHasher m_hash;
+    char m_stage[STAGE];
+    size_t m_staged = 0;
+    uint64_t m_length = 0;
     const PayloadLayout* m_elements = nullptr;
     int m_payloadDepth = 0;
     bool m_nodeHeader = false;  // the payload being decoded is a node header's

@@ -5,6 +5,7 @@
 #include "diff/Spool.h"
 #include "diff/SpoolSink.h"
 #include "diff/TreeDiff.h"
+#include "diff/ValueOrigin.h"
 #include "text/Escape.h"
 #include "text/StandardDescriptors.h"
 #include "reader/ChunkReader.h"
@@ -42,25 +43,47 @@ bool Write(std::string& out)
     return written;
 }
 
+std::string Shown(const std::string& file)
+{
+    return file == "-" ? std::string("standard input") : PrintableName(file);
+}
+
+// One side of the comparison: the file the walk reads (and closes), the same file open a second
+// time to the end, its spool, and where the spool's summarised payloads are read again.
+struct Side {
+    CFileStream file;
+    CFileStream again;
+    CValueOrigin origin{again};
+    CSpool spool;
+};
+
 // Walks one file (or standard input for "-") into its spool; false, said on standard error,
 // when it cannot be read.
-bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk& walk, SceneCounts& counts)
+bool SpoolFile(const std::string& file, Side& side, bool values, SpooledWalk& walk, SceneCounts& counts)
 {
+    CSpool& spool = side.spool;
     std::string reason;
     if (!spool.Open(reason)) {
         std::fprintf(stderr, "kivrel-diff: %s\n", reason.c_str());
         return false;
     }
-    CSpoolSink sink(spool, values);
-    CChunkReader reader;
+    // Both before the walk, so that both read the file from the same start.
     if (file == "-") {
-        CFileStream stream;
-        stream.OpenDescriptor(STDIN_FILENO);
-        reader.Load(stream, sink);
+        side.file.OpenDescriptor(STDIN_FILENO);
+        side.again.OpenDescriptor(STDIN_FILENO);
     } else {
-        reader.Load(file.c_str(), sink);
+        side.file.Open(file.c_str());
+        side.again.Open(file.c_str());
     }
-    const std::string shown = file == "-" ? std::string("standard input") : PrintableName(file);
+    // A file that can be read again keeps its large payloads as digests; a pipe keeps them all.
+    const bool again = side.file.IsOpen() && !side.file.IsSequential() && side.again.IsOpen() &&
+                       !side.again.IsSequential();
+    if (again)
+        spool.SetOrigin(&side.origin);
+    CSpoolSink sink(spool, values, again ? CSpoolSink::SUMMARY_OVER : CSpoolSink::NO_SUMMARIES);
+    CChunkReader reader;
+    reader.Load(side.file, sink);
+    const std::string shown = Shown(file);
     if (!sink.OpenError().empty()) {
         std::fprintf(stderr, "kivrel-diff: %s: %s\n", shown.c_str(), sink.OpenError().c_str());
         return false;
@@ -88,11 +111,11 @@ bool SpoolFile(const std::string& file, CSpool& spool, bool values, SpooledWalk&
 // Walks both files and prints what differs; the exit status.
 int Compare(const std::vector<std::string>& files, const DiffOptions& options, bool json, bool quiet, bool summary)
 {
-    CSpool oldSpool, newSpool;
+    Side oldSide, newSide;
     SpooledWalk oldWalk{}, newWalk{};
     SceneCounts oldCounts, newCounts;
-    if (!SpoolFile(files[0], oldSpool, options.values, oldWalk, oldCounts) ||
-        !SpoolFile(files[1], newSpool, options.values, newWalk, newCounts))
+    if (!SpoolFile(files[0], oldSide, options.values, oldWalk, oldCounts) ||
+        !SpoolFile(files[1], newSide, options.values, newWalk, newCounts))
         return EXIT_TROUBLE;
     CSceneSummary scene(oldCounts, newCounts);
 
@@ -125,6 +148,14 @@ int Compare(const std::vector<std::string>& files, const DiffOptions& options, b
     if (!read) {
         std::fprintf(stderr, "kivrel-diff: cannot read the temporary file back\n");
         return EXIT_TROUBLE;
+    }
+    // A payload that did not read again as it read in the walk: what was said of it is not so.
+    for (int i = 0; i < 2; ++i) {
+        const CValueOrigin& origin = (i ? newSide : oldSide).origin;
+        if (origin.Failed()) {
+            std::fprintf(stderr, "kivrel-diff: %s: %s\n", Shown(files[i]).c_str(), origin.FailReason().c_str());
+            return EXIT_TROUBLE;
+        }
     }
     if (json)
         static_cast<CJsonDiffPrinter&>(*printer).SetSceneSummary(scene.Json());
