@@ -5,6 +5,7 @@
 #include "diff/DiffPrinter.h"
 #include "diff/SpoolSink.h"
 #include "diff/TreeDiff.h"
+#include "diff/ValueOrigin.h"
 #include "reader/ChunkReader.h"
 #include "tests/support/ChunkWriter.h"
 #include "tests/support/DamagedFiles.h"
@@ -636,6 +637,110 @@ TEST(DiffCommand, SummarySaysWhatARoundTripDropped)
     const RunResult split = RunProgram({KIVREL_DIFF_PATH, "--summary", old, now});
     EXPECT_NE(split.out.find("\nvertices: 4 → 6 (1 mesh holds the same geometry, reindexed or turned)\n"), std::string::npos)
         << split.out;
+}
+
+// A grid of count vertices, and a face on every vertex but the last row's.
+std::vector<float> GridVertices(int count)
+{
+    std::vector<float> vertices;
+    for (int i = 0; i < count; ++i)
+        vertices.insert(vertices.end(), {static_cast<float>(i % 100), static_cast<float>(i / 100), 0});
+    return vertices;
+}
+
+std::vector<uint16_t> GridFaces(int count)
+{
+    std::vector<uint16_t> corners;
+    for (int i = 0; i + 101 < count; ++i)
+        corners.insert(corners.end(), {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 100)});
+    return corners;
+}
+
+// One side walked as the command walks a file: large payloads summarised, read again from the
+// file, open a second time, when they are compared.
+struct SummarisedSide {
+    CFileStream again;
+    CValueOrigin origin{again};
+    CSpool spool;
+    SpooledWalk walk{};
+
+    explicit SummarisedSide(const std::string& path)
+    {
+        std::string reason;
+        EXPECT_TRUE(spool.Open(reason)) << reason;
+        EXPECT_TRUE(again.Open(path.c_str()));
+        spool.SetOrigin(&origin);
+        CSpoolSink sink(spool, true, CSpoolSink::SUMMARY_OVER);
+        CChunkReader reader;
+        reader.Load(path.c_str(), sink);
+        EXPECT_TRUE(spool.Finish(reason)) << reason;
+        walk = SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
+    }
+};
+
+// A mesh of 20,000 vertices spools in a small part of its bytes, and its one changed vertex is
+// found all the same; a file that changes between the walk and the comparison is said to have.
+TEST(Diff, LargeArraysSpoolAsTheirDigest)
+{
+    std::vector<float> moved = GridVertices(20000);
+    moved[3 * 17000] = -1;
+    const Bytes oldBytes = Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Grid", GridVertices(20000), GridFaces(20000))));
+    TempFile old(oldBytes), now(Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Grid", moved, GridFaces(20000)))));
+    SummarisedSide a(old.Path()), b(now.Path());
+    EXPECT_LT(a.spool.Size() * 10, oldBytes.size()) << a.spool.Size();
+    std::vector<Change> changes;
+    EXPECT_TRUE(CTreeDiff(a.walk, b.walk, {}).Run([&](const Change& change) { changes.push_back(change); },
+                                                  [](const std::vector<std::string>&, size_t, size_t) {}));
+    EXPECT_EQ(Describe(changes), "changed EDIT3DS / EDIT_OBJECT \"Grid\" / OBJ_TRIMESH / TRI_VERTEXLIST {vertices: [17000]}\n");
+    EXPECT_FALSE(a.origin.Failed() || b.origin.Failed()) << a.origin.FailReason() << b.origin.FailReason();
+
+    // The same length, another vertex moved after the walk.
+    SummarisedSide c(now.Path());
+    moved[3 * 5] = 7;
+    WriteFile(now.Path(), Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Grid", moved, GridFaces(20000)))));
+    changes.clear();
+    CTreeDiff(a.walk, c.walk, {}).Run([&](const Change& change) { changes.push_back(change); },
+                                      [](const std::vector<std::string>&, size_t, size_t) {});
+    EXPECT_TRUE(c.origin.Failed());
+    EXPECT_EQ(c.origin.FailReason(), "the file changed while it was compared");
+}
+
+// A mesh's arrays, past what a spool keeps value by value, are compared from the file again:
+// the diff names the changed element, and says what it says of a file read from a pipe, whose
+// values are all kept.
+TEST(DiffCommand, LargeArraysComparedAsFromAPipe)
+{
+    std::vector<float> moved = GridVertices(2000);
+    moved[3 * 1234 + 2] = 5;
+    TempFile old(Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Grid", GridVertices(2000), GridFaces(2000))))),
+        now(Chunk(MAIN3DS, Chunk(EDIT3DS, Object("Grid", moved, GridFaces(2000)))));
+    const RunResult text = RunProgram({KIVREL_DIFF_PATH, old.Path(), now.Path()});
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_EQ(text.out, "--- " + old.Path() + "\n+++ " + now.Path() + "\n"
+                        "       #1D        #1D  changed EDIT3DS / EDIT_OBJECT \"Grid\" / OBJ_TRIMESH / TRI_VERTEXLIST\n"
+                        "                         vertices: 1 differ at [1234]\n"
+                        "                       - [1234] x=34 y=12 z=0\n"
+                        "                       + [1234] x=34 y=12 z=5\n");
+    struct Form {
+        const char* option;
+        int status;
+    };
+    for (const Form form : {Form{"--values", 1}, Form{"--json", 1}, Form{"--float-tolerance=0.5", 1},
+                            Form{"--float-tolerance=5", 0}}) {
+        const RunResult files = RunProgram({KIVREL_DIFF_PATH, form.option, old.Path(), now.Path()});
+        const RunResult piped =
+            RunShell("exec \"$0\" \"$1\" - \"$2\" < \"$3\"", {KIVREL_DIFF_PATH, form.option, now.Path(), old.Path()});
+        EXPECT_EQ(files.status, form.status) << form.option << files.err;
+        EXPECT_EQ(files.err, "") << form.option;
+        EXPECT_EQ(piped.status, form.status) << form.option << piped.err;
+        // The first file's name aside (and, in JSON, the summary line, where it is named).
+        std::string expected = files.out;
+        if (std::string(form.option) == "--json")
+            expected.resize(expected.rfind("{\"format_version\":1,\"kind\":\"summary\""));
+        else if (expected.starts_with("--- " + old.Path()))
+            expected.replace(4, old.Path().size(), "-");
+        EXPECT_EQ(piped.out.substr(0, expected.size()), expected) << form.option;
+    }
 }
 
 // Memory that runs out is trouble, said: a level of a million siblings that all differ, under
