@@ -10,32 +10,35 @@ bool CValueOrigin::Expand(const ValueSpan& span, ValueSpan& out)
 {
     if (Failed())
         return false;
-    if (m_expandedAt == span.at) {
-        out = ValueSpan{&m_scratch, 0, m_scratch.Size()};
-        return true;
-    }
+    for (const Scratch& scratch : m_scratch)
+        if (scratch.expandedAt == span.at) {
+            out = ValueSpan{&scratch.spool, 0, scratch.spool.Size()};
+            return true;
+        }
     ValueSummary summary;
     if (!ReadSummary(*span.spool, span.at, span.length, summary) || !summary.layout) {
         m_reason = "cannot read the temporary file back";
         return false;
     }
+    m_last = 1 - m_last;
+    Scratch& scratch = m_scratch[m_last];
     std::string reason;
-    if (!m_opened && !m_scratch.Open(reason)) {
+    if (!scratch.opened && !scratch.spool.Open(reason)) {
         m_reason = reason;
         return false;
     }
-    m_opened = true;
-    m_expandedAt = NONE;
-    m_scratch.Clear();
+    scratch.opened = true;
+    scratch.expandedAt = NONE;
+    scratch.spool.Clear();
     m_file.Seek(summary.start - m_file.Tell());
-    CValueSpooler values(m_scratch, true);
+    CValueSpooler values(scratch.spool, true);
     values.Start();
     {
         CBodyReader body(m_file, summary.start, summary.end);
         CPayloadDecoder::Decode(*summary.layout, body, values);
     }
     values.Finish();
-    if (!m_scratch.Finish(reason)) {
+    if (!scratch.spool.Finish(reason)) {
         m_reason = reason;
         return false;
     }
@@ -47,8 +50,8 @@ bool CValueOrigin::Expand(const ValueSpan& span, ValueSpan& out)
         m_reason = "the file changed while it was compared";
         return false;
     }
-    m_expandedAt = span.at;
-    out = ValueSpan{&m_scratch, 0, m_scratch.Size()};
+    scratch.expandedAt = span.at;
+    out = ValueSpan{&scratch.spool, 0, scratch.spool.Size()};
     return true;
 }
 

@@ -25,8 +25,9 @@ public:
     CValueOrigin(const CValueOrigin&) = delete;
     CValueOrigin& operator=(const CValueOrigin&) = delete;
 
-    // The values of the summarised payload at span, decoded again: valid until the next call.
-    // False (and Failed) when they cannot be had as the walk had them.
+    // The values of the summarised payload at span, decoded again: valid until the call after
+    // next (a mesh's vertices and faces are read for its geometry, then each compared). False
+    // (and Failed) when they cannot be had as the walk had them.
     bool Expand(const ValueSpan& span, ValueSpan& out);
 
     // A payload could not be read again as the walk read it, and why.
@@ -35,10 +36,14 @@ public:
 
 private:
     static constexpr uint64_t NONE = UINT64_MAX;
+    struct Scratch {
+        CSpool spool;
+        bool opened = false;
+        uint64_t expandedAt = NONE;  // the summary whose values the spool holds
+    };
     CFileStream& m_file;
-    CSpool m_scratch;
-    bool m_opened = false;
-    uint64_t m_expandedAt = NONE;  // the summary the scratch spool holds the values of
+    Scratch m_scratch[2];
+    int m_last = 0;  // the scratch spool filled last
     std::string m_reason;
 };
 
