@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 
 using namespace fixture;
@@ -664,19 +665,63 @@ struct SummarisedSide {
     CSpool spool;
     SpooledWalk walk{};
 
-    explicit SummarisedSide(const std::string& path)
+    explicit SummarisedSide(const std::string& path, LONGLONG summaryOver = CSpoolSink::SUMMARY_OVER)
     {
         std::string reason;
         EXPECT_TRUE(spool.Open(reason)) << reason;
         EXPECT_TRUE(again.Open(path.c_str()));
         spool.SetOrigin(&origin);
-        CSpoolSink sink(spool, true, CSpoolSink::SUMMARY_OVER);
+        CSpoolSink sink(spool, true, summaryOver);
         CChunkReader reader;
         reader.Load(path.c_str(), sink);
         EXPECT_TRUE(spool.Finish(reason)) << reason;
         walk = SpooledWalk{&spool, sink.TopEnd(), sink.TopLast()};
     }
 };
+
+// The changes as JSON Lines, every field of each.
+std::string Printed(const std::vector<Change>& changes)
+{
+    std::string out;
+    CJsonDiffPrinter printer(out, "old.3ds", "new.3ds");
+    for (const Change& change : changes)
+        printer.AddChange(change);
+    return out;
+}
+
+std::string PrintedDiff(const SpooledWalk& old, const SpooledWalk& now, const DiffOptions& options)
+{
+    std::vector<Change> changes;
+    EXPECT_TRUE(CTreeDiff(old, now, options).Run([&](const Change& change) { changes.push_back(change); },
+                                                 [](const std::vector<std::string>&, size_t, size_t) {}));
+    return Printed(changes);
+}
+
+// Every payload summarised and read again from the file says what it says kept whole, on
+// generated files, damaged ones included, against copies with a few bytes changed.
+TEST(DiffProperty, SummarisedValuesSayWhatKeptValuesSay)
+{
+    std::mt19937 random(35);
+    int differing = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        const Bytes file = seed % 2 ? CDamagedFiles(seed).File() : CDamagedFiles(seed).SceneFile();
+        Bytes copy = file;
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0 && !copy.empty(); --n)
+            copy[random() % copy.size()] = static_cast<char>(random());
+        for (const double tolerance : {0.0, 0.5}) {
+            DiffOptions options;
+            options.tolerance = tolerance;
+            CSpool oldSpool, newSpool;
+            const std::string kept = PrintedDiff(Spool(file, oldSpool, true), Spool(copy, newSpool, true), options);
+            TempFile old(file), now(copy);
+            SummarisedSide a(old.Path(), 0), b(now.Path(), 0);
+            EXPECT_EQ(PrintedDiff(a.walk, b.walk, options), kept) << "seed " << seed;
+            EXPECT_FALSE(a.origin.Failed() || b.origin.Failed()) << "seed " << seed << a.origin.FailReason();
+            differing += !kept.empty();
+        }
+    }
+    EXPECT_GT(differing, 200);
+}
 
 // A mesh of 20,000 vertices spools in a small part of its bytes, and its one changed vertex is
 // found all the same; a file that changes between the walk and the comparison is said to have.
