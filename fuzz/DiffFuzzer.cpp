@@ -1,12 +1,14 @@
 // Arbitrary bytes through kivrel-diff: the input's first half is OLD, its second half NEW (a seed
 // that holds a file twice gives two copies for the mutations to set apart). Beyond crashes, it
 // stops where the comparison breaks its promises: a file holds the same as itself, sameness is
-// the same both ways, files the same with their values are the same without them, and what the
+// the same both ways, files the same with their values are the same without them, payloads kept
+// as their digests and read again from the file say what they say kept whole, and what the
 // printers make of the changes is clean UTF-8 in text and JSON Lines that each parse.
 #include "diff/DiffPrinter.h"
 #include "diff/Spool.h"
 #include "diff/SpoolSink.h"
 #include "diff/TreeDiff.h"
+#include "diff/ValueOrigin.h"
 #include "reader/ChunkReader.h"
 
 #include <nlohmann/json.hpp>
@@ -51,18 +53,25 @@ private:
     std::string m_path;
 };
 
-// A file's walk in its spool.
+// A file's walk in its spool, and the file open again for the payloads it summarised.
 struct Walked {
+    CFileStream again;
+    CValueOrigin origin{again};
     CSpool spool;
     SpooledWalk walk{};
 };
 
-std::unique_ptr<Walked> Walk(const std::string& path, bool values)
+// summarised: every payload kept as its digest.
+std::unique_ptr<Walked> Walk(const std::string& path, bool values, bool summarised = false)
 {
     auto walked = std::make_unique<Walked>();
     std::string reason;
     Check(walked->spool.Open(reason));
-    CSpoolSink sink(walked->spool, values);
+    if (summarised) {
+        Check(walked->again.Open(path.c_str()));
+        walked->spool.SetOrigin(&walked->origin);
+    }
+    CSpoolSink sink(walked->spool, values, summarised ? 0 : CSpoolSink::NO_SUMMARIES);
     CChunkReader().Load(path.c_str(), sink);
     Check(sink.OpenError().empty() && sink.ReadError().empty());
     Check(walked->spool.Finish(reason));
@@ -131,6 +140,15 @@ bool IsCleanUtf8(const std::string& text)
     return true;
 }
 
+std::string Json(const std::vector<Change>& changes)
+{
+    std::string json;
+    CJsonDiffPrinter printer(json, "old.3ds", "new.3ds");
+    for (const Change& change : changes)
+        printer.AddChange(change);
+    return json;
+}
+
 // The changes through both printers: the text clean, each JSON line an object that parses, the
 // last the summary with the count of changes.
 void CheckPrinted(const std::vector<Change>& changes)
@@ -181,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<Change> back = Changes(*newWalk, *oldWalk, true);
     Check(forth.empty() == back.empty());
     CheckPrinted(forth);
+    const auto oldSummarised = Walk(oldPath, true, true), newSummarised = Walk(newPath, true, true);
+    Check(Json(Changes(*oldSummarised, *newSummarised, true)) == Json(forth));
+    Check(!oldSummarised->origin.Failed() && !newSummarised->origin.Failed());
 
     const auto oldPlain = Walk(oldPath, false), newPlain = Walk(newPath, false);
     const std::vector<Change> plain = Changes(*oldPlain, *newPlain, false);
