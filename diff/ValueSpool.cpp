@@ -35,6 +35,7 @@ void CValueSpooler::Start()
 {
     m_hash = CHasher();
     m_staged = 0;
+    m_rawStaged = 0;
     m_length = 0;
     m_nodeName.clear();
     m_payloadDepth = 0;
@@ -172,18 +173,86 @@ void CValueSpooler::BeginElements(const PayloadLayout& layout)
     m_elements = &layout;
     PutToken(TOKEN_ELEMENTS);
     PutPointer(&layout);
+    if (WantsElementRuns()) {
+        // What is staged goes first, so that the array's bytes follow it in the digest.
+        Flush();
+        m_decoder = CElementDecoder(layout);
+    }
+}
+
+size_t CValueSpooler::ElementToken(const ValueNumber* numbers, char* out) const
+{
+    char* p = out;
+    *p++ = TOKEN_ELEMENT;
+    // The decoder hands on at most MAX_COMPONENTS numbers an element; the element layouts hold fewer.
+    int left = CElementDecoder::MAX_COMPONENTS;
+    for (int i = 0; i < m_elements->elementFieldCount; ++i) {
+        const FieldLayout& field = m_elements->elementFields[i];
+        for (int k = 0; k < field.count && left > 0; ++k, ++numbers, --left) {
+            uint32_t bits;
+            if (field.type == FIELD_FLOAT)
+                std::memcpy(&bits, &numbers->real, sizeof bits);
+            else
+                bits = static_cast<uint32_t>(numbers->whole);
+            std::memcpy(p, &bits, sizeof bits);
+            p += sizeof bits;
+        }
+    }
+    return static_cast<size_t>(p - out);
 }
 
 void CValueSpooler::Element(uint32_t, const ValueNumber* numbers)
 {
     if (m_smoothing)
         m_groupedCount += numbers[0].whole != 0;
-    PutToken(TOKEN_ELEMENT);
-    for (int i = 0; i < m_elements->elementFieldCount; ++i) {
-        const FieldLayout& field = m_elements->elementFields[i];
-        PutNumbers(numbers, field.count, field);
-        numbers += field.count;
+    char token[1 + 4 * CElementDecoder::MAX_COMPONENTS];
+    Put(token, ElementToken(numbers, token));
+}
+
+void CValueSpooler::HashRaw(const BYTE* bytes, size_t count)
+{
+    while (count) {
+        const size_t n = std::min(count, STAGE - m_rawStaged);
+        std::memcpy(m_raw + m_rawStaged, bytes, n);
+        m_rawStaged += n;
+        bytes += n;
+        count -= n;
+        if (m_rawStaged == STAGE)
+            FlushRaw();
     }
+}
+
+void CValueSpooler::FlushRaw()
+{
+    m_hash.Add(m_raw, m_rawStaged);
+    m_rawStaged = 0;
+}
+
+void CValueSpooler::ElementRun(uint32_t, const BYTE* bytes, uint32_t count)
+{
+    const size_t size = static_cast<size_t>(ElementSize(*m_elements));
+    HashRaw(bytes, size * count);
+    m_length += size * count;
+    if (m_mode != KEEP && !m_smoothing)
+        return;
+    // The tokens go straight to the spool, past the hash: the digest has the bytes already.
+    ValueNumber numbers[CElementDecoder::MAX_COMPONENTS];
+    char tokens[STAGE];
+    size_t used = 0;
+    for (uint32_t i = 0; i < count; ++i, bytes += size) {
+        m_decoder.Decode(bytes, numbers);
+        if (m_smoothing)
+            m_groupedCount += numbers[0].whole != 0;
+        if (m_mode != KEEP)
+            continue;
+        if (used + 1 + 4 * CElementDecoder::MAX_COMPONENTS > sizeof tokens) {
+            m_spool.Append(tokens, used);
+            used = 0;
+        }
+        used += ElementToken(numbers, tokens + used);
+    }
+    if (used)
+        m_spool.Append(tokens, used);
 }
 
 void CValueSpooler::BeginElement(uint32_t index)
@@ -199,6 +268,8 @@ void CValueSpooler::EndElement()
 
 void CValueSpooler::EndElements(uint32_t count)
 {
+    if (m_rawStaged)
+        FlushRaw();
     if (m_payloadDepth == 1)
         m_elementCount = count;
     PutToken(TOKEN_ELEMENTS_END);

@@ -6,6 +6,7 @@
 #include "diff/Record.h"
 #include "diff/Spool.h"
 #include "reader/BodyReader.h"
+#include "values/PayloadDecoder.h"
 #include "values/ValueSink.h"
 
 #include <string>
@@ -77,6 +78,10 @@ public:
     void EndName() override;
     void BeginElements(const PayloadLayout& layout) override;
     void Element(uint32_t index, const ValueNumber* numbers) override;
+    // An array of numbers comes as runs of its bytes: the digest is of those bytes, as one stream
+    // however the runs fall, and the kept tokens are those Element would put.
+    bool WantsElementRuns() const override { return m_mode != SKIP; }
+    void ElementRun(uint32_t first, const BYTE* bytes, uint32_t count) override;
     void BeginElement(uint32_t index) override;
     void EndElement() override;
     void EndElements(uint32_t count) override;
@@ -96,6 +101,11 @@ private:
     static constexpr size_t STAGE = 4096;
     void Flush();
     void Put(const void* bytes, size_t count);
+    // An array's bytes, hashed a block at a time; the last block with the array's end.
+    void HashRaw(const BYTE* bytes, size_t count);
+    void FlushRaw();
+    // TOKEN_ELEMENT and the element's numbers, into out; the bytes they take.
+    size_t ElementToken(const ValueNumber* numbers, char* out) const;
     void PutToken(ValueToken token) { Put(&token, 1); }
     void PutPointer(const void* pointer) { Put(&pointer, sizeof pointer); }
     void PutNumbers(const ValueNumber* numbers, int count, const FieldLayout& field);
@@ -105,6 +115,9 @@ private:
     CHasher m_hash;
     char m_stage[STAGE];
     size_t m_staged = 0;
+    char m_raw[STAGE];
+    size_t m_rawStaged = 0;
+    CElementDecoder m_decoder;  // of the array whose runs come
     uint64_t m_length = 0;
     const PayloadLayout* m_elements = nullptr;
     int m_payloadDepth = 0;
