@@ -165,6 +165,12 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         if (BlockValue(m_value.id, chunk.id))
             m_value.hasValue = true;
     }
+    if (depth == 1) {
+        m_rootEditor |= chunk.id == ChunkId::EDIT3DS;
+        m_rootKeyframer |= chunk.id == ChunkId::KEY_FRAMER;
+    } else if (depth == 0) {
+        m_rootEditor = m_rootKeyframer = false;
+    }
     switch (chunk.id) {
     case EDIT_OBJECT: {
         if (m_mesh.depth >= 0)
@@ -319,6 +325,8 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
 
 void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
+    if (CheckContainerId(chunk, body))
+        return;
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout || !CPayloadWatch::Watches(chunk.id, m_fixesOnly))
         return;

@@ -120,6 +120,9 @@ private:
                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
                 int64_t bound = 0);
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
+    // A leaf whose body is a known container's, its id a bit or a byte off (check/ContainerIdRule.cpp):
+    // true where it is, and the body is no payload of the leaf's own.
+    bool CheckContainerId(const ChunkFacts& chunk, CBodyReader& body);
     static long long NameLength(const ChunkFacts& chunk);
     void Hold()
     {
@@ -170,6 +173,9 @@ private:
         int depth;
     };
     std::vector<OpenNode> m_openNodes;
+    // Whether the root holds an editor, and a keyframer, before the chunk being walked.
+    bool m_rootEditor = false;
+    bool m_rootKeyframer = false;
     // The ids of the open chunks, the root's first: where a leaf stands decides its smallest body.
     std::vector<WORD> m_path;
     // The smallest body of the last leaf that came with nothing to read, by its id and its

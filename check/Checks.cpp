@@ -33,6 +33,8 @@ const CheckInfo g_checks[CHECK_COUNT] = {
     {CHECK_MAPPING_COUNT, "mapping-count", SEVERITY_WARNING, "mapping coordinates not one per vertex", nullptr},
     {CHECK_DEGENERATE_FACE, "degenerate-face", SEVERITY_WARNING, "a face with two equal vertex indices", nullptr},
     {CHECK_MIRRORED, "mirrored", SEVERITY_WARNING, "a local matrix with a negative determinant", nullptr},
+    {CHECK_UNKNOWN_CONTAINER, "unknown-container", SEVERITY_ERROR,
+     "a leaf's id one bit or byte from a container's, its body that container's", "the container's id restored"},
 };
 
 const CheckInfo* FindCheck(std::string_view id)

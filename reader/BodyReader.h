@@ -54,6 +54,8 @@ public:
         length = ReadLong(bytes + 2);
         return true;
     }
+    // Back to the body's first byte, to read it again another way.
+    void Rewind() { m_stream.Seek(m_start - m_stream.Tell()); }
     // Passes over count bytes, at most to the body's end.
     void Skip(LONGLONG count) { m_stream.Seek(std::min<LONGLONG>(std::max<LONGLONG>(0, count), Left())); }
     // Whether the last read came short because the file ends (not the body).
