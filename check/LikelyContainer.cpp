@@ -285,7 +285,7 @@ bool ReadAs(WORD container, CBodyReader& body, int64_t vertices, Chain& chain, L
 void Describe(LikelyContainer& found, const Chain& chain, const std::string& name)
 {
     std::string names[NAMED];
-    std::string words[NAMED + 1];
+    std::string words[NAMED];
     size_t parts = 0;
     int listed = 0;
     for (size_t i = 0; i < chain.distinct; ++i) {
@@ -303,15 +303,19 @@ void Describe(LikelyContainer& found, const Chain& chain, const std::string& nam
     if (found.faces >= 0) {
         const std::string faces = std::to_string(found.faces) + (found.faces == 1 ? " face" : " faces");
         found.holds = holds.empty() ? faces : parts + (more.empty() ? 0 : 1) > 1 ? faces + ", " + holds : faces + " and " + holds;
-        size_t wordParts = parts;
+        std::string all[NAMED + 2] = {faces};
+        size_t count = 1;
+        for (size_t i = 0; i < parts; ++i)
+            all[count++] = words[i];
         if (!more.empty())
-            words[wordParts++] = more;
-        found.body = "a face list of " + faces + (wordParts ? " and " + Join(words, wordParts) : std::string());
+            all[count++] = more;
+        found.body = "a face list of " + Join(all, count);
         return;
     }
     const bool named = IsNamedChunk(found.id);
     found.holds = named ? "the name " + Quote(name) + (holds.empty() ? "" : " and " + holds) : holds;
-    found.body = Article(GetReportName(found.id)) + (named ? " named " + Quote(name) : "") +
+    // The repair's words are bytes of the file's code page, as its notes are.
+    found.body = Article(GetReportName(found.id)) + (named ? " named \"" + name.substr(0, 64) + "\"" : "") +
                  (holds.empty() ? "" : " holding " + holds);
 }
 

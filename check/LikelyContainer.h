@@ -22,7 +22,7 @@ struct LikelyContainer {
     WORD other = 0;        // a second container the body fits as well, 0 for none: no fix then
     // What the body holds, in the vocabulary's names ("MESH_VERSION, MAT_BLOCK and EDIT_OBJECT
     // chunks", "300 faces and a TRI_SMOOTH chunk"), and what it is, in words ("a face list of
-    // 300 faces and a smoothing list").
+    // 300 faces and a smoothing list", a name in it as the file stores it).
     std::string holds;
     std::string body;
     LONG faces = -1;       // a face list's faces, -1 for another container

@@ -600,7 +600,12 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
         size, out, report, std::make_unique<CWeighingPass>(look, size, m_mends, m_budget, m_scanned, m_stopped));
     CWeighingPass& weighing = weighed->GetPass();
     weighed->SetMends(&m_mends);
+    weighed->SetIdMends(&m_ids);
     weighed->ReadFixes(m_copy >= 0 ? m_copy : m_fd, m_copy >= 0 ? 0 : m_base);
+    if (const Pass restored = RestoreIds(size, weighed->GetFixes()); restored != DONE) {
+        m_sink = std::move(weighed);
+        return restored;
+    }
     CChunkReader().Load(stream, *weighed);
     m_sink = std::move(weighed);
     if (!weighing.HasMend()) {
@@ -647,8 +652,46 @@ void CHeldReport::Release()
     m_notes.clear();
 }
 
+CLengthWeighing::Pass CLengthWeighing::RestoreIds(LONGLONG size, const std::vector<Finding>& fixes)
+{
+    if (m_stopped || fixes.empty())
+        return DONE;
+    const std::vector<IdMend> ids = NewIdMends(fixes, m_ids, m_copy >= 0 ? m_copy : m_fd, m_copy >= 0 ? 0 : m_base);
+    if (ids.empty())
+        return DONE;
+    ++m_passes;
+    if (!MakeCopy(size))
+        return FAILED;
+    if (!WriteIdMends(m_copy, ids)) {
+        m_error = std::string("cannot mend the copy of the input: ") + std::strerror(errno);
+        return FAILED;
+    }
+    AddIdMends(m_ids, ids);
+    if (!OpenInputAt(m_mended, m_copy, 0)) {
+        m_error = std::string("cannot read the mended copy of the input: ") + std::strerror(errno);
+        return FAILED;
+    }
+    return AGAIN;
+}
+
 // Writes the mend into the copy of the input, made first where there is none yet.
 bool CLengthWeighing::Patch(LONGLONG size, const LengthMend& mend)
+{
+    if (!MakeCopy(size))
+        return false;
+    BYTE field[4];
+    const uint32_t length = static_cast<uint32_t>(mend.to);
+    for (int i = 0; i < 4; ++i)
+        field[i] = static_cast<BYTE>(length >> (8 * i));
+    if (pwrite(m_copy, field, 4, static_cast<off_t>(mend.offset + 2)) != 4) {
+        m_error = std::string("cannot mend the copy of the input: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The copy of the input that mends are written into, made where there is none yet.
+bool CLengthWeighing::MakeCopy(LONGLONG size)
 {
     if (m_copy < 0) {
         const std::string folder = temp_files::SpoolFolder();
@@ -669,14 +712,6 @@ bool CLengthWeighing::Patch(LONGLONG size, const LengthMend& mend)
             }
             done += got;
         }
-    }
-    BYTE field[4];
-    const uint32_t length = static_cast<uint32_t>(mend.to);
-    for (int i = 0; i < 4; ++i)
-        field[i] = static_cast<BYTE>(length >> (8 * i));
-    if (pwrite(m_copy, field, 4, static_cast<off_t>(mend.offset + 2)) != 4) {
-        m_error = std::string("cannot mend the copy of the input: ") + std::strerror(errno);
-        return false;
     }
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/core/FileStream.h"
 #include "reader/ChunkSink.h"
+#include "repair/IdRestore.h"
 #include "repair/RepairReport.h"
 
 #include <memory>
@@ -74,7 +75,7 @@ public:
     Pass Walk(CFileStream& stream, CCopyWriter& out, CRepairReport& report);
     CRepairSink& GetSink() { return *m_sink; }
     // Whether lengths were mended: the next pass walks GetMendedStream.
-    bool IsMended() const { return !m_mends.empty(); }
+    bool IsMended() const { return !m_mends.empty() || !m_ids.empty(); }
     CFileStream& GetMendedStream() { return m_mended; }
     // From now on no length is mended (the notes so far had to go out).
     void StopMending() { m_stopped = true; }
@@ -87,10 +88,15 @@ public:
 
 private:
     bool Patch(LONGLONG size, const LengthMend& mend);
+    bool MakeCopy(LONGLONG size);
+    // The ids the rule book finds to restore among the pass's fixes, written into the copy:
+    // whether there were any (the pass starts again then), FAILED where the copy cannot be made.
+    Pass RestoreIds(LONGLONG size, const std::vector<Finding>& fixes);
 
     int m_fd;
     LONGLONG m_base;
     std::vector<LengthMend> m_mends;
+    std::vector<IdMend> m_ids;
     std::vector<FoundRoot> m_roots;
     int m_passes = 0;
     bool m_stopped = false;

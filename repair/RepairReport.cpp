@@ -32,10 +32,16 @@ std::string FormatNote(const RepairNote& note)
     }
     if (note.kind == RepairNote::WARNING)
         line += "warning: ";
-    line += note.reason;
-    if (!note.action.empty()) {
-        line += ": ";
+    if (note.actionFirst && !note.action.empty()) {
         line += note.action;
+        line += ": ";
+        line += note.reason;
+    } else {
+        line += note.reason;
+        if (!note.action.empty()) {
+            line += ": ";
+            line += note.action;
+        }
     }
     if (note.check) {
         line += " [";

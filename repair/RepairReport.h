@@ -30,6 +30,9 @@ struct RepairNote {
     LPCTSTR check = nullptr;
     // A finding of the checks on the copy: where it lies in the copy (offset is NO_OFFSET then).
     LONGLONG copyOffset = NO_OFFSET;
+    // The line says the action before the reason ("id 4160 restored to 4120: its body is a face
+    // list of 300 faces"), where what was done is what the reader wants first.
+    bool actionFirst = false;
     // The reason is UTF-8 as a terminal shows it (a finding's message), not bytes of the ANSI
     // code page: so is the note's whole line then.
     bool utf8 = false;

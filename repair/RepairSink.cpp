@@ -256,6 +256,8 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     }
     if (m_mends && m_mendAt < m_mends->size())
         SayMend(chunk);
+    if (m_idMends && !m_idMends->empty())
+        SayIdMend(chunk);
     if (depth == 0 || IsContainerChunk(chunk.id)) {
         OpenContainer(chunk, depth);
         return;

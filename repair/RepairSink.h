@@ -12,6 +12,7 @@
 #include "check/Finding.h"
 #include "reader/ChunkSink.h"
 #include "repair/CopyWriter.h"
+#include "repair/IdRestore.h"
 #include "repair/LengthWeighing.h"
 #include "repair/RepairReport.h"
 #include "text/NameCut.h"
@@ -48,10 +49,14 @@ public:
     // a change where its chunk opens.
     void SetMends(const std::vector<LengthMend>* mends) { m_mends = mends; }
 
+    // The ids restored in the stream the walk reads, by offset (repair/IdRestore.h): each is
+    // said as a change where its chunk opens.
+    void SetIdMends(const std::vector<IdMend>* mends) { m_idMends = mends; }
     // The rule book's findings over the stream the walk reads that carry a fix (by the offset of
     // the chunk they lie in): the mends the repair makes of what the checks find are theirs, each
     // said with its rule's id (repair/CopyCheck.cpp reads them). fd and base as the weighing's.
     void ReadFixes(int fd, LONGLONG base);
+    const std::vector<Finding>& GetFixes() const { return m_fixes; }
 
     Outcome GetOutcome() const;
     // Why the outcome is NO_ROOT or UNREADABLE.
@@ -152,6 +157,7 @@ private:
     void Push(const ChunkFacts& chunk);
     void Ignore(int depth, LONGLONG end);
     void SayMend(const ChunkFacts& chunk);
+    void SayIdMend(const ChunkFacts& chunk);
 
     // The root or a container opens, or closes: out of the way of a leaf's few instructions.
     [[gnu::noinline]] void OpenContainer(const ChunkFacts& chunk, int depth);
@@ -250,6 +256,7 @@ private:
     int m_heldCount = 0;
     LONGLONG m_heldMore = 0;
     const std::vector<LengthMend>* m_mends = nullptr;
+    const std::vector<IdMend>* m_idMends = nullptr;
     std::vector<Finding> m_fixes;
     size_t m_mendAt = 0;
     RepairHoldings m_inputHolds;
