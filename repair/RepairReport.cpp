@@ -4,6 +4,8 @@
 #include "text/JsonWriter.h"
 #include "text/SchemaVersions.h"
 
+#include <algorithm>
+
 
 std::string FormatNote(const RepairNote& note)
 {
@@ -121,6 +123,8 @@ std::string FormatSummaryJson(const RepairSummary& summary)
             json.Field("objects", h.objects);
             json.Field("meshes", h.meshes);
             json.Field("faces", h.faces);
+            if (&h == &summary.inputHolds)
+                json.Field("declared_faces", std::max(h.faces, h.declaredFaces));
             json.Field("materials", h.materials);
             json.Field("nodes", h.nodes);
             if (bytes != RepairSummary::UNKNOWN)
@@ -145,7 +149,12 @@ std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& inp
     };
     part(copy.objects, input.objects, "objects");
     part(copy.meshes, input.meshes, "meshes");
-    part(copy.faces, input.faces, "faces");
+    const LONGLONG declared = std::max(input.faces, input.declaredFaces);
+    if (copy.faces < input.faces && input.faces < declared)
+        text += std::to_string(copy.faces) + " of " + std::to_string(declared) + " faces (" + std::to_string(input.faces) +
+                " whole in the input), ";
+    else
+        part(copy.faces, declared, "faces");
     part(copy.materials, input.materials, "materials");
     part(copy.nodes, input.nodes, "nodes");
     if (size != RepairSummary::UNKNOWN)

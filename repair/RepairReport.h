@@ -43,12 +43,16 @@ struct RepairHoldings {
     LONGLONG objects = 0;
     LONGLONG meshes = 0;
     LONGLONG faces = 0;  // faces whose bytes are there
+    // The input's: the faces its face lists' counts declare, whole or not.
+    LONGLONG declaredFaces = 0;
     LONGLONG materials = 0;
     LONGLONG nodes = 0;
 };
 // "the copy holds 1 of 2 objects, 1 of 2 meshes, 12 of 24 faces, 0 of 1 materials, 0 of 0
 // nodes, 300 of 600 bytes", and where the copy holds no face of an input that had some, "; no
-// face of the input's 24 is left".
+// face of the input's 24 is left". The input's faces are those its face lists declare, and
+// where the copy keeps fewer than the input holds whole, the whole ones are said too: "12 of
+// 388 faces (15 whole in the input)".
 std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& input, LONGLONG copySize, LONGLONG size);
 
 // "#12F3 [4140] TRI_MAPPINGCOORS: cut by the file's end: count 32 lowered to 18, length 264 to

@@ -217,6 +217,7 @@ void CRepairSink::CountInput(const ChunkFacts& chunk)
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY) {
         const LONGLONG room = std::min(chunk.offset + chunk.size, m_size) - (chunk.payload.offset + 2);
         m_inputHolds.faces += std::min<LONGLONG>(chunk.payload.count, std::max<LONGLONG>(0, room) / FACE_SIZE);
+        m_inputHolds.declaredFaces += chunk.payload.count;
     }
 }
 

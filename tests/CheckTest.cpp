@@ -154,6 +154,14 @@ Bytes Axes(float x)
     return Chunk(0x4160, Floats({x, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
 }
 
+// The same chunk under another id, as one flipped bit or byte of its header leaves it.
+Bytes WithId(Bytes chunk, uint16_t id)
+{
+    chunk[0] = static_cast<char>(id & 0xFF);
+    chunk[1] = static_cast<char>(id >> 8);
+    return chunk;
+}
+
 // Collects the findings of one walk.
 class CCollect : public CFindingSink {
 public:
@@ -307,6 +315,11 @@ const CheckCase kCases[] = {
     // The ambient node names no object, so that its name is all it is found for.
     {"NodeName64", "long-name", File(Material("Red") + Triangle(), Node(0xB001, 0, std::string(64, 'n'))),
      File(Material("Red") + Triangle(), Node(0xB001, 0, std::string(63, 'n')))},
+    // The keyframer's id with one bit flipped: its nodes lost to every reader, and nothing else.
+    {"KeyframerIdOneBitOff", "unknown-container",
+     Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x3D3E, I32(3)) + Material("Red") + Triangle()) +
+                       WithId(Chunk(0xB000, Node(0xB002, 0, "Box")), 0xB040)),
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
     {"MapName64", "long-name", File(Material("Red", Map(std::string(60, 'b') + ".png")) + Triangle()),
      File(Material("Red", Map("brick.png")) + Triangle())},
 };
@@ -430,6 +443,82 @@ TEST(CheckPlaces, LongNamesOfAMaterialAndItsGroup)
     ASSERT_EQ(Ids(findings), (std::vector<std::string>{"long-name", "long-name"}));
     EXPECT_EQ(findings[1].chunkId, 0x4130);
     EXPECT_NE(findings[1].message.find("is 70 bytes"), std::string::npos) << findings[1].message;
+}
+
+// A container whose id lost a bit or a byte is named where it stands, with what its body holds
+// and the id it likely had, and the repair's fix goes by that id; a body too short for the
+// leaf's own payload is no short body then.
+TEST(CheckPlaces, FlippedContainerIdsNameTheLikelyId)
+{
+    struct Row {
+        const char* name;
+        Bytes file;
+        LONGLONG offset;
+        WORD likely;
+        const char* message;
+    };
+    const Bytes faces = Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1));
+    const Bytes editor = Chunk(0x3D3E, I32(3)) + Material("Red") + Triangle();
+    const Row rows[] = {
+        // object #20: header 6, "Box\0" 4, mesh header 6, vertex list 44.
+        {"FaceListAsTheLocalMatrix", File(Material("Red") + Mesh("Box", Vertices(3) + WithId(faces, 0x4160))),
+         0x20 + 31 + 60, 0x4120, "an id of 0x4160 holding 1 face, TRI_MATERIAL and TRI_SMOOTH chunks: likely TRI_FACELIST, 0x4120"},
+        {"FacesAloneWithinTheVertices", File(Material("Red") + Mesh("Box", Vertices(3) + WithId(Faces({{0, 1, 2}}), 0x4121))),
+         0x20 + 31 + 60, 0x4120, "an id of 0x4121 holding 1 face: likely TRI_FACELIST, 0x4120"},
+        {"ObjectOneBitOff", File(Material("Red") + WithId(Triangle(), 0x4040)), 0x20 + 31, 0x4000,
+         "an id of 0x4040 holding the name \"Box\" and an OBJ_TRIMESH chunk: likely EDIT_OBJECT, 0x4000"},
+        {"EditorOneBitOff", Chunk(0x4D4D, Chunk(0x0002, I32(3)) + WithId(Chunk(0x3D3D, editor), 0x3D7D)), 0x10, 0x3D3D,
+         "an id of 0x3d7d holding MESH_VERSION, MAT_BLOCK and EDIT_OBJECT chunks: likely EDIT3DS, 0x3d3d"},
+        // A whole byte off: the mesh's high byte lost.
+        {"MeshOneByteOff", File(Material("Red") + Object("Box", WithId(Chunk(0x4100, Vertices(3) + faces), 0x2500))),
+         0x20 + 31 + 10, 0x4100, "an id of 0x2500 holding TRI_VERTEXLIST and TRI_FACELIST chunks: likely OBJ_TRIMESH, 0x4100"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::vector<Finding> findings = Check(dir.Write("a.3ds", row.file), dir.Path());
+        int found = 0;
+        for (const Finding& finding : findings) {
+            EXPECT_NE(finding.check->check, CHECK_SHORT_BODY) << finding.message;
+            if (finding.check->check != CHECK_UNKNOWN_CONTAINER)
+                continue;
+            ++found;
+            EXPECT_EQ(finding.message, row.message);
+            EXPECT_EQ(finding.offset, row.offset);
+            EXPECT_EQ(finding.chunkOffset, row.offset);
+            EXPECT_TRUE(finding.fixed);
+            EXPECT_EQ(finding.bound, row.likely);
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
+// Without the evidence, no id is taken for a container's: a body that is no chain, a chain
+// without a child that stands only in the container, faces past the mesh's vertices, bytes left
+// after the chain, a second face list, a container where its parent cannot hold it.
+TEST(CheckPlaces, NoLikelyContainerWithoutItsEvidence)
+{
+    struct Row {
+        const char* name;
+        Bytes file;
+    };
+    const Bytes faces = Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1));
+    const Row rows[] = {
+        {"BytesInAMesh", File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4190, Bytes(10, 'x')) + faces))},
+        {"ChainOfValuesAlone", File(Material("Red") + Triangle() + Chunk(0x4040, Name("Box") + Chunk(0x0011, "\1\2\3")))},
+        {"FacesPastTheVertices", File(Material("Red") + Mesh("Box", Vertices(3) + WithId(Faces({{0, 1, 7}}, Smoothing(1)), 0x4160)))},
+        {"BytesAfterTheChain", File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4160, faces.substr(6) + "xyz")))},
+        {"SecondFaceList", File(Material("Red") + Mesh("Box", Vertices(3) + faces + WithId(faces, 0x4160)))},
+        {"FaceListInTheRoot", Chunk(0x4D4D, Chunk(0x0002, I32(3)) + WithId(faces, 0x4160))},
+        {"SecondEditor", Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, Chunk(0x3D3E, I32(3)) + Material("Red") + Triangle()) +
+                                           WithId(Chunk(0x3D3D, Chunk(0x3D3E, I32(3))), 0x3D7D))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        for (const Finding& finding : Check(dir.Write("a.3ds", row.file), dir.Path()))
+            EXPECT_NE(finding.check->check, CHECK_UNKNOWN_CONTAINER) << finding.message;
+    }
 }
 
 // Arrays judged as the file holds them wherever the reader's window and the array's elements

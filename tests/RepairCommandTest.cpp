@@ -89,7 +89,7 @@ TEST_F(RepairCommand, CutFileIsRepairedAndReported)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("#3A [4120] TRI_FACELIST in object \"Box\": cut by the file's end: ", 0), 0u) << run.err;
     // What the copy holds against FILE, before the closing line.
-    EXPECT_NE(run.err.find("kivrel-repair: " + Path("cut.3ds") + ": the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 0 "
+    EXPECT_NE(run.err.find("kivrel-repair: " + Path("cut.3ds") + ": the copy holds 1 of 1 objects, 1 of 1 meshes, 0 of 1 "
                            "faces, 0 of 0 materials, 0 of 0 nodes, " + std::to_string(m_repaired.size()) + " of " +
                            std::to_string(kCut.size()) + " bytes\nkivrel-repair: " + Path("cut.3ds") + ": 5 changes"),
               std::string::npos) << run.err;
@@ -271,7 +271,7 @@ TEST_F(RepairCommand, NamesAndHoldings)
     ASSERT_GE(lines.size(), 2u) << json.out;
     EXPECT_NE(lines[0].find(", \"object\": \"B\\\"o\\u0001x\", "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("[4110] TRI_VERTEXLIST in object \\\"B\\\"o\\u0001x\\\": "), std::string::npos) << lines[0];
-    EXPECT_NE(lines.back().find(", \"input_holds\": {\"objects\": 1, \"meshes\": 1, \"faces\": 0, \"materials\": 0, "
+    EXPECT_NE(lines.back().find(", \"input_holds\": {\"objects\": 1, \"meshes\": 1, \"faces\": 0, \"declared_faces\": 0, \"materials\": 0, "
                                 "\"nodes\": 0, \"bytes\": 38}, \"copy_holds\": {\"objects\": 1, \"meshes\": 1, "
                                 "\"faces\": 0, \"materials\": 0, \"nodes\": 0, \"bytes\": 38}"),
               std::string::npos) << lines.back();

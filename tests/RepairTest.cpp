@@ -745,8 +745,13 @@ const HoldingsCase kHoldings[] = {
                  "the copy holds 0 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 0 of 0 nodes, 22 of 168 bytes"},
     HoldingsCase{"NodeWithoutItsHeader", Chunk(0x4D4D, Chunk(0xB000, kNode + Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
                  "the copy holds 0 of 0 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 1 of 2 nodes, 52 of 88 bytes"},
+    // The faces the file declares beside those the copy keeps, and the whole ones where the copy
+    // keeps fewer.
     HoldingsCase{"CutInTheFaces", Cut(Scene(Object(Vertices(3) + Faces(4))), 109),
-                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 2 of 2 faces, 0 of 0 materials, 0 of 0 nodes, 106 of 109 bytes"},
+                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 2 of 4 faces, 0 of 0 materials, 0 of 0 nodes, 106 of 109 bytes"},
+    HoldingsCase{"CutInTheFacesAfterOnePastTheVertices",
+                 Cut(Scene(Object(Vertices(3) + Chunk(0x4120, U16(4) + Face(0, 1, 2) + Face(0, 1, 5) + Face(0, 1, 2) + Face(0, 1, 2)))), 109),
+                 "the copy holds 1 of 1 objects, 1 of 1 meshes, 1 of 4 faces (2 whole in the input), 0 of 0 materials, 0 of 0 nodes, 98 of 109 bytes"},
 };
 
 TEST(Repair, HoldingsAgainstTheInput)
