@@ -60,14 +60,29 @@ std::string Disagreement(const Bytes& input)
         for (int i = 0; i < 4; ++i)
             walked[static_cast<size_t>(note.offset) + 2 + static_cast<size_t>(i)] = static_cast<char>(length >> (8 * i));
     }
-    const MemoryFile file(walked);
-    CFindings findings;
-    // The check as kivrel-check runs it, whose findings the repair's own pass must match.
-    CCheckSink checks(findings, ".");
-    CChunkReader().Load(file.Path().c_str(), checks);
-
+    // The check as kivrel-check runs it, whose findings the repair's own pass must match. An id
+    // it restores is in the stream the repair walks from then on, as a length is, and what the
+    // restored container holds is judged there: the ids are restored here too, round by round.
     std::set<Place> fixed, changed;
     bool fixedError = false;
+    CFindings findings;
+    for (int round = 0; round < 8; ++round) {
+        const MemoryFile file(walked);
+        findings.m_findings.clear();
+        CCheckSink checks(findings, ".");
+        CChunkReader().Load(file.Path().c_str(), checks);
+        bool restored = false;
+        for (const Finding& finding : findings.m_findings)
+            if (finding.fixed && finding.check->check == CHECK_UNKNOWN_CONTAINER) {
+                fixed.insert({finding.check->id, finding.chunkOffset});
+                fixedError = true;
+                walked[static_cast<size_t>(finding.chunkOffset)] = static_cast<char>(finding.bound & 0xFF);
+                walked[static_cast<size_t>(finding.chunkOffset) + 1] = static_cast<char>(finding.bound >> 8);
+                restored = true;
+            }
+        if (!restored)
+            break;
+    }
     for (const Finding& finding : findings.m_findings)
         if (finding.fixed) {
             fixed.insert({finding.check->id, finding.chunkOffset});
@@ -168,6 +183,14 @@ Bytes Node(uint16_t id, const std::string& name, uint16_t parent, const Bytes& h
                              Chunk(0xB010, header.empty() ? Name(name) + U16(0) + U16(0) + U16(parent) : header));
 }
 
+// The same chunk under another id, as one flipped bit leaves it.
+Bytes WithId(Bytes chunk, uint16_t id)
+{
+    chunk[0] = static_cast<char>(id & 0xFF);
+    chunk[1] = static_cast<char>(id >> 8);
+    return chunk;
+}
+
 struct AgreementCase {
     const char* name;
     Bytes file;
@@ -208,6 +231,18 @@ const AgreementCase kAgreementCases[] = {
     {"ObjectNameOfAMegabyte", Scene(Box(kMegabyte)), "long-name"},
     {"MapFileNameOfAMegabyteWithItsZero", Scene(Box(), {}, MapOf(Name(kMegabyte))), "long-name"},
     {"MapFileNameOfAMegabyteWithoutItsZero", Scene(Box(), {}, MapOf(kMegabyte)), "long-name"},
+    // An object's id with a bit flipped; a face list's (a local matrix to readers) and the
+    // editor's around it, the one inside found once the other is restored.
+    {"ObjectIdOneBitOff", Scene(WithId(Box(), 0x4040)), "unknown-container"},
+    {"EditorAndItsFaceListIdsOff",
+     Chunk(0x4D4D, Chunk(0x0002, I32(3)) +
+                       WithId(Chunk(0x3D3D, Chunk(0x3D3E, I32(3)) + kRed +
+                                                Chunk(0x4000, Name("Box") + Chunk(0x4100, Chunk(0x4110, U16(3) + Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})) +
+                                                                                          WithId(Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(7) +
+                                                                                                                   Chunk(0x4130, Name("Red") + U16(1) + U16(0))),
+                                                                                                 0x4160)))),
+                              0x3D7D)),
+     "unknown-container"},
 };
 
 class CheckRepairAgreementCases : public testing::TestWithParam<AgreementCase> {};

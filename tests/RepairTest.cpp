@@ -691,6 +691,46 @@ INSTANTIATE_TEST_SUITE_P(Mends, Repair, testing::Values(
                Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0xAFFF, Chunk(0xA000, Name("Red")))))}
 ));
 
+// A container's id with one bit or byte off, its body that container's: the id is restored, and
+// the copy is the file before the flip. Two at once take two passes, the inner one found once
+// the outer one is a container again.
+Bytes WithId(Bytes chunk, uint16_t id)
+{
+    chunk[0] = static_cast<char>(id & 0xFF);
+    chunk[1] = static_cast<char>(id >> 8);
+    return chunk;
+}
+const Bytes kEditor = Chunk(0x3D3D, Object(kMesh));
+
+INSTANTIATE_TEST_SUITE_P(Restored, Repair, testing::Values(
+    RepairCase{"FaceListAsTheLocalMatrix", Scene(Object(Vertices(3) + WithId(Faces(2, kGroup + kSmooth), 0x4160))),
+               "#52 [4160] TRI_LOCAL in object \"Box\": id 4160 restored to 4120: its body is a face list of 2 faces, a material group and a smoothing list [unknown-container]\n",
+               kSound},
+    RepairCase{"ObjectOneBitOff", Scene(WithId(Object(kMesh), 0x4040)),
+               "#16 [4040] <unknown>: id 4040 restored to 4000: its body is an EDIT_OBJECT named \"Box\" holding an OBJ_TRIMESH chunk [unknown-container]\n",
+               kSound},
+    RepairCase{"EditorOneBitOff", Chunk(0x4D4D, Chunk(0x0002, I32(3)) + WithId(kEditor, 0x3D7D)),
+               "#10 [3d7d] <unknown>: id 3d7d restored to 3d3d: its body is an EDIT3DS holding an EDIT_OBJECT chunk [unknown-container]\n",
+               kSound},
+    RepairCase{"EditorAndItsFaceList",
+               Chunk(0x4D4D, Chunk(0x0002, I32(3)) +
+                                 WithId(Chunk(0x3D3D, Object(Vertices(3) + WithId(Faces(2, kGroup + kSmooth), 0x4160))), 0x3D7D)),
+               "#10 [3d7d] <unknown>: id 3d7d restored to 3d3d: its body is an EDIT3DS holding an EDIT_OBJECT chunk [unknown-container]\n"
+               "#52 [4160] TRI_LOCAL in object \"Box\": id 4160 restored to 4120: its body is a face list of 2 faces, a material group and a smoothing list [unknown-container]\n",
+               kSound},
+    // Faces past the mesh's vertices are no evidence of a face list: the leaf stays as it is,
+    // its body too short for a local matrix.
+    RepairCase{"NoFaceListPastTheVertices", Scene(Object(Vertices(2) + WithId(Faces(2, kGroup + kSmooth), 0x4160))),
+               "#46 [4160] TRI_LOCAL in object \"Box\": a body of 46 bytes is shorter than the 48 bytes of its payload: dropped [short-body]\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 90 to 38\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 100 to 48\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 106 to 54\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 122 to 70\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Vertices(2)))}
+));
+
 // What the repair leaves, the checks find in its copy: each finding a warning with its place in
 // the copy and its check's id, in text and JSON.
 TEST(Repair, FindingsOnTheCopyAreWarnings)
