@@ -16,6 +16,7 @@
 #include "repair/RepairSink.h"
 #include "repair/RootCount.h"
 #include "repair/TempFiles.h"
+#include "repair/UnfixedErrors.h"
 #include "text/Escape.h"
 #include "text/SchemaVersions.h"
 #include "text/StandardDescriptors.h"
@@ -308,6 +309,17 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
         summary.warnings += findings;
     }
 
+    // A file left as it is may still hold errors that no fix mends: each is named.
+    int unfixed = 0;
+    std::string unfixedChecks;
+    if (options.root == 1 && sink.GetOutcome() == CRepairSink::SOUND && writer.GetError() == 0) {
+        unfixed = ReportUnfixedErrors(descriptor, input.GetBase(), FolderOf(options.file), report, unfixedChecks);
+        if (unfixed < 0 && descriptor >= 0)
+            return Failed(report, summary, InName(options.file) + ": cannot read it again to check it: " + std::strerror(errno));
+        unfixed = std::max(unfixed, 0);
+        summary.warnings += unfixed;
+    }
+
     // A copy that cannot be written is OUT's fault, whatever the walk made of it.
     if (writer.GetError() != 0)
         return Failed(report, summary, output.WriteError(writer.GetError()));
@@ -336,6 +348,9 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
                   (summary.changes == 1 ? "" : "s") + ", " + std::to_string(summary.warnings) + " warning" +
                   (summary.warnings == 1 ? "" : "s") + "; " +
                   (copied ? "the copy is in " + OutName(options.out) : std::string("nothing written (--dry-run)"));
+    else if (unfixed > 0)
+        closing = InName(options.file) + ": no change made; " + UnfixedErrorsText(unfixed, unfixedChecks) + "; " +
+                  (copied ? "the copy is in " + OutName(options.out) : writes ? "nothing written" : "nothing written (--dry-run)");
     else if (writes && !copied)
         closing = InName(options.file) + ": sound; nothing written";
     // What the copy holds against FILE, before the closing line, where changes were made.

@@ -82,6 +82,44 @@ TEST_F(RepairCommand, SoundFileWithoutOutGetsNoCopy)
     EXPECT_EQ(ReadFile(Path("piped.3ds")), kSound);
 }
 
+// A file with errors that no fix mends (a camera the keyframer has no node for, a camera whose
+// far range is at its near one) is left as it is, exit status 0, and each error is named: a
+// warning with its check's id and place, and the closing line says which checks; in JSON the
+// warnings are lines of their own and the summary counts them.
+TEST_F(RepairCommand, ErrorsWithoutAFixAreNamed)
+{
+    const Bytes camera = Chunk(0x4000, Name("Cam") + Chunk(0x4700, Floats({0, 0, 0, 1, 1, 1, 0, 35}) +
+                                                                     Chunk(0x4720, Floats({10, 10}))));
+    const Bytes node = Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)));
+    // kSound's editor from #10, its object "Box" of 52 bytes from #16: the camera's object at #4A,
+    // its camera at #54; the keyframer after the editor.
+    const Bytes editorBody = kSound.substr(16 + 6);
+    const std::string cam = Path("cam.3ds");
+    WriteFile(cam, Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, editorBody + camera) + Chunk(0xB000, node)));
+    const RunResult run = RunProgram({kRepair, cam});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("#54: warning: camera \"Cam\" has no camera node in the keyframer (an error the repair has "
+                           "no fix for) [node-missing]\n"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[camera-range]\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kivrel-repair: " + cam + ": no change made; 2 errors the repair has no fix for "
+                           "(camera-range, node-missing); nothing written\n"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"cam.3ds"});
+    const RunResult dry = RunProgram({kRepair, "-n", cam});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_NE(dry.err.find("; nothing written (--dry-run)\n"), std::string::npos) << dry.err;
+    const RunResult json = RunProgram({kRepair, "--json", "-n", cam});
+    EXPECT_EQ(json.status, 0);
+    const std::vector<std::string> out = Lines(json.out);
+    ASSERT_EQ(out.size(), 3u) << json.out;
+    EXPECT_EQ(out[0].rfind("{\"format_version\": 1, \"kind\": \"warning\", \"offset\": ", 0), 0u) << out[0];
+    EXPECT_NE(out[2].find("\"status\": 0, \"changes\": 0, \"warnings\": 2,"), std::string::npos) << out[2];
+    // A sound file is said to be sound, as ever.
+    WriteFile(Path("in.3ds"), kSound);
+    EXPECT_EQ(RunProgram({kRepair, "-n", Path("in.3ds")}).err, "");
+}
+
 TEST_F(RepairCommand, CutFileIsRepairedAndReported)
 {
     WriteFile(Path("cut.3ds"), kCut);
