@@ -52,13 +52,33 @@ LONGLONG FixedBody(WORD id)
     return bytes;
 }
 
+// The known containers' ids, selected from the vocabulary once.
+constexpr size_t CountContainers()
+{
+    size_t count = 0;
+    for (const ChunkIdFacts* row = g_chunkIds; row->id; ++row)
+        count += (row->roles & ROLE_CONTAINER) ? 1 : 0;
+    return count;
+}
+struct Containers {
+    WORD ids[CountContainers()];
+    size_t count = 0;
+    Containers()
+    {
+        for (const ChunkIdFacts* row = g_chunkIds; row->id; ++row)
+            if (row->roles & ROLE_CONTAINER)
+                ids[count++] = row->id;
+    }
+};
+
 // The containers a leaf of id in parent may be, one bit or byte away; at most a handful.
 template <typename Each>
 void EachNeighbour(int parent, WORD id, Each each)
 {
-    for (const ChunkIdFacts* row = g_chunkIds; row->id; ++row)
-        if ((row->roles & ROLE_CONTAINER) && OneBitOrByte(row->id, id) && MayStandIn(parent, row->id))
-            each(row->id);
+    static const Containers containers;
+    for (size_t i = 0; i < containers.count; ++i)
+        if (OneBitOrByte(containers.ids[i], id) && MayStandIn(parent, containers.ids[i]))
+            each(containers.ids[i]);
 }
 
 // The top-level chain of a body read as a container's: its kinds of child in order, how many of
