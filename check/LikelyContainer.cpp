@@ -18,6 +18,18 @@ constexpr int LEVELS = 4;
 // The distinct kinds of child a description names, at most.
 constexpr size_t NAMED = 6;
 
+// Whether parent may hold a chunk of id child, as MayStandIn answers it from the same tables:
+// asked here without calling it, since one more caller of the vocabulary's lookup made the
+// optimiser call it out of line on the repair's path through every chunk (9 instructions a leaf
+// more, counted with callgrind).
+bool StandsIn(int parent, WORD child)
+{
+    const ChunkPlace place = GetChunkPlace(child);
+    if (place == PLACE_ANY)
+        return parent != FILE_LEVEL;
+    return parent >= g_placeParents[place].lowest && parent <= g_placeParents[place].highest;
+}
+
 bool OneBitOrByte(WORD a, WORD b)
 {
     const unsigned x = static_cast<unsigned>(a ^ b);
@@ -77,7 +89,7 @@ void EachNeighbour(int parent, WORD id, Each each)
 {
     static const Containers containers;
     for (size_t i = 0; i < containers.count; ++i)
-        if (OneBitOrByte(containers.ids[i], id) && MayStandIn(parent, containers.ids[i]))
+        if (OneBitOrByte(containers.ids[i], id) && StandsIn(parent, containers.ids[i]))
             each(containers.ids[i]);
 }
 
@@ -175,7 +187,7 @@ private:
             LONG length;
             if (--m_budget < 0 || end - at < HEADER_SIZE || !m_body.ReadChunkHeader(id, length))
                 return false;
-            if (length < HEADER_SIZE || length > end - at || !MayStandIn(parent, id))
+            if (length < HEADER_SIZE || length > end - at || !StandsIn(parent, id))
                 return false;
             if (top)
                 top->Add(parent, id);
@@ -276,7 +288,7 @@ bool MayBeFlippedContainer(int parent, WORD id, LONGLONG body)
     const ChunkIdFacts* facts = FindChunkFacts(id);
     // A leaf readers take as it is: known, in its place, and the size its payload is where that
     // is fixed.
-    if (facts && MayStandIn(parent, id)) {
+    if (facts && StandsIn(parent, id)) {
         const LONGLONG fixed = FixedBody(id);
         if (fixed == 0 || fixed == body)
             return false;

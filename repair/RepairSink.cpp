@@ -257,8 +257,6 @@ void CRepairSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     }
     if (m_mends && m_mendAt < m_mends->size())
         SayMend(chunk);
-    if (m_idMends && !m_idMends->empty())
-        SayIdMend(chunk);
     if (depth == 0 || IsContainerChunk(chunk.id)) {
         OpenContainer(chunk, depth);
         return;
@@ -325,6 +323,9 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_next = HEADER_SIZE;
         return;
     }
+    // A restored id is a container's: it is said here, off the path of the leaves.
+    if (m_idMends)
+        SayIdMend(chunk);
     m_next = chunk.rest;
     CountInput(chunk);
     const LONGLONG end = chunk.offset + chunk.size;

@@ -51,7 +51,7 @@ public:
 
     // The ids restored in the stream the walk reads, by offset (repair/IdRestore.h): each is
     // said as a change where its chunk opens.
-    void SetIdMends(const std::vector<IdMend>* mends) { m_idMends = mends; }
+    void SetIdMends(const std::vector<IdMend>* mends) { m_idMends = mends && !mends->empty() ? mends : nullptr; }
     // The rule book's findings over the stream the walk reads that carry a fix (by the offset of
     // the chunk they lie in): the mends the repair makes of what the checks find are theirs, each
     // said with its rule's id (repair/CopyCheck.cpp reads them). fd and base as the weighing's.
@@ -157,7 +157,7 @@ private:
     void Push(const ChunkFacts& chunk);
     void Ignore(int depth, LONGLONG end);
     void SayMend(const ChunkFacts& chunk);
-    void SayIdMend(const ChunkFacts& chunk);
+    [[gnu::noinline]] void SayIdMend(const ChunkFacts& chunk);
 
     // The root or a container opens, or closes: out of the way of a leaf's few instructions.
     [[gnu::noinline]] void OpenContainer(const ChunkFacts& chunk, int depth);
@@ -256,7 +256,7 @@ private:
     int m_heldCount = 0;
     LONGLONG m_heldMore = 0;
     const std::vector<LengthMend>* m_mends = nullptr;
-    const std::vector<IdMend>* m_idMends = nullptr;
+    const std::vector<IdMend>* m_idMends = nullptr;  // none when no id is restored
     std::vector<Finding> m_fixes;
     size_t m_mendAt = 0;
     RepairHoldings m_inputHolds;
