@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,11 +43,9 @@ bool OneBit(WORD a, WORD b)
     return x != 0 && (x & (x - 1)) == 0;
 }
 
-// The bytes of a payload that is fields alone, each of a fixed size; 0 where it varies or is
-// not known.
-LONGLONG FixedBody(WORD id)
+// The bytes of a payload that is fields alone, each of a fixed size; 0 where it varies.
+LONGLONG FixedLayout(const PayloadLayout* layout)
 {
-    const PayloadLayout* layout = FindPayloadLayout(id);
     if (!layout || layout->count != COUNT_NONE || layout->subChunks)
         return 0;
     LONGLONG bytes = 0;
@@ -62,6 +61,20 @@ LONGLONG FixedBody(WORD id)
         bytes += LONGLONG{size} * field.count;
     }
     return bytes;
+}
+
+// The same of an id's payload, 0 where it is not known: each layout's, reckoned once, since it
+// is asked of every leaf with a body.
+LONGLONG FixedBody(WORD id)
+{
+    static const std::vector<LONGLONG> sizes = [] {
+        std::vector<LONGLONG> bytes;
+        for (const PayloadLayout* layout = g_payloadLayouts; layout->id; ++layout)
+            bytes.push_back(FixedLayout(layout));
+        return bytes;
+    }();
+    const PayloadLayout* layout = FindPayloadLayout(id);
+    return layout ? sizes[static_cast<size_t>(layout - g_payloadLayouts)] : 0;
 }
 
 // The known containers' ids, selected from the vocabulary once.
