@@ -3,6 +3,7 @@
 // a check id are the findings whose fix applies, chunk by chunk, and a file with an error that has
 // a fix is never sound to the repair.
 #include "check/CheckSink.h"
+#include "reader/ChunkVocabulary.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkReader.h"
 #include "repair/RepairReport.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -149,6 +151,69 @@ TEST(CheckRepairAgreement, SamplesAndTheirCuts)
     for (const Bytes& sample : {SampleBox(), SampleScene(), SampleDamaged(), SceneOfEveryPayload()})
         for (size_t size = 0; size <= sample.size(); ++size)
             ASSERT_EQ(Disagreement(sample.substr(0, size)), "") << "cut at " << size << "\n" << Report(sample.substr(0, size));
+}
+
+// The offsets of the containers of a file that a plain walk goes into, whole in their parents:
+// the root's children and down, past each one's leading payload and name as the vocabulary gives
+// them.
+void Containers(const Bytes& bytes, LONGLONG from, LONGLONG end, int depth, std::vector<LONGLONG>& found)
+{
+    const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
+    for (LONGLONG at = from; at + 6 <= end && depth < 16;) {
+        const WORD id = ReadWord(data + at);
+        const LONG length = ReadLong(data + at + 2);
+        if (length < 6 || length > end - at)
+            return;
+        if (IsContainerChunk(id)) {
+            found.push_back(at);
+            LONGLONG rest = at + 6;
+            if (const ChunkPayloadKind* kind = FindPayloadKind(id))
+                rest += kind->payload == PAYLOAD_ARRAY && rest + 2 <= at + length ? 2 + LONGLONG{ReadWord(data + rest)} * kind->size
+                                                                                   : kind->size;
+            if (IsNamedChunk(id)) {
+                while (rest < at + length && data[rest] != 0)
+                    ++rest;
+                ++rest;
+            }
+            Containers(bytes, rest, at + length, depth + 1, found);
+        }
+        at += length;
+    }
+}
+
+// The generator's scenes, each with one bit of one container's id flipped, a different bit and
+// container for each seed: the check and the repair agree about them, and the repair keeps its
+// promises (tests/support/RepairCheck.h); where the check restores the id, the copy is the
+// scene's own repair.
+TEST(CheckRepairAgreement, GeneratedScenesWithAFlippedId)
+{
+    int restored = 0, flippedCount = 0;
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        const Bytes scene = CDamagedFiles(seed).SceneFile();
+        std::vector<LONGLONG> containers;
+        if (scene.size() >= 6)
+            Containers(scene, 6, std::min<LONGLONG>(static_cast<LONGLONG>(scene.size()), ReadLong(reinterpret_cast<const BYTE*>(scene.data()) + 2)), 0, containers);
+        if (containers.empty())
+            continue;
+        ++flippedCount;
+        const size_t at = static_cast<size_t>(containers[seed % containers.size()]);
+        Bytes flipped = scene;
+        const WORD id = static_cast<WORD>(ReadWord(reinterpret_cast<const BYTE*>(scene.data()) + at) ^ (1u << (seed % 16)));
+        flipped[at] = static_cast<char>(id & 0xFF);
+        flipped[at + 1] = static_cast<char>(id >> 8);
+        ASSERT_EQ(Disagreement(flipped), "") << "seed " << seed << "\n" << Report(flipped);
+        ASSERT_EQ(CheckRepair(flipped), "") << "seed " << seed << "\n" << Report(flipped);
+        const RepairRun run = Repair(flipped);
+        char back[64];
+        std::snprintf(back, sizeof back, "id %x restored to %x", id, ReadWord(reinterpret_cast<const BYTE*>(scene.data()) + at));
+        if (run.changes.find(back) != std::string::npos) {
+            ++restored;
+            EXPECT_EQ(run.copy, Repair(scene).copy) << "seed " << seed << "\n" << run.report;
+        }
+    }
+    // Most flips leave a leaf whose body is the container's; a flip into another container's id,
+    // or a face list whose faces name no vertex of its mesh, is none.
+    EXPECT_GT(restored, flippedCount / 2) << restored << " of " << flippedCount;
 }
 
 Bytes MapOf(const Bytes& fileName)
