@@ -30,10 +30,11 @@ bool CCheckSink::CheckContainerId(const ChunkFacts& chunk, CBodyReader& body)
     std::string likelyId = Format("%s, 0x%04x", GetReportName(likely.id), likely.id);
     if (likely.other)
         likelyId += Format(" or %s, 0x%04x", GetReportName(likely.other), likely.other);
-    // A body too short for the leaf's own payload is that container's, not a short one.
+    // The body is that container's, not the leaf's own payload: what judged it as the payload
+    // (too short for it, say) goes.
     m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
                                 [&](const Finding& finding) {
-                                    return finding.chunkOffset == chunk.offset && finding.check->check == CHECK_SHORT_BODY;
+                                    return finding.chunkOffset == chunk.offset && finding.check->check != CHECK_STRUCTURE;
                                 }),
                  m_held.end());
     const Finding::Subject subject = m_objectDepth >= 0 ? Finding::OBJECT : Finding::NONE;
