@@ -5,6 +5,7 @@
 #include "reader/ChunkVocabulary.h"
 #include "repair/RepairSink.h"
 #include "repair/TempFiles.h"
+#include "values/LayoutLength.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,8 +31,25 @@ std::string Children(int count) { return std::to_string(count) + (count == 1 ? "
 std::string Elements(WORD id, LONG count)
 {
     const ChunkPayloadKind* kind = FindPayloadKind(id);
-    return std::to_string(count) + " " + (kind && kind->one ? (count == 1 ? kind->one : kind->many) : "elements");
+    const PayloadLayout* layout = FindPayloadLayout(id);
+    LPCTSTR one = kind && kind->one ? kind->one : layout && layout->element ? layout->element : nullptr;
+    LPCTSTR many = kind && kind->one ? kind->many : layout && layout->elements ? layout->elements : nullptr;
+    return std::to_string(count) + " " + (one ? (count == 1 ? one : many) : "elements");
 }
+
+// A body read through the look-ahead stream, from its first byte.
+class CLookBytes final : public CLayoutBytes {
+public:
+    CLookBytes(CFileStream& look, LONGLONG body) : m_look(look), m_body(body) {}
+    bool ReadAt(LONGLONG at, BYTE* out, size_t n) override
+    {
+        return m_look.Seek(m_body + at - m_look.Tell()) && m_look.Read(out, n) == n;
+    }
+
+private:
+    CFileStream& m_look;
+    LONGLONG m_body;
+};
 
 // The pass: the walk's lines without bodies, a stack of the open chunks, and at a fault the
 // look-ahead. It stops at the first mend.
@@ -66,8 +84,10 @@ public:
         }
         // A leaf is no one's parent, and no one's previous sibling to weigh: the entry of a
         // container before it is not adjacent to what follows it.
-        if (at > 0 && !IsContainerChunk(chunk.id))
+        if (at > 0 && !IsContainerChunk(chunk.id)) {
+            m_leaf = Leaf{chunk.offset, chunk.size, chunk.id, at};
             return;
+        }
         Level& level = m_levels[at];
         level.offset = static_cast<uint32_t>(chunk.offset);
         level.length = chunk.size;
@@ -150,6 +170,13 @@ private:
     struct Chain {
         LONGLONG end;
         int count;
+    };
+    // The last leaf the walk opened, for the layout's evidence on its length.
+    struct Leaf {
+        LONGLONG offset = -1;
+        LONG length = 0;
+        WORD id = 0;
+        size_t depth = 0;
     };
 
     // Where a level's body ends as the walk takes it, and as far as the file holds it.
@@ -247,7 +274,8 @@ private:
 
     // A length to set, where the chunk's children, from rest on, are a sound chain that ends
     // exactly where the new length does: what the repair then keeps of it is what it held.
-    void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest, LONG elements = 0)
+    void Mend(LONGLONG offset, WORD id, LONG from, LONGLONG to, LONGLONG rest, LONG elements = 0, int siblings = 0,
+              WORD next = 0)
     {
         if (m_found || m_candidate || m_stopped || to < HEADER_SIZE || to == from || offset + to > m_size)
             return;
@@ -259,12 +287,12 @@ private:
             return;
         const Chain chain = ChainOf(id, rest, offset + to);
         const int children = chain.count;
-        if (chain.end != offset + to || (children == 0 && elements == 0))
+        if (chain.end != offset + to || (children == 0 && elements == 0 && siblings == 0))
             return;
         for (const LengthMend& done : m_done)
             if (done.offset == offset)
                 return;
-        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children, elements};
+        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children, elements, siblings, next};
         if (m_tentative) {
             m_candidate = true;
             return;
@@ -325,6 +353,8 @@ private:
             return;
         m_depth = depth;
         const Level& parent = m_levels[depth - 1];
+        if (LeafByLayout(depth, chunk))
+            return;
         if (!MayStandIn(parent.id, chunk.id)) {
             Misplaced(depth, chunk.id, chunk.offset,
                       chunk.length >= HEADER_SIZE && chunk.offset + LONGLONG{chunk.length} <= OwnEndOf(parent));
@@ -366,6 +396,46 @@ private:
             }
         }
         ScanForRoot(LONGLONG{parent.offset} + HEADER_SIZE, parentEnd);
+    }
+
+    // A leaf whose length disagrees with its payload's layout, where a sound chain of siblings
+    // begins at the layout's end and runs to the parent's: the chunk that does not fit, a leaf
+    // running past its parent, or the leaf before it, whose end it begins at. One wrong byte of a
+    // length makes either; the layout and the chain after it are what the writer meant.
+    bool LeafByLayout(size_t depth, const DiagnosticFacts::Chunk& chunk)
+    {
+        const Level& parent = m_levels[depth - 1];
+        if (!IsContainerChunk(chunk.id) && WeighLeaf(parent, chunk.offset, chunk.id, chunk.length))
+            return true;
+        return m_leaf.depth == depth && m_leaf.offset > LONGLONG{parent.offset} &&
+               m_leaf.offset + LONGLONG{m_leaf.length} == chunk.offset &&
+               WeighLeaf(parent, m_leaf.offset, m_leaf.id, m_leaf.length);
+    }
+
+    bool WeighLeaf(const Level& parent, LONGLONG offset, WORD id, LONG length)
+    {
+        const PayloadLayout* layout = FindPayloadLayout(id);
+        if (!layout || !LayoutGivesLength(*layout) || m_budget <= 0)
+            return false;
+        const LONGLONG parentEnd = EndOf(parent);
+        CLookBytes bytes(m_look, offset + HEADER_SIZE);
+        const LONGLONG limit = parentEnd - offset - HEADER_SIZE;
+        const LONGLONG body = LayoutBodyLength(*layout, bytes, limit);
+        --m_budget;
+        if (body < 0 || HEADER_SIZE + body == LONGLONG{length})
+            return false;
+        const LONGLONG end = offset + HEADER_SIZE + body;
+        const Chain chain = ChainOf(parent.id, end, parentEnd);
+        WORD next;
+        LONG nextLength;
+        // A chain of unknown ids or empty chunks is what stray bytes make: the first is one Kivrel
+        // knows.
+        if (chain.count == 0 || chain.end != parentEnd || !ReadHeader(end, next, nextLength) || next == 0 ||
+            !FindChunkIdRow(next))
+            return false;
+        const LONGLONG elements = LayoutElementCount(*layout, bytes, limit);
+        Mend(offset, id, length, HEADER_SIZE + body, end, static_cast<LONG>(elements), chain.count, next);
+        return m_found;
     }
 
     // An array whose elements do not fit in its chunk: where they and what follows them are a
@@ -470,6 +540,7 @@ private:
     // The open chunks from the root down, the first LEVELS of them; m_depth are open.
     std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS + 1);
     size_t m_depth = 0;
+    Leaf m_leaf;
     LONG m_rootLength = 0;
     bool m_found = false;
     bool m_tentative = false;  // weighing a misplaced chunk before any fault
@@ -560,6 +631,13 @@ std::string MendReason(const LengthMend& mend)
 {
     const std::string length = "length " + std::to_string(static_cast<uint32_t>(mend.from));
     std::string held = mend.elements > 0 ? Elements(mend.id, mend.elements) : std::string();
+    if (mend.siblings > 0) {
+        if (held.empty())
+            held = std::to_string(static_cast<uint32_t>(mend.to)) + " bytes by its layout";
+        held += ", before a sound chain of " + std::to_string(mend.siblings) +
+                (mend.siblings == 1 ? " chunk, " : " chunks from ") + GetReportName(mend.next) +
+                (mend.siblings == 1 ? "" : " on");
+    }
     if (mend.children > 0)
         held += (held.empty() ? "" : " and ") + Children(mend.children);
     return length + (static_cast<uint32_t>(mend.to) > static_cast<uint32_t>(mend.from) ? " is too small for its "

@@ -33,10 +33,15 @@ struct LengthMend {
     LONG to;          // as the neighbourhood has it
     int children;     // the sound children that the new length holds
     LONG elements;    // an array's elements that it holds whole (a vertex list's), 0 for none
+    // A leaf's length taken from its payload's layout: the sound siblings that begin where the
+    // layout ends, up to its parent's end, and the first of them; 0 for none.
+    int siblings = 0;
+    WORD next = 0;
 };
 
-// "length 256 is too small for its 2 sound children" ("for its 12 faces and 2 sound children"),
-// the report's reason; its action is "set to 10654".
+// "length 256 is too small for its 2 sound children" ("for its 12 faces and 2 sound children";
+// a leaf's "is too big for its 152 vertices, before a sound chain of 2 chunks from TRI_FACELIST
+// on"), the report's reason; its action is "set to 10654".
 std::string MendReason(const LengthMend& mend);
 
 // A 3DS root found where the repair drops bytes: after the root's end, or inside a broken body

@@ -210,15 +210,16 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 75 to 46\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Object(Chunk(0x4110, U16(0))))},
-    // A keyframer node is found by the name in its header: without it the node goes whole.
+    // A keyframer node is found by the name in its header: without it the node goes whole. (Stray
+    // bytes after the header's fields: no chain there vouches for another length of it.)
     RepairCase{"NodeThatLostItsHeader",
                Chunk(0x4D4D, kSound.substr(6) +
                                  Chunk(0xB000, Chunk(0xB002, ChunkWithLength(0xB010, 99, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
-                                                                 Chunk(0xB013, Floats({0, 0, 0}))))),
-               "#92 [b010] OBJ_PARAM: length 99 exceeds the 34 bytes left in its parent: dropped, with all that follows it in its parent (34 bytes in all)\n"
+                                                                 "xx" + Chunk(0xB013, Floats({0, 0, 0}))))),
+               "#92 [b010] OBJ_PARAM: length 99 exceeds the 36 bytes left in its parent: dropped, with all that follows it in its parent (36 bytes in all)\n"
                "#8C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
-               "#86 [b000] KEY_FRAMER: what it holds was repaired: length 46 to 6\n"
-               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 180 to 140\n",
+               "#86 [b000] KEY_FRAMER: what it holds was repaired: length 48 to 6\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 182 to 140\n",
                Chunk(0x4D4D, kSound.substr(6) + Chunk(0xB000))}
 ));
 
@@ -579,6 +580,60 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "warning: no faces in the copy: importers refuse a file without faces\n", Scene("")}
 ));
 
+
+// A leaf's length weighed against its payload's layout: where the layout's end begins a sound
+// chain of its siblings up to its parent's end, and its own length does not, the layout's length
+// is taken, and nothing of what follows is lost.
+Bytes Track(uint16_t id, const Bytes& value, int32_t length = 0)
+{
+    const Bytes body = U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) + value;
+    return length ? ChunkWithLength(id, length, body) : Chunk(id, body);
+}
+Bytes TrackNode(const Bytes& position)
+{
+    return Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) + position +
+                             Track(0xB021, Floats({0, 0, 0, 1})) + Track(0xB022, Floats({1, 1, 1})));
+}
+Bytes WithKeyframer(const Bytes& node) { return Chunk(0x4D4D, kSound.substr(6) + Chunk(0xB000, node)); }
+const Bytes kPosition = Track(0xB020, Floats({1, 2, 3}));
+const Bytes kVertexBody = U16(3) + Bytes(36, 'v');
+
+INSTANTIATE_TEST_SUITE_P(Layout, Repair, testing::Values(
+    RepairCase{"VertexListOneByteLong", Scene(Object(ChunkWithLength(0x4110, 45, kVertexBody) + Faces(2, kGroup + kSmooth))),
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": length 45 is too big for its 3 vertices, before a sound chain of 1 chunk, TRI_FACELIST: set to 44\n",
+               kSound},
+    // Its vertices do not fit: the array's own evidence, which comes first, says the same.
+    RepairCase{"VertexListOneByteShort", Scene(Object(ChunkWithLength(0x4110, 43, kVertexBody) + Faces(2, kGroup + kSmooth))),
+               "#26 [4110] TRI_VERTEXLIST in object \"Box\": length 43 is too small for its 3 vertices: set to 44\n",
+               kSound},
+    RepairCase{"PositionTrackOneByteLong", WithKeyframer(TrackNode(Track(0xB020, Floats({1, 2, 3}), 39))),
+               "#AA [b020] position track: length 39 is too big for its 1 key, before a sound chain of 2 chunks from rotation track on: set to 38\n",
+               WithKeyframer(TrackNode(kPosition))},
+    RepairCase{"PositionTrackOneByteShort", WithKeyframer(TrackNode(Track(0xB020, Floats({1, 2, 3}), 37))),
+               "#AA [b020] position track: length 37 is too small for its 1 key, before a sound chain of 2 chunks from rotation track on: set to 38\n",
+               WithKeyframer(TrackNode(kPosition))},
+    // The node header runs past its node, over the pivot after it: its layout ends where the pivot
+    // begins.
+    RepairCase{"NodeHeaderPastItsNode",
+               WithKeyframer(Chunk(0xB002, ChunkWithLength(0xB010, 99, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                               Chunk(0xB013, Floats({0, 0, 0})))),
+               "#92 [b010] OBJ_PARAM: length 99 is too big for its 16 bytes by its layout, before a sound chain of 1 chunk, OBJ_PIVOT: set to 16\n",
+               WithKeyframer(Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) + Chunk(0xB013, Floats({0, 0, 0}))))},
+    RepairCase{"VersionLongerThanItsValue",
+               Chunk(0x4D4D, ChunkWithLength(0x0002, 11, I32(3)) + Chunk(0x3D3D, Object(kMesh))),
+               "#6 [2] VERSION: length 11 is too big for its 10 bytes by its layout, before a sound chain of 1 chunk, EDIT3DS: set to 10\n",
+               kSound},
+    // What the layout's end holds is no sound chain to its parent's end: nothing to weigh by.
+    RepairCase{"NoChainAtTheLayoutsEnd", Scene(Object(ChunkWithLength(0x4110, 45, kVertexBody) + "xxxx" + Faces(2, kGroup + kSmooth))),
+               "#53 [7878] <unknown> in object \"Box\": length 876683384 exceeds the 55 bytes left in its parent: dropped, with all that follows it in its parent (55 bytes in all)\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": what it holds was repaired: length 106 to 51\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": what it holds was repaired: length 116 to 61\n"
+               "#10 [3d3d] EDIT3DS: what it holds was repaired: length 122 to 67\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 138 to 83\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(ChunkWithLength(0x4110, 45, kVertexBody + "x")))}
+));
 
 // What the checks find wrong in a mesh and the repair mends, each line with the check's id: the
 // faces that name no vertex of their mesh go and their face list's groups and smoothing follow,
