@@ -564,6 +564,14 @@ public:
         : CRepairSink(size, out, report), m_pass(std::move(weighing)), m_weighing(*m_pass)
     {
     }
+    // What the walk reads, for a text-mode transfer that its first fault may show; with a
+    // transfer already found (undone), none is looked for.
+    void LookForRemovedCr(int fd, LONGLONG base, bool look)
+    {
+        m_fd = fd;
+        m_base = base;
+        m_lookForCr = look;
+    }
     CWeighingPass& GetPass() { return m_weighing; }
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override
@@ -580,6 +588,10 @@ public:
     }
     void AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts) override
     {
+        if (!m_faulted) {
+            m_faulted = true;
+            m_firstStructure = facts.cause == CAUSE_STRUCTURE ? facts.offset : -1;
+        }
         m_weighing.AddDiagnostic(depth, text, facts);
         if (!Mended())
             CRepairSink::AddDiagnostic(depth, text, facts);
@@ -587,8 +599,17 @@ public:
     void End(LONGLONG size) override
     {
         m_weighing.End(size);
-        if (!Mended())
-            CRepairSink::End(size);
+        if (Mended())
+            return;
+        // A file short of its root whose walk breaks inside it, not at its end, may have lost
+        // the CR before its LF bytes: looked at only then, so that a sound or cut file costs
+        // nothing.
+        if (m_lookForCr && m_firstStructure >= 0 && m_fd >= 0 && size >= 0) {
+            m_removed = FindRemovedCr(m_fd, m_base, size, m_firstStructure);
+            if (m_removed.kind == TextTransfer::REMOVED)
+                SayTextTransfer(m_removed);
+        }
+        CRepairSink::End(size);
     }
 
 private:
@@ -607,6 +628,12 @@ private:
     // Kept as long as the sink, whose lines it takes; it reads nothing once the walk is over.
     std::unique_ptr<CWeighingPass> m_pass;
     CWeighingPass& m_weighing;
+    int m_fd = -1;
+    LONGLONG m_base = 0;
+    bool m_lookForCr = false;
+    bool m_faulted = false;
+    LONGLONG m_firstStructure = -1;  // the first fault's offset, where it is a structure's
+    TextTransfer m_removed;
 };
 
 } // namespace
@@ -657,6 +684,14 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
     if (m_passes == 0)
         m_budget = HEADER_BUDGET;
     const LONGLONG size = stream.IsOpen() ? stream.GetLength() : -1;
+    if (m_passes == 0 && m_copy < 0 && m_fd >= 0 && size >= 0 && MayHaveAddedCr(m_fd, m_base, size)) {
+        if (!LookForTextTransfer(size))
+            return FAILED;
+        if (m_transfer.kind == TextTransfer::ADDED) {
+            ++m_passes;
+            return AGAIN;
+        }
+    }
     // The look-ahead reads what the walk reads: the input, or its copy with the lengths mended.
     CFileStream look;
     const bool canLook = m_copy >= 0 ? OpenInputAt(look, m_copy, 0) : m_fd >= 0 && OpenInputAt(look, m_fd, m_base);
@@ -668,6 +703,7 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
     if (!canLook) {
         m_sink = std::make_unique<CRepairSink>(size, out, report);
         m_sink->SetMends(&m_mends);
+        m_sink->SetTextTransfer(&m_transfer);
         m_sink->ReadFixes(m_fd, m_base);
         CChunkReader().Load(stream, *m_sink);
         return DONE;
@@ -679,6 +715,8 @@ CLengthWeighing::Pass CLengthWeighing::Walk(CFileStream& stream, CCopyWriter& ou
     CWeighingPass& weighing = weighed->GetPass();
     weighed->SetMends(&m_mends);
     weighed->SetIdMends(&m_ids);
+    weighed->SetTextTransfer(&m_transfer);
+    weighed->LookForRemovedCr(m_copy >= 0 ? m_copy : m_fd, m_copy >= 0 ? 0 : m_base, m_transfer.kind == TextTransfer::NONE);
     weighed->ReadFixes(m_copy >= 0 ? m_copy : m_fd, m_copy >= 0 ? 0 : m_base);
     if (const Pass restored = RestoreIds(size, weighed->GetFixes()); restored != DONE) {
         m_sink = std::move(weighed);
@@ -752,6 +790,37 @@ CLengthWeighing::Pass CLengthWeighing::RestoreIds(LONGLONG size, const std::vect
     return AGAIN;
 }
 
+// A temporary file, empty, for the copy of the input that the passes walk.
+bool CLengthWeighing::MakeTempFile()
+{
+    const std::string folder = temp_files::SpoolFolder();
+    m_copy = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (m_copy < 0)
+        m_copy = temp_files::CreateHidden(folder);
+    if (m_copy < 0) {
+        m_error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool CLengthWeighing::LookForTextTransfer(LONGLONG size)
+{
+    if (!MakeTempFile())
+        return false;
+    m_transfer = FindAddedCr(m_fd, m_base, size, m_copy);
+    if (m_transfer.kind == TextTransfer::ADDED) {
+        if (OpenInputAt(m_mended, m_copy, 0))
+            return true;
+        m_error = std::string("cannot read the input without its CR bytes: ") + std::strerror(errno);
+        return false;
+    }
+    // The copy holds what the search wrote, not the input: a mend makes it anew.
+    close(m_copy);
+    m_copy = -1;
+    return true;
+}
+
 // Writes the mend into the copy of the input, made first where there is none yet.
 bool CLengthWeighing::Patch(LONGLONG size, const LengthMend& mend)
 {
@@ -772,14 +841,8 @@ bool CLengthWeighing::Patch(LONGLONG size, const LengthMend& mend)
 bool CLengthWeighing::MakeCopy(LONGLONG size)
 {
     if (m_copy < 0) {
-        const std::string folder = temp_files::SpoolFolder();
-        m_copy = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-        if (m_copy < 0)
-            m_copy = temp_files::CreateHidden(folder);
-        if (m_copy < 0) {
-            m_error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
+        if (!MakeTempFile())
             return false;
-        }
         static char block[1 << 16];
         for (LONGLONG done = 0; done < size;) {
             const ssize_t got = pread(m_fd, block, static_cast<size_t>(std::min<LONGLONG>(sizeof block, size - done)),

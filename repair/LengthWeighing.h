@@ -17,6 +17,7 @@
 #include "reader/ChunkSink.h"
 #include "repair/IdRestore.h"
 #include "repair/RepairReport.h"
+#include "repair/TextTransfer.h"
 
 #include <memory>
 #include <string>
@@ -79,8 +80,11 @@ public:
     // and report, the weighing beside it; GetSink is that sink.
     Pass Walk(CFileStream& stream, CCopyWriter& out, CRepairReport& report);
     CRepairSink& GetSink() { return *m_sink; }
-    // Whether lengths were mended: the next pass walks GetMendedStream.
-    bool IsMended() const { return !m_mends.empty() || !m_ids.empty(); }
+    // Whether lengths or ids were mended, or a text-mode transfer undone: the next pass walks
+    // GetMendedStream.
+    bool IsMended() const { return !m_mends.empty() || !m_ids.empty() || m_transfer.kind == TextTransfer::ADDED; }
+    // The text-mode transfer found before the first pass, NONE where there is none.
+    const TextTransfer& GetTextTransfer() const { return m_transfer; }
     CFileStream& GetMendedStream() { return m_mended; }
     // From now on no length is mended (the notes so far had to go out).
     void StopMending() { m_stopped = true; }
@@ -97,6 +101,12 @@ private:
     // The ids the rule book finds to restore among the pass's fixes, written into the copy:
     // whether there were any (the pass starts again then), FAILED where the copy cannot be made.
     Pass RestoreIds(LONGLONG size, const std::vector<Finding>& fixes);
+    // An empty temporary file for the copy the passes walk.
+    bool MakeTempFile();
+    // Before the first pass: a file whose root's length is not its size may have been sent
+    // through a text-mode transfer; where undoing it makes the file whole, the passes walk the
+    // file it gives.
+    bool LookForTextTransfer(LONGLONG size);
 
     int m_fd;
     LONGLONG m_base;
@@ -109,6 +119,7 @@ private:
     LONGLONG m_scanned = 0;
     int m_copy = -1;
     CFileStream m_mended;
+    TextTransfer m_transfer;
     std::unique_ptr<CRepairSink> m_sink;
     std::string m_error;
 };

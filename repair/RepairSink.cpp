@@ -103,6 +103,14 @@ void CRepairSink::Change(LONGLONG offset, int id, std::string reason, std::strin
     m_report.Add(note);
 }
 
+void CRepairSink::SayTextTransfer(const TextTransfer& transfer)
+{
+    if (transfer.kind == TextTransfer::ADDED)
+        Change(transfer.first, RepairNote::NO_ID, TransferReason(transfer), TransferAction(transfer));
+    else if (transfer.kind == TextTransfer::REMOVED)
+        Warning(transfer.first, RepairNote::NO_ID, TransferReason(transfer));
+}
+
 void CRepairSink::Warning(LONGLONG offset, int id, std::string reason)
 {
     RepairNote note;
@@ -321,6 +329,8 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
         m_next = HEADER_SIZE;
+        if (m_transfer && m_transfer->kind == TextTransfer::ADDED)
+            SayTextTransfer(*m_transfer);
         return;
     }
     // A restored id is a container's: it is said here, off the path of the leaves.

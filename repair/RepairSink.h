@@ -48,6 +48,11 @@ public:
     // The lengths the weighing mended in the stream the walk reads, by offset: each is said as
     // a change where its chunk opens.
     void SetMends(const std::vector<LengthMend>* mends) { m_mends = mends; }
+    // A text-mode transfer undone before the walk (which reads the file without it): said where
+    // the root opens.
+    void SetTextTransfer(const TextTransfer* transfer) { m_transfer = transfer; }
+    // Says a text-mode transfer: one undone as a change, one only likely as a warning.
+    void SayTextTransfer(const TextTransfer& transfer);
 
     // The ids restored in the stream the walk reads, by offset (repair/IdRestore.h): each is
     // said as a change where its chunk opens.
@@ -257,6 +262,7 @@ private:
     LONGLONG m_heldMore = 0;
     const std::vector<LengthMend>* m_mends = nullptr;
     const std::vector<IdMend>* m_idMends = nullptr;  // none when no id is restored
+    const TextTransfer* m_transfer = nullptr;
     std::vector<Finding> m_fixes;
     size_t m_mendAt = 0;
     RepairHoldings m_inputHolds;

@@ -263,8 +263,9 @@ int Repair(const Options& options, const ClosedAtStart& closed, CReport& report)
             return Failed(report, summary, InName(options.file) + ": " + weighing.GetError());
         if (pass == CLengthWeighing::DONE) {
             held.Release();
+            // FILE's size, also where the passes walked it with a text-mode transfer undone.
             if (input.IsWhole())
-                summary.size = size;
+                summary.size = first.IsOpen() ? first.GetLength() : size;
             break;
         }
         held.Discard();

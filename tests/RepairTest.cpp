@@ -13,7 +13,9 @@
 #include <initializer_list>
 #include <limits>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 #include <string>
 
@@ -597,6 +599,24 @@ Bytes TrackNode(const Bytes& position)
 Bytes WithKeyframer(const Bytes& node) { return Chunk(0x4D4D, kSound.substr(6) + Chunk(0xB000, node)); }
 const Bytes kPosition = Track(0xB020, Floats({1, 2, 3}));
 const Bytes kVertexBody = U16(3) + Bytes(36, 'v');
+// The file as a text-mode transfer leaves it: each LF byte as CR LF, or each CR LF as LF.
+Bytes CrLf(const Bytes& bytes)
+{
+    Bytes out;
+    for (char byte : bytes)
+        out += byte == '\n' ? Bytes("\r\n") : Bytes(1, byte);
+    return out;
+}
+Bytes Lf(const Bytes& bytes)
+{
+    Bytes out;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            out += bytes[i];
+    return out;
+}
+// A scene whose vertices hold a CR LF pair.
+const Bytes kWithCrLf = Scene(Object(Chunk(0x4110, U16(3) + Bytes(8, 'v') + "\r\n" + Bytes(26, 'v')) + Faces(2, kGroup + kSmooth)));
 
 INSTANTIATE_TEST_SUITE_P(Layout, Repair, testing::Values(
     RepairCase{"VertexListOneByteLong", Scene(Object(ChunkWithLength(0x4110, 45, kVertexBody) + Faces(2, kGroup + kSmooth))),
@@ -623,6 +643,32 @@ INSTANTIATE_TEST_SUITE_P(Layout, Repair, testing::Values(
                Chunk(0x4D4D, ChunkWithLength(0x0002, 11, I32(3)) + Chunk(0x3D3D, Object(kMesh))),
                "#6 [2] VERSION: length 11 is too big for its 10 bytes by its layout, before a sound chain of 1 chunk, EDIT3DS: set to 10\n",
                kSound},
+    // Every LF byte became CR LF: the file without them is the file as it was written.
+    RepairCase{"TextModeTransferUndone", CrLf(kSound),
+               "#8: a text-mode transfer: the 1 byte past the root's end is the 1 CR byte put before an LF byte, and the file without it is whole: the 1 CR byte before an LF byte removed\n",
+               kSound},
+    // A CR LF pair of the file's own becomes CR CR LF, and comes back.
+    RepairCase{"TextModeTransferOfACrLfPair", CrLf(kWithCrLf),
+               "#8: a text-mode transfer: the 2 bytes past the root's end are the 2 CR bytes put before LF bytes, and the file without them is whole: the 2 CR bytes before LF bytes removed\n",
+               kWithCrLf},
+    // As many bytes past the root as CR LF pairs in it, but the file without their CR bytes is
+    // not whole (the pair is a chunk's id): no transfer, and the bytes after the root go.
+    RepairCase{"TrailingBytesAsManyAsItsCrLfPairs", Chunk(0x4D4D, Chunk(0x0A0D, "abcd")) + "x",
+               "#10: 1 byte after the root's end: dropped\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x0A0D, "abcd"))},
+    // Every CR LF became LF: the file is short, its structure breaks inside, and no CR LF pair is
+    // left. Said as the likely cause; the bytes are not guessed.
+    RepairCase{"CrTakenFromBeforeLf", Lf(kWithCrLf),
+               "#52 [3441] <unknown> in object \"Box\": length 33554432 exceeds the 52 bytes left in its parent: dropped, with all that follows it in its parent (51 bytes in all)\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": cut by the file's end: length 102 to 50\n"
+               "#20 [4100] OBJ_TRIMESH in object \"Box\": warning: no faces left in mesh \"Box\"\n"
+               "#16 [4000] EDIT_OBJECT \"Box\": cut by the file's end: length 112 to 60\n"
+               "#10 [3d3d] EDIT3DS: cut by the file's end: length 118 to 66\n"
+               "#0 [4d4d] MAIN3DS: cut by the file's end: length 134 to 82\n"
+               "#8: warning: likely a text-mode transfer that took a CR from before LF bytes: the root misses 1 byte, the file holds 2 LF bytes and no CR LF pair, and its structure breaks after the first of them; which lost a CR is not known\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Scene(Object(Chunk(0x4110, U16(3) + Bytes(8, 'v') + "\n" + Bytes(26, 'v') + " ")))},
     // What the layout's end holds is no sound chain to its parent's end: nothing to weigh by.
     RepairCase{"NoChainAtTheLayoutsEnd", Scene(Object(ChunkWithLength(0x4110, 45, kVertexBody) + "xxxx" + Faces(2, kGroup + kSmooth))),
                "#53 [7878] <unknown> in object \"Box\": length 876683384 exceeds the 55 bytes left in its parent: dropped, with all that follows it in its parent (55 bytes in all)\n"
@@ -858,6 +904,31 @@ TEST(Repair, HoldingsAgainstTheInput)
                                  static_cast<LONGLONG>(c.input.size())),
                   c.said);
     }
+}
+
+// The real models that Debian's assimp-testmodels ships, each sent through a text-mode transfer
+// (every LF byte as CR LF): the copy is the model byte for byte, in one change.
+TEST(Repair, TextModeTransferOfRealModels)
+{
+    const std::string folder = "/usr/share/assimp/models/3DS/";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        GTEST_SKIP() << folder << " is missing (assimp-testmodels)";
+    int models = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".3ds") != 0)
+            continue;
+        const Bytes model = ReadFile(folder + name);
+        const RepairRun run = fixture::Repair(CrLf(model));
+        EXPECT_EQ(run.copy, model) << name;
+        EXPECT_EQ(run.outcome, CRepairSink::REPAIRED) << name;
+        EXPECT_EQ(run.report.find('\n'), run.report.size() - 1) << name << ": " << run.report;
+        EXPECT_NE(run.report.find("CR bytes before LF bytes removed"), std::string::npos) << name << ": " << run.report;
+        ++models;
+    }
+    closedir(dir);
+    EXPECT_GT(models, 0);
 }
 
 // A file cut inside its root's header, or that is not 3DS: nothing to rescue, and no copy.
