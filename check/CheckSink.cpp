@@ -45,7 +45,10 @@ bool IsLightNode(WORD id)
 
 } // namespace
 
-CCheckSink::CCheckSink(CFindingSink& findings, std::string folder) : m_findings(findings), m_folder(std::move(folder)) {}
+CCheckSink::CCheckSink(CFindingSink& findings, std::string folder)
+    : m_findings(findings), m_folder(std::move(folder)), m_leafSize(*this)
+{
+}
 
 bool CCheckSink::Concerns(WORD id)
 {
@@ -59,6 +62,7 @@ Finding CCheckSink::Make(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG 
 {
     Finding finding;
     finding.check = &g_checks[check];
+    finding.severity = g_checks[check].severity;
     finding.offset = offset;
     finding.chunkId = chunkId;
     finding.chunkOffset = chunkOffset;
@@ -73,7 +77,11 @@ Finding CCheckSink::Make(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG 
 void CCheckSink::Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
                         Finding::Subject subject, std::string_view name, Fixed fixed, int64_t bound)
 {
-    Finding finding = Make(check, offset, chunkId, chunkOffset, std::move(message), subject, name, fixed, bound);
+    Add(Make(check, offset, chunkId, chunkOffset, std::move(message), subject, name, fixed, bound));
+}
+
+void CCheckSink::Add(Finding finding)
+{
     if (m_holding)
         m_held.push_back(std::move(finding));
     else
@@ -149,6 +157,7 @@ long long CCheckSink::NameLength(const ChunkFacts& chunk)
 
 void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 {
+    m_leafSize.OnLine();
     const int inner = depth + 1;
     Hold();
     m_path.resize(static_cast<size_t>(depth));
@@ -260,6 +269,7 @@ void CCheckSink::AddPlainLeaf(int depth, std::string_view label, const ChunkFact
         EndChunk(depth);
         return;
     }
+    m_leafSize.OnLine();
     Hold();
     const WORD parent = m_path[static_cast<size_t>(depth) - 1];
     if (chunk.id != m_leafId || parent != m_leafParent || m_leafMinimum < 0) {
@@ -313,6 +323,9 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
         m_readError.assign(facts.reason.empty() ? text : facts.reason);
         return;
     }
+    m_leafSize.OnLine(&facts);
+    if (facts.cause == CAUSE_TRAILING)
+        m_leafSize.OnTrailing(facts.trailing);
     if (facts.cause == CAUSE_FILE_END)
         DropCut(facts.chunk.offset, facts.offset);
     Release();
@@ -328,7 +341,11 @@ void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
     if (CheckContainerId(chunk, body))
         return;
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
-    if (!layout || !CPayloadWatch::Watches(chunk.id, m_fixesOnly))
+    if (!layout)
+        return;
+    if (!IsContainerChunk(chunk.id))
+        m_leafSize.OnBody(chunk, *layout, body, m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0);
+    if (!CPayloadWatch::Watches(chunk.id, m_fixesOnly))
         return;
     m_bodyDepth = depth - 1;
     CPayloadWatch watch(*this, chunk, body);
@@ -508,6 +525,7 @@ void CCheckSink::CheckNodes()
 
 void CCheckSink::End(LONGLONG size)
 {
+    m_leafSize.OnEnd(size);
     Release();
     m_fileSize = size;
     if (!m_readError.empty())

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "check/Finding.h"
+#include "check/LeafSize.h"
 #include "reader/ChunkSink.h"
 
 #include <cstdint>
@@ -41,6 +42,10 @@ public:
     void FindFixesOnly() { m_fixesOnly = true; }
     bool WantsLabels() const override { return !m_fixesOnly; }
 
+    // The path of the file the walk reads, for the rules that look at what no line holds (the
+    // line ends of a file longer than its root); without it they look at none.
+    void SetInputPath(std::string path) { m_leafSize.SetInputPath(std::move(path)); }
+
     // Whether a chunk of this id is one the checks look at, by its line or its body.
     static bool Concerns(WORD id);
 
@@ -50,6 +55,7 @@ public:
 
 private:
     friend class CPayloadWatch;
+    friend class CLeafSizeRule;
 
     // A face list that came before its mesh's vertex list: judged when the mesh closes.
     struct EarlyFaces {
@@ -119,6 +125,7 @@ private:
     void Report(CheckId check, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset, std::string message,
                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
                 int64_t bound = 0);
+    void Add(Finding finding);
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
     // A leaf whose body is a known container's, its id a bit or a byte off (check/ContainerIdRule.cpp):
     // true where it is, and the body is no payload of the leaf's own.
@@ -150,6 +157,7 @@ private:
 
     CFindingSink& m_findings;
     std::string m_folder;
+    CLeafSizeRule m_leafSize;
     std::vector<std::string> m_folderNames;  // read once, when a map is not found as named
     bool m_folderRead = false;
     bool m_fixesOnly = false;

@@ -35,6 +35,11 @@ const CheckInfo g_checks[CHECK_COUNT] = {
     {CHECK_MIRRORED, "mirrored", SEVERITY_WARNING, "a local matrix with a negative determinant", nullptr},
     {CHECK_UNKNOWN_CONTAINER, "unknown-container", SEVERITY_ERROR,
      "a leaf's id one bit or byte from a container's, its body that container's", "the container's id restored"},
+    // An error where readers misread what follows the leaf (its length is the wrong one, a name
+    // runs past its body, a text-mode transfer moved every length), else a warning: the bytes
+    // past its layout are skipped.
+    {CHECK_LEAF_SIZE, "leaf-size", SEVERITY_ERROR, "a leaf whose body does not match its payload's layout",
+     "a name without its 0 ended in the body's last byte where it is the last field, else the chunk dropped"},
 };
 
 const CheckInfo* FindCheck(std::string_view id)

@@ -14,6 +14,8 @@ struct Finding {
     enum Subject { NONE, OBJECT, MATERIAL };
 
     const CheckInfo* check = nullptr;
+    // The rule's severity, or what this finding is of a rule whose findings differ (leaf-size).
+    Severity severity = SEVERITY_ERROR;
     LONGLONG offset = NO_OFFSET;  // where the fault lies
     // The chunk the fault lies in; chunkOffset is NO_OFFSET where there is none.
     WORD chunkId = 0;

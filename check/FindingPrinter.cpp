@@ -27,7 +27,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
     const CheckInfo& check = *finding.check;
     if (m_ignored.test(check.check))
         return;
-    ++(check.severity == SEVERITY_ERROR ? m_errors : m_warnings);
+    ++(finding.severity == SEVERITY_ERROR ? m_errors : m_warnings);
     std::string line;
     if (!m_json) {
         line = m_file;
@@ -36,7 +36,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
             AppendOffset(line, static_cast<uint64_t>(finding.offset));
         }
         line += ": ";
-        line += SeverityName(check.severity);
+        line += SeverityName(finding.severity);
         line += ": ";
         AppendPrintableName(line, finding.message);
         line += " [";
@@ -49,7 +49,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
         if (finding.offset != Finding::NO_OFFSET)
             json.Field("offset", finding.offset);
         json.FieldString("check", check.id);
-        json.FieldString("severity", SeverityName(check.severity));
+        json.FieldString("severity", SeverityName(finding.severity));
         if (finding.chunkOffset != Finding::NO_OFFSET) {
             json.Field("chunk_offset", finding.chunkOffset);
             json.Field("chunk_id", finding.chunkId);

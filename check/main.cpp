@@ -200,6 +200,7 @@ int Check(int argc, char** argv)
         LONGLONG size = -1;
         try {
             CCheckSink checks(counting, Folder(file));
+            checks.SetInputPath(file);
             CChunkReader reader;
             reader.Load(file.c_str(), checks);
             error = checks.GetReadError();

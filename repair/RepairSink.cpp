@@ -545,6 +545,10 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         DropShort(parent, chunk);
         return;
     }
+    if (const Finding* fix = FixAt(CHECK_LEAF_SIZE, chunk.offset)) {
+        MendLeafName(parent, chunk, body, *fix);
+        return;
+    }
     if (chunk.id == NODE_PARAM) {
         parent.flags |= NODE_HEADER;
         CopyNodeHeader(chunk, body);

@@ -176,6 +176,9 @@ private:
     // not, and the mend is what another one left (a block whose value the repair dropped).
     LPCTSTR FoundId(CheckId check, LONGLONG offset) const;
     void DropShort(Open& parent, const ChunkFacts& chunk);
+    // A leaf whose name has no 0 before its body's end (repair/LeafMends.cpp): ended in its last
+    // byte where the name is its layout's last field, else dropped, as the finding's fix says.
+    void MendLeafName(Open& parent, const ChunkFacts& chunk, CBodyReader& body, const Finding& fix);
     void CopyNodeHeader(const ChunkFacts& chunk, CBodyReader& body);
     // A name that opens the body, where the rule book finds it past a 64-byte field: its first 63
     // bytes and a 0 written, owner named by them, the length of the header at headerAt set (-1: a

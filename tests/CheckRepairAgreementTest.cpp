@@ -88,7 +88,7 @@ std::string Disagreement(const Bytes& input)
     for (const Finding& finding : findings.m_findings)
         if (finding.fixed) {
             fixed.insert({finding.check->id, finding.chunkOffset});
-            fixedError |= finding.check->severity == SEVERITY_ERROR;
+            fixedError |= finding.severity == SEVERITY_ERROR;
         }
     std::ostringstream out;
     for (const RepairNote& note : notes.m_notes) {

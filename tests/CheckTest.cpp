@@ -322,6 +322,22 @@ const CheckCase kCases[] = {
      File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
     {"MapName64", "long-name", File(Material("Red", Map(std::string(60, 'b') + ".png")) + Triangle()),
      File(Material("Red", Map("brick.png")) + Triangle())},
+    // Bytes past a layout's end that readers skip: a warning.
+    {"LocalMatrixPastItsAxes", "leaf-size",
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) +
+                                            Chunk(0x4160, Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0})))),
+     File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(1)))},
+    {"ColourOfTwelveBytesAsBytes", "leaf-size", File(Material("Red", Colour(0xA020, Chunk(0x0011, Floats({1, 0, 0})))) + Triangle()),
+     File(Material("Red", Colour(0xA020, Chunk(0x0010, Floats({1, 0, 0})))) + Triangle())},
+    // A name whose 0 the body does not hold: readers read on past it.
+    {"InstanceNameWithoutItsZero", "leaf-size",
+     File(Material("Red") + Triangle(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                                          Chunk(0xB011, "copy"))),
+     File(Material("Red") + Triangle(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                                          Chunk(0xB011, Name("copy"))))},
+    {"MapFileNameWithoutItsZero", "leaf-size",
+     File(Material("Red", Chunk(0xA200, Chunk(0x0030, U16(100)) + Chunk(0xA300, "brick.png"))) + Triangle()),
+     File(Material("Red", Map("brick.png")) + Triangle())},
 };
 
 // A failing row is named by its case, not by its bytes.
@@ -387,6 +403,51 @@ TEST(CheckPlaces, OffsetsAndMessages)
     EXPECT_EQ(findings[0].message, "face 2 names vertex 7, past the 3 of mesh \"Ico\" (and 1 more faces)");
     EXPECT_EQ(findings[0].name, "Ico");
     EXPECT_EQ(findings[0].subject, Finding::OBJECT);
+}
+
+// A leaf past its layout: an error where readers, as the walk, then go on where no chunk fits,
+// a warning where they skip what is past it; the fix only for a name that lacks its 0. A file
+// sent through a text-mode transfer is named as such by kivrel-check, which reads its line ends.
+TEST(CheckPlaces, LeafSizeSaysWhatReadersMakeOfIt)
+{
+    TempDir dir;
+    const Bytes vertices = Vertices(3).substr(6);
+    const Bytes longVertices = File(Material("Red") + Mesh("Box", ChunkWithLength(0x4110, 45, vertices) +
+                                                                       Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))));
+    std::vector<Finding> findings = Check(dir.Write("a.3ds", longVertices), dir.Path());
+    ASSERT_EQ(Ids(findings), (std::vector<std::string>{"leaf-size", "structure"}));
+    EXPECT_EQ(findings[0].severity, SEVERITY_ERROR);
+    EXPECT_FALSE(findings[0].fixed);
+    EXPECT_EQ(findings[0].message,
+              "[4110] TRI_VERTEXLIST: a body of 39 bytes, 1 past the 38 of its 3 vertices; readers go on at its end, where no chunk fits");
+    EXPECT_EQ(findings[0].offset, findings[0].chunkOffset + 44);
+
+    const Bytes longVersion = Chunk(0x4D4D, Chunk(0x0002, I32(3) + I32(0)) + Chunk(0x3D3D, Material("Red") + Triangle()));
+    findings = Check(dir.Write("b.3ds", longVersion), dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"leaf-size"});
+    EXPECT_EQ(findings[0].severity, SEVERITY_WARNING);
+    EXPECT_EQ(findings[0].message, "[2] VERSION: a body of 8 bytes, 4 past the 4 of its fields");
+
+    const Bytes map = File(Material("Red", Chunk(0xA200, Chunk(0x0030, U16(100)) + Chunk(0xA300, "brick.png"))) + Triangle());
+    dir.Write("brick.png", "png");
+    findings = Check(dir.Write("c.3ds", map), dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"leaf-size"});
+    EXPECT_EQ(findings[0].severity, SEVERITY_ERROR);
+    EXPECT_TRUE(findings[0].fixed);
+    EXPECT_EQ(findings[0].bound, 1);  // the name is the last field: its last byte becomes its 0
+    EXPECT_EQ(findings[0].message, "[a300] MAP_FILENAME: its name has no 0 before the body's end, 9 bytes on: readers read on past it");
+
+    // Every LF byte as CR LF: VERSION's length (10) became 2573, past its parent in so small a
+    // file (the structure's), and the root's end lies as many bytes before the file's as there are
+    // CR bytes before LF bytes.
+    Bytes transferred;
+    for (char byte : Sound())
+        transferred += byte == '\n' ? Bytes("\r\n") : Bytes(1, byte);
+    const RunResult run = RunProgram({kCheck, dir.Write("d.3ds", transferred)});
+    EXPECT_NE(run.out.find("error: [2] VERSION: length 2573 exceeds"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(":#8: error: likely a text-mode transfer: the 4 bytes past the root's end are the 4 CR bytes before LF bytes"),
+              std::string::npos)
+        << run.out;
 }
 
 // A long name is said with its own length, however long, and is the same name wherever it is

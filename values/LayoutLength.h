@@ -20,9 +20,17 @@ public:
 // body holds (a smoothing list) or chunks follow its fields.
 bool LayoutGivesLength(const PayloadLayout& layout);
 
-// The body's length by the layout, reading no byte at limit or past it; -1 where the layout
-// gives none, or its fields, a name's 0 or its elements do not end before limit.
+// What LayoutBodyLength gives where it gives no length: none by this layout, or its fields or
+// elements past limit (or not read); a name with no 0 before limit.
+constexpr LONGLONG LAYOUT_NONE = -1;
+constexpr LONGLONG LAYOUT_NO_ZERO = -2;
+
+// The body's length by the layout, reading no byte at limit or past it, or one of the two above.
 LONGLONG LayoutBodyLength(const PayloadLayout& layout, CLayoutBytes& bytes, LONGLONG limit);
+
+// Whether a name is the layout's last field (a map file's, an instance's): a body whose name has
+// no 0 can end it in its last byte and hold its layout whole.
+bool NameEndsLayout(const PayloadLayout& layout);
 
 // The elements the layout's count gives, for the report; 0 where it has none. Read as
 // LayoutBodyLength reads it.

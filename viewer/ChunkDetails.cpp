@@ -142,7 +142,7 @@ void AppendFindings(std::string& out, const ChunkRecord& record, CChunkFindings&
     for (const Finding* finding : at) {
         if (finding->offset != Finding::NO_OFFSET)
             out += Printf("#%llX: ", static_cast<unsigned long long>(finding->offset));
-        out += SeverityName(finding->check->severity);
+        out += SeverityName(finding->severity);
         out += ": ";
         out += AnsiOfUtf8(finding->message);
         out += " [";

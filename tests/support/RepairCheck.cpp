@@ -160,7 +160,7 @@ class CErrors : public CFindingSink {
 public:
     void AddFinding(const Finding& finding) override
     {
-        if (finding.check->severity == SEVERITY_ERROR)
+        if (finding.severity == SEVERITY_ERROR)
             m_errors.push_back(finding);
     }
     std::vector<Finding> m_errors;
