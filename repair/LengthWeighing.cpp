@@ -84,10 +84,8 @@ public:
         }
         // A leaf is no one's parent, and no one's previous sibling to weigh: the entry of a
         // container before it is not adjacent to what follows it.
-        if (at > 0 && !IsContainerChunk(chunk.id)) {
-            m_leaf = Leaf{chunk.offset, chunk.size, chunk.id, at};
+        if (at > 0 && !IsContainerChunk(chunk.id))
             return;
-        }
         Level& level = m_levels[at];
         level.offset = static_cast<uint32_t>(chunk.offset);
         level.length = chunk.size;
@@ -171,12 +169,11 @@ private:
         LONGLONG end;
         int count;
     };
-    // The last leaf the walk opened, for the layout's evidence on its length.
+    // A leaf before a fault, for the layout's evidence on its length.
     struct Leaf {
         LONGLONG offset = -1;
         LONG length = 0;
         WORD id = 0;
-        size_t depth = 0;
     };
 
     // Where a level's body ends as the walk takes it, and as far as the file holds it.
@@ -407,9 +404,26 @@ private:
         const Level& parent = m_levels[depth - 1];
         if (!IsContainerChunk(chunk.id) && WeighLeaf(parent, chunk.offset, chunk.id, chunk.length))
             return true;
-        return m_leaf.depth == depth && m_leaf.offset > LONGLONG{parent.offset} &&
-               m_leaf.offset + LONGLONG{m_leaf.length} == chunk.offset &&
-               WeighLeaf(parent, m_leaf.offset, m_leaf.id, m_leaf.length);
+        Leaf leaf;
+        return PreviousLeaf(parent, chunk.offset, leaf) && WeighLeaf(parent, leaf.offset, leaf.id, leaf.length);
+    }
+
+    // The leaf that ends where the chunk at offset begins, among the parent's children: found by
+    // their headers from the first on, at a fault only, so that the walk of a sound file keeps
+    // nothing of its leaves.
+    bool PreviousLeaf(const Level& parent, LONGLONG offset, Leaf& leaf)
+    {
+        WORD id;
+        LONG length;
+        LONGLONG at = parent.rest;
+        while (at < offset && m_budget > 0 && ReadHeader(at, id, length)) {
+            --m_budget;
+            if (length < HEADER_SIZE || length > offset - at)
+                return false;
+            leaf = Leaf{at, length, id};
+            at += length;
+        }
+        return at == offset && leaf.offset >= 0 && !IsContainerChunk(leaf.id);
     }
 
     bool WeighLeaf(const Level& parent, LONGLONG offset, WORD id, LONG length)
@@ -540,7 +554,6 @@ private:
     // The open chunks from the root down, the first LEVELS of them; m_depth are open.
     std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS + 1);
     size_t m_depth = 0;
-    Leaf m_leaf;
     LONG m_rootLength = 0;
     bool m_found = false;
     bool m_tentative = false;  // weighing a misplaced chunk before any fault
