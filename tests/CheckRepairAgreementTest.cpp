@@ -289,6 +289,9 @@ const AgreementCase kAgreementCases[] = {
      "node-cycle"},
     // A node header's smallest body is its name, its 0 and three words: assimp refuses one a byte
     // short, and lib3ds crashes on one of 6 bytes.
+    // A map file name without its 0: assimp refuses the file; the name ends in its last byte.
+    {"MapFileNameWithoutItsZero", Scene(Box(), {}, Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA200, Chunk(0xA300, "red.png")))),
+     "leaf-size"},
     {"NodeHeaderOneByteShort", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff'))),
      "short-body"},
     {"NodeHeaderOfSixBytes", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0))), "short-body"},

@@ -669,6 +669,12 @@ INSTANTIATE_TEST_SUITE_P(Layout, Repair, testing::Values(
                "#8: warning: likely a text-mode transfer that took a CR from before LF bytes: the root misses 1 byte, the file holds 2 LF bytes and no CR LF pair, and its structure breaks after the first of them; which lost a CR is not known\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Scene(Object(Chunk(0x4110, U16(3) + Bytes(8, 'v') + "\n" + Bytes(26, 'v') + " ")))},
+    // A map file name whose 0 the body does not hold: readers read on past it. The name is its
+    // layout's last field, and its last byte becomes the 0.
+    RepairCase{"MapFileNameWithoutItsZero",
+               Scene(Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA200, Chunk(0xA300, "brick.png"))) + Object(kMesh)),
+               "#2C [a300] MAP_FILENAME in material \"Red\": its name has no 0 before the body's end: ended with a 0 at #3A, its last byte given up [leaf-size]\n",
+               Scene(Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA200, Chunk(0xA300, Name("brick.pn")))) + Object(kMesh))},
     // What the layout's end holds is no sound chain to its parent's end: nothing to weigh by.
     RepairCase{"NoChainAtTheLayoutsEnd", Scene(Object(ChunkWithLength(0x4110, 45, kVertexBody) + "xxxx" + Faces(2, kGroup + kSmooth))),
                "#53 [7878] <unknown> in object \"Box\": length 876683384 exceeds the 55 bytes left in its parent: dropped, with all that follows it in its parent (55 bytes in all)\n"
