@@ -347,6 +347,36 @@ TEST(CheckRepairAgreement, NameWithoutItsZeroPastAField)
     EXPECT_EQ(Disagreement(file), "");
 }
 
+// A file sent through a text-mode transfer: the repair walks the file without the CR bytes, in
+// one change of no check's fix, and the check names the transfer at that change's place, the
+// first CR LF pair.
+TEST(CheckRepairAgreement, TextModeTransferNamedWhereItIsUndone)
+{
+    Bytes sent;
+    for (char byte : Scene(Box(), Node(0, "Box", 0xFFFF)))
+        sent += byte == '\n' ? Bytes("\r\n") : Bytes(1, byte);
+    CNotes notes;
+    RepairInto(sent, notes, [](const CRepairSink&) {});
+    ASSERT_EQ(notes.m_notes.size(), 1u);
+    const RepairNote& change = notes.m_notes[0];
+    EXPECT_EQ(change.check, nullptr);
+    EXPECT_NE(change.action.find("CR bytes before LF bytes removed"), std::string::npos) << change.action;
+
+    const MemoryFile file(sent);
+    CFindings findings;
+    CCheckSink checks(findings, ".");
+    checks.SetInputPath(file.Path());
+    CChunkReader().Load(file.Path().c_str(), checks);
+    int named = 0;
+    for (const Finding& finding : findings.m_findings)
+        if (finding.message.find("likely a text-mode transfer") != std::string::npos) {
+            ++named;
+            EXPECT_EQ(std::string(finding.check->id), "leaf-size");
+            EXPECT_EQ(finding.offset, change.offset);
+        }
+    EXPECT_EQ(named, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Check, CheckRepairAgreementCases, testing::ValuesIn(kAgreementCases),
                          [](const testing::TestParamInfo<AgreementCase>& row) { return std::string(row.param.name); });
 

@@ -81,8 +81,9 @@ TEST_P(LayoutLength, OfTheBody)
     EXPECT_EQ(LayoutBodyLength(*layout, bytes, static_cast<LONGLONG>(c.body.size())), c.length);
     // A layout of fixed fields gives the same without a byte read.
     const int fixed = FixedBodyLength(*layout);
-    if (fixed >= 0)
+    if (fixed >= 0) {
         EXPECT_EQ(fixed, c.length);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutLength, testing::ValuesIn(kCases),

@@ -4,6 +4,7 @@
 #include "check/CheckSink.h"
 #include "repair/CopyCheck.h"
 #include "tests/support/ChunkWriter.h"
+#include "tests/support/RepairCheck.h"
 #include "tests/support/RepairRun.h"
 #include "tests/support/TreeText.h"
 
@@ -931,6 +932,7 @@ TEST(Repair, TextModeTransferOfRealModels)
         EXPECT_EQ(run.outcome, CRepairSink::REPAIRED) << name;
         EXPECT_EQ(run.report.find('\n'), run.report.size() - 1) << name << ": " << run.report;
         EXPECT_NE(run.report.find("CR bytes before LF bytes removed"), std::string::npos) << name << ": " << run.report;
+        EXPECT_EQ(CheckRepair(CrLf(model)), "") << name;
         ++models;
     }
     closedir(dir);

@@ -230,6 +230,19 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
     if (again.outcome != CRepairSink::SOUND || again.copy != run.copy)
         return "repairing the copy changes it: " + again.report;
 
+    // A text-mode transfer undone is one change of the whole file: the copy is the input without
+    // the CR before each LF, and no chunk of the input is in its place.
+    if (run.changes.find(" before LF bytes removed\n") != std::string::npos ||
+        run.changes.find(" before an LF byte removed\n") != std::string::npos) {
+        std::string without;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+                without += bytes[i];
+        if (run.changes.find('\n') != run.changes.size() - 1)
+            return "a text-mode transfer undone with other changes: " + run.report;
+        return run.copy == without ? std::string() : "a text-mode transfer undone is not the input without its CR bytes";
+    }
+
     const CLineSink input = Walk(bytes);
     const LONGLONG size = static_cast<LONGLONG>(bytes.size());
     const bool sound = input.m_diagnostics == 0 && !input.m_lines.empty() &&

@@ -1,7 +1,8 @@
 // The promises of the repair, checked on any input: the copy reads back whole, repairing it
 // changes nothing, every sound chunk of the input is a chunk of the copy with the same bytes and in the
 // same order (unless a reported change was made in it or dropped a container holding it), and a
-// sound input is copied byte for byte. The property test and the fuzz target share it.
+// sound input is copied byte for byte; a text-mode transfer undone leaves the input without the
+// CR before each LF, in that one change. The property test and the fuzz target share it.
 #pragma once
 
 #include "repair/RepairSink.h"
