@@ -284,12 +284,12 @@ private:
             return;
         const Chain chain = ChainOf(id, rest, offset + to);
         const int children = chain.count;
-        if (chain.end != offset + to || (children == 0 && elements == 0 && siblings == 0))
+        if (chain.end != offset + to || (children == 0 && elements == 0 && siblings == 0 && !m_last))
             return;
         for (const LengthMend& done : m_done)
             if (done.offset == offset)
                 return;
-        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children, elements, siblings, next};
+        m_mend = LengthMend{offset, id, from, static_cast<LONG>(to), children, elements, siblings, next, m_last};
         if (m_tentative) {
             m_candidate = true;
             return;
@@ -439,6 +439,16 @@ private:
         if (body < 0 || HEADER_SIZE + body == LONGLONG{length})
             return false;
         const LONGLONG end = offset + HEADER_SIZE + body;
+        const LONGLONG elements = LayoutElementCount(*layout, bytes, limit);
+        // The last child, short of its layout by fewer bytes than a header, where those bytes are
+        // all there is up to its parent's end.
+        const LONGLONG stored = offset + LONGLONG{length};
+        if (end == parentEnd && stored < parentEnd && parentEnd - stored < HEADER_SIZE && length >= HEADER_SIZE) {
+            m_last = true;
+            Mend(offset, id, length, HEADER_SIZE + body, end, static_cast<LONG>(elements));
+            m_last = false;
+            return m_found;
+        }
         const Chain chain = ChainOf(parent.id, end, parentEnd);
         WORD next;
         LONG nextLength;
@@ -447,7 +457,6 @@ private:
         if (chain.count == 0 || chain.end != parentEnd || !ReadHeader(end, next, nextLength) || next == 0 ||
             !FindChunkIdRow(next))
             return false;
-        const LONGLONG elements = LayoutElementCount(*layout, bytes, limit);
         Mend(offset, id, length, HEADER_SIZE + body, end, static_cast<LONG>(elements), chain.count, next);
         return m_found;
     }
@@ -554,6 +563,7 @@ private:
     // The open chunks from the root down, the first LEVELS of them; m_depth are open.
     std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS + 1);
     size_t m_depth = 0;
+    bool m_last = false;  // weighing a last leaf against its parent's end
     LONG m_rootLength = 0;
     bool m_found = false;
     bool m_tentative = false;  // weighing a misplaced chunk before any fault
@@ -671,6 +681,9 @@ std::string MendReason(const LengthMend& mend)
 {
     const std::string length = "length " + std::to_string(static_cast<uint32_t>(mend.from));
     std::string held = mend.elements > 0 ? Elements(mend.id, mend.elements) : std::string();
+    if (mend.last)
+        held = (held.empty() ? std::to_string(static_cast<uint32_t>(mend.to)) + " bytes by its layout" : held) +
+               ", which end where its parent does";
     if (mend.siblings > 0) {
         if (held.empty())
             held = std::to_string(static_cast<uint32_t>(mend.to)) + " bytes by its layout";

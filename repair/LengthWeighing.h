@@ -38,6 +38,9 @@ struct LengthMend {
     // layout ends, up to its parent's end, and the first of them; 0 for none.
     int siblings = 0;
     WORD next = 0;
+    // A last leaf's length taken from its layout, which ends where its parent does (the walk
+    // found fewer than a header's bytes there).
+    bool last = false;
 };
 
 // "length 256 is too small for its 2 sound children" ("for its 12 faces and 2 sound children";

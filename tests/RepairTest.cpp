@@ -599,6 +599,7 @@ Bytes TrackNode(const Bytes& position)
 }
 Bytes WithKeyframer(const Bytes& node) { return Chunk(0x4D4D, kSound.substr(6) + Chunk(0xB000, node)); }
 const Bytes kPosition = Track(0xB020, Floats({1, 2, 3}));
+const Bytes kDummyNode = Chunk(0xB002, Chunk(0xB030, U16(1)) + Chunk(0xB010, Name("$$$DUMMY") + U16(0) + U16(0) + U16(0xFFFF)));
 const Bytes kVertexBody = U16(3) + Bytes(36, 'v');
 // The file as a text-mode transfer leaves it: each LF byte as CR LF, or each CR LF as LF.
 Bytes CrLf(const Bytes& bytes)
@@ -633,6 +634,14 @@ INSTANTIATE_TEST_SUITE_P(Layout, Repair, testing::Values(
     RepairCase{"PositionTrackOneByteShort", WithKeyframer(TrackNode(Track(0xB020, Floats({1, 2, 3}), 37))),
                "#AA [b020] position track: length 37 is too small for its 1 key, before a sound chain of 2 chunks from rotation track on: set to 38\n",
                WithKeyframer(TrackNode(kPosition))},
+    // The last track of a node one byte short: the byte left is no header, and the track's keys
+    // end where its node does.
+    RepairCase{"ScaleTrackOneByteShortAtItsNodesEnd",
+               WithKeyframer(Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                               Track(0xB022, Floats({1, 1, 1}), 37)) + kDummyNode),
+               "#AA [b022] scale track: length 37 is too small for its 1 key, which end where its parent does: set to 38\n",
+               WithKeyframer(Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                               Track(0xB022, Floats({1, 1, 1}))) + kDummyNode)},
     // The node header runs past its node, over the pivot after it: its layout ends where the pivot
     // begins.
     RepairCase{"NodeHeaderPastItsNode",
