@@ -40,7 +40,11 @@ void PassOn(const JobOutput* output, COutputBuffer& out)
 {
     if (!output)
         return;
+    // The output goes out in large blocks (and when the jobs wait); what is said on standard
+    // error goes after the output before it, so that one stream holding both keeps their order.
     out.Append(output->out);
+    if (output->err.empty())
+        return;
     out.Flush();
     std::fwrite(output->err.data(), 1, output->err.size(), stderr);
 }

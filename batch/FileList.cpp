@@ -37,28 +37,36 @@ void Walk(const std::string& top, const std::string& relative, const FileListOpt
         closedir(dir);
         return;
     }
-    std::vector<std::string> names;
+    // The folder's entries with their types as the folder gives them, so that most need no
+    // stat of their own: a stat a name costs more than the walk of a folder of small files.
+    std::vector<std::pair<std::string, unsigned char>> entries;
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            entries.emplace_back(entry->d_name, entry->d_type);
         errno = 0;
     }
     if (errno != 0)
         problems.push_back(folder + ": " + std::strerror(errno));
     const int fd = dirfd(dir);
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // gone since the folder was read
-        if (S_ISLNK(st.st_mode)) {
-            if (!options.followLinks || fstatat(fd, name.c_str(), &st, 0) != 0)
+    for (const auto& [name, type] : entries) {
+        bool isFolder = type == DT_DIR;
+        bool isFile = type == DT_REG;
+        // A file system that gives no type, or a link, is asked; a name that is neither a folder
+        // nor a scene's needs no answer.
+        if (type == DT_UNKNOWN || (type == DT_LNK && options.followLinks)) {
+            struct stat st {};
+            if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;  // gone since the folder was read
+            if (S_ISLNK(st.st_mode) && (!options.followLinks || fstatat(fd, name.c_str(), &st, 0) != 0))
                 continue;
+            isFolder = S_ISDIR(st.st_mode);
+            isFile = S_ISREG(st.st_mode);
         }
         const std::string below = relative.empty() ? name : relative + "/" + name;
-        if (S_ISDIR(st.st_mode))
+        if (isFolder)
             Walk(top, below, options, seen, found, problems);
-        else if (S_ISREG(st.st_mode) && IsSceneFileName(name))
+        else if (isFile && IsSceneFileName(name))
             found.push_back(BatchFile{Join(top, below), below, true});
     }
     closedir(dir);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,31 +61,39 @@ bool WriteWhole(int fd, const void* data, size_t size)
     return true;
 }
 
-bool ReadWhole(int fd, void* data, size_t size)
+// The worker's standard output and error are memory files that grow from file to file: a file's
+// bytes are those written since the last file's end, and the files are emptied only once they
+// are large, so that a file's output costs two seeks and a read, not an emptying each.
+constexpr off_t EMPTIED_AT = off_t{1} << 20;
+
+struct Captured {
+    int fd;
+    off_t begin = 0;  // where the present file's bytes begin
+};
+
+// Appends the bytes written to captured since its last file's end to record; false on an error.
+bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
 {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = read(fd, p, size);
+    const off_t end = lseek(captured.fd, 0, SEEK_CUR);
+    if (end < captured.begin)
+        return false;
+    size = static_cast<uint64_t>(end - captured.begin);
+    const size_t at = record.size();
+    record.resize(at + size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t got = pread(captured.fd, record.data() + at + done, size - done, captured.begin + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return false;
-        p += got;
-        size -= static_cast<size_t>(got);
+        done += static_cast<size_t>(got);
     }
-    return true;
-}
-
-// What a memory file holds, from its start; the file emptied for the next one.
-bool TakeAll(int fd, std::string& text)
-{
-    const off_t end = lseek(fd, 0, SEEK_END);
-    if (end < 0)
-        return false;
-    text.resize(static_cast<size_t>(end));
-    if (end > 0 && pread(fd, text.data(), text.size(), 0) != end)
-        return false;
-    return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+    if (end < EMPTIED_AT) {
+        captured.begin = end;
+        return true;
+    }
+    captured.begin = 0;
+    return ftruncate(captured.fd, 0) == 0 && lseek(captured.fd, 0, SEEK_SET) == 0;
 }
 
 [[noreturn]] void RunWorker(size_t first, size_t step, size_t count, const CJobs::Work& work, int pipe)
@@ -93,33 +102,103 @@ bool TakeAll(int fd, std::string& text)
     const int err = MemoryFile("kivrel-err");
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
         _exit(127);
-    std::string outText, errText;
+    Captured capturedOut{STDOUT_FILENO};
+    Captured capturedErr{STDERR_FILENO};
+    // A record goes down the pipe in one write: its head, then the extra words and the bytes.
+    std::string record;
     for (size_t i = first; i < count; i += step) {
         const JobResult result = work(i);
         std::fflush(stdout);
         std::fflush(stderr);
-        if (!TakeAll(STDOUT_FILENO, outText) || !TakeAll(STDERR_FILENO, errText))
+        RecordHead head{i, result.status, result.extra.size(), 0, 0};
+        record.assign(sizeof head, '\0');
+        record += result.extra;
+        if (!TakeNew(capturedOut, record, head.out) || !TakeNew(capturedErr, record, head.err))
             _exit(127);
-        const RecordHead head{i, result.status, result.extra.size(), outText.size(), errText.size()};
-        if (!WriteWhole(pipe, &head, sizeof head) || !WriteWhole(pipe, result.extra.data(), result.extra.size()) ||
-            !WriteWhole(pipe, outText.data(), outText.size()) || !WriteWhole(pipe, errText.data(), errText.size()))
+        std::memcpy(record.data(), &head, sizeof head);
+        if (!WriteWhole(pipe, record.data(), record.size()))
             _exit(127);
     }
     _exit(0);
 }
 
+// A worker's pipe, read in large blocks however small its records: the parent reads every file's
+// record, and a read for each of its parts cost more than the work of a small file. The pipe does
+// not block; where it holds nothing yet, beforeWait runs first (the caller's output goes out
+// while the parent waits) and then the reader waits.
+class CPipeReader {
+public:
+    CPipeReader(int fd, const CJobs::Flush& beforeWait) : m_fd(fd), m_beforeWait(&beforeWait), m_buffer(BLOCK) {}
+
+    // Exactly size bytes into data; false at the pipe's end or on an error.
+    bool Read(void* data, size_t size)
+    {
+        char* p = static_cast<char*>(data);
+        while (size > 0) {
+            if (m_begin == m_end) {
+                if (size >= BLOCK) {
+                    // A large output goes straight where it is wanted.
+                    const ssize_t got = ReadSome(p, size);
+                    if (got <= 0)
+                        return false;
+                    p += got;
+                    size -= static_cast<size_t>(got);
+                    continue;
+                }
+                const ssize_t got = ReadSome(m_buffer.data(), BLOCK);
+                if (got <= 0)
+                    return false;
+                m_begin = 0;
+                m_end = static_cast<size_t>(got);
+            }
+            const size_t n = std::min(size, m_end - m_begin);
+            std::memcpy(p, m_buffer.data() + m_begin, n);
+            m_begin += n;
+            p += n;
+            size -= n;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t BLOCK = size_t{1} << 16;
+
+    ssize_t ReadSome(char* p, size_t size)
+    {
+        for (;;) {
+            const ssize_t got = read(m_fd, p, size);
+            if (got >= 0)
+                return got;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return -1;
+            (*m_beforeWait)();
+            pollfd ready{m_fd, POLLIN, 0};
+            while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    int m_fd;
+    const CJobs::Flush* m_beforeWait;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+};
+
 // The next record of a worker, which must be file index's; false where the worker died first.
-bool NextRecord(const Worker& worker, size_t index, JobResult& result, JobOutput& output)
+bool NextRecord(CPipeReader& reader, size_t index, JobResult& result, JobOutput& output)
 {
     RecordHead head{};
-    if (!ReadWhole(worker.pipe, &head, sizeof head) || head.index != index)
+    if (!reader.Read(&head, sizeof head) || head.index != index)
         return false;
     result.status = static_cast<int>(head.status);
     result.extra.resize(head.extra);
     output.out.resize(head.out);
     output.err.resize(head.err);
-    return ReadWhole(worker.pipe, result.extra.data(), head.extra) && ReadWhole(worker.pipe, output.out.data(), head.out) &&
-           ReadWhole(worker.pipe, output.err.data(), head.err);
+    return reader.Read(result.extra.data(), head.extra) && reader.Read(output.out.data(), head.out) &&
+           reader.Read(output.err.data(), head.err);
 }
 
 std::string HowItEnded(pid_t pid)
@@ -176,6 +255,7 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
         }
         close(ends[1]);
         pool.push_back(Worker{pid, ends[0]});
+        fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     }
     if (pool.size() < workers) {
         for (Worker& worker : pool) {
@@ -187,13 +267,17 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
     }
     // The records come in the files' order: file i from worker i mod workers, whose pipe holds
     // it back until its turn, so that memory holds no more than a file's output a worker.
+    std::vector<CPipeReader> readers;
+    readers.reserve(workers);
+    for (const Worker& worker : pool)
+        readers.emplace_back(worker.pipe, flush);
     std::vector<bool> dead(workers, false);
     std::vector<std::string> deaths(workers);
     for (size_t i = 0; i < count; ++i) {
         const size_t w = i % workers;
         JobResult result;
         JobOutput output;
-        if (!dead[w] && !NextRecord(pool[w], i, result, output)) {
+        if (!dead[w] && !NextRecord(readers[w], i, result, output)) {
             dead[w] = true;
             close(pool[w].pipe);
             deaths[w] = HowItEnded(pool[w].pid);

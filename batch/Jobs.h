@@ -25,8 +25,9 @@ public:
     using Work = std::function<JobResult(size_t index)>;
     // The file's result and, with more than one job, its output, for the caller to pass on.
     using Emit = std::function<void(size_t index, const JobResult& result, const JobOutput* output)>;
-    // Called before the workers start: what the caller holds unwritten must go out first, or
-    // every worker would write it again.
+    // Called before the workers start (what the caller holds unwritten must go out first, or
+    // every worker would write it again), and whenever the caller is to wait for a worker, so
+    // that what was passed on goes out while it waits and not a file at a time.
     using Flush = std::function<void()>;
 
     // 0 means one job per core.
