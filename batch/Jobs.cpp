@@ -1,11 +1,13 @@
 #include "batch/Jobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,8 +18,9 @@
 
 namespace {
 
-// A worker: a process that works on every jobs-th file from its first, and hands each file's
-// result and output back through its pipe as one record, in its files' order.
+// A worker: a process that takes the next file no other worker has taken, and hands each file's
+// result and output back through its pipe as one record, in its files' order. A worker slowed by
+// a large file, or by a machine busy with other work, holds back none of the files after it.
 struct Worker {
     pid_t pid = -1;
     int pipe = -1;  // the reading end
@@ -30,6 +33,55 @@ struct RecordHead {
     uint64_t extra;
     uint64_t out;
     uint64_t err;
+};
+
+// What the workers share with the parent, in memory mapped by all: which worker took each file
+// (its number from 1; 0 while no worker has), and where the next worker should start looking.
+// A file is taken in one step, by setting its owner, so that the parent never waits for a file
+// a worker took without saying so.
+class CClaims {
+public:
+    bool Map(size_t count)
+    {
+        m_bytes = sizeof(std::atomic<uint64_t>) + count * sizeof(std::atomic<uint32_t>);
+        void* memory = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return false;
+        m_memory = memory;
+        m_next = new (memory) std::atomic<uint64_t>(0);
+        m_owners = reinterpret_cast<std::atomic<uint32_t>*>(static_cast<char*>(memory) + sizeof(std::atomic<uint64_t>));
+        for (size_t i = 0; i < count; ++i)
+            new (&m_owners[i]) std::atomic<uint32_t>(0);
+        m_count = count;
+        return true;
+    }
+    ~CClaims()
+    {
+        if (m_memory)
+            munmap(m_memory, m_bytes);
+    }
+
+    // The first file from `from` that no worker had, now worker's; count when none is left.
+    size_t Take(size_t from, uint32_t worker)
+    {
+        // Every file before the hint is taken: a worker sets it past a file only after it found
+        // every one between its start and that file taken.
+        size_t i = std::max<size_t>(from, m_next->load(std::memory_order_relaxed));
+        for (uint32_t none = 0; i < m_count; ++i, none = 0) {
+            if (m_owners[i].compare_exchange_strong(none, worker, std::memory_order_acq_rel))
+                break;
+        }
+        m_next->store(i + 1, std::memory_order_relaxed);
+        return i;
+    }
+    uint32_t Owner(size_t i) const { return m_owners[i].load(std::memory_order_acquire); }
+
+private:
+    void* m_memory = nullptr;
+    size_t m_bytes = 0;
+    size_t m_count = 0;
+    std::atomic<uint64_t>* m_next = nullptr;
+    std::atomic<uint32_t>* m_owners = nullptr;
 };
 
 int MemoryFile(const char* name)
@@ -96,7 +148,7 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
     return ftruncate(captured.fd, 0) == 0 && lseek(captured.fd, 0, SEEK_SET) == 0;
 }
 
-[[noreturn]] void RunWorker(size_t first, size_t step, size_t count, const CJobs::Work& work, int pipe)
+[[noreturn]] void RunWorker(uint32_t worker, CClaims& claims, size_t count, const CJobs::Work& work, int pipe)
 {
     const int out = MemoryFile("kivrel-out");
     const int err = MemoryFile("kivrel-err");
@@ -106,7 +158,7 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
     Captured capturedErr{STDERR_FILENO};
     // A record goes down the pipe in one write: its head, then the extra words and the bytes.
     std::string record;
-    for (size_t i = first; i < count; i += step) {
+    for (size_t i = claims.Take(0, worker); i < count; i = claims.Take(i + 1, worker)) {
         const JobResult result = work(i);
         std::fflush(stdout);
         std::fflush(stderr);
@@ -211,6 +263,42 @@ std::string HowItEnded(pid_t pid)
     return "the job ended without its result";
 }
 
+// The worker that took file i, from 1; 0 when every worker has ended without taking it. Until a
+// worker takes it (one is between files), the parent looks again shortly; a worker that ended
+// has closed its pipe, and since every file before i is done and read, it holds nothing more.
+template <typename Bury>
+uint32_t WaitForOwner(const CClaims& claims, size_t i, const std::vector<Worker>& pool, const std::vector<bool>& dead,
+                      size_t& living, const Bury& bury, const CJobs::Flush& flush)
+{
+    bool flushed = false;
+    for (;;) {
+        if (const uint32_t owner = claims.Owner(i))
+            return owner;
+        if (living == 0)
+            return 0;
+        if (!flushed) {
+            flush();
+            flushed = true;
+        }
+        std::vector<pollfd> pipes;
+        for (size_t w = 0; w < pool.size(); ++w) {
+            if (!dead[w])
+                pipes.push_back(pollfd{pool[w].pipe, POLLIN, 0});
+        }
+        const timespec moment{0, 50000};
+        if (ppoll(pipes.data(), pipes.size(), &moment, nullptr) <= 0 || claims.Owner(i))
+            continue;
+        for (const pollfd& pipe : pipes) {
+            if ((pipe.revents & (POLLHUP | POLLERR)) && !(pipe.revents & POLLIN)) {
+                for (size_t w = 0; w < pool.size(); ++w) {
+                    if (pool[w].pipe == pipe.fd && !dead[w])
+                        bury(w);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 unsigned CJobs::Resolve(unsigned jobs)
@@ -232,6 +320,11 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
     // A worker per job, each started once: a process for each file would cost more than the
     // check of a small file.
     const size_t workers = std::min<size_t>(jobs, count);
+    CClaims claims;
+    if (!claims.Map(count)) {
+        error = std::string("cannot start a job: ") + std::strerror(errno);
+        return false;
+    }
     std::vector<Worker> pool;
     flush();
     for (size_t w = 0; w < workers; ++w) {
@@ -251,7 +344,7 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
             close(ends[0]);
             for (const Worker& other : pool)
                 close(other.pipe);
-            RunWorker(w, workers, count, work, ends[1]);
+            RunWorker(static_cast<uint32_t>(w + 1), claims, count, work, ends[1]);
         }
         close(ends[1]);
         pool.push_back(Worker{pid, ends[0]});
@@ -265,26 +358,33 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
         }
         return false;
     }
-    // The records come in the files' order: file i from worker i mod workers, whose pipe holds
-    // it back until its turn, so that memory holds no more than a file's output a worker.
+    // The records come in the files' order: file i from the worker that took it, whose pipe
+    // holds it back until its turn, so that memory holds no more than a pipe's worth a worker.
     std::vector<CPipeReader> readers;
     readers.reserve(workers);
     for (const Worker& worker : pool)
         readers.emplace_back(worker.pipe, flush);
     std::vector<bool> dead(workers, false);
-    std::vector<std::string> deaths(workers);
+    size_t living = workers;
+    std::string lastDeath;
+    const auto bury = [&](size_t w) {
+        dead[w] = true;
+        --living;
+        close(pool[w].pipe);
+        lastDeath = HowItEnded(pool[w].pid);
+    };
     for (size_t i = 0; i < count; ++i) {
-        const size_t w = i % workers;
-        JobResult result;
+        JobResult result{2, std::string()};
         JobOutput output;
-        if (!dead[w] && !NextRecord(readers[w], i, result, output)) {
-            dead[w] = true;
-            close(pool[w].pipe);
-            deaths[w] = HowItEnded(pool[w].pid);
-        }
-        if (dead[w]) {
+        const uint32_t owner = WaitForOwner(claims, i, pool, dead, living, bury, flush);
+        if (owner == 0) {
+            // Every worker died before any took this file.
+            output.err = lastDeath + "\n";
+        } else if (!NextRecord(readers[owner - 1], i, result, output)) {
+            // It died on this file: the file failed, the others go on.
+            bury(owner - 1);
             result = JobResult{2, std::string()};
-            output = JobOutput{std::string(), deaths[w] + "\n"};
+            output = JobOutput{std::string(), lastDeath + "\n"};
         }
         emit(i, result, &output);
     }

@@ -2,6 +2,7 @@
 
 #include "check/CheckRules.h"
 #include "check/CheckText.h"
+#include "check/FolderNames.h"
 #include "check/PayloadWatch.h"
 #include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -409,15 +409,7 @@ bool CCheckSink::HasFile(const std::string& name, std::string& otherCase)
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
         return true;
-    if (!m_folderRead) {
-        m_folderRead = true;
-        if (DIR* dir = opendir(m_folder.empty() ? "." : m_folder.c_str())) {
-            while (const dirent* entry = readdir(dir))
-                m_folderNames.emplace_back(entry->d_name);
-            closedir(dir);
-        }
-    }
-    for (const std::string& entry : m_folderNames)
+    for (const std::string& entry : FolderNames(m_folder))
         if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
             otherCase = entry;
             break;

@@ -158,8 +158,6 @@ private:
     CFindingSink& m_findings;
     std::string m_folder;
     CLeafSizeRule m_leafSize;
-    std::vector<std::string> m_folderNames;  // read once, when a map is not found as named
-    bool m_folderRead = false;
     bool m_fixesOnly = false;
 
     std::string m_readError;

@@ -3,16 +3,19 @@
 #include "batch/FileList.h"
 #include "batch/Jobs.h"
 #include "batch/RunSummary.h"
+#include "check/FolderNames.h"
 #include "support/Run.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -366,44 +369,85 @@ TEST(BatchCommand, RepairIntoAnOutputFolder)
     EXPECT_EQ(RunProgram({kRepair, "-o", out.Path("x.3ds"), damaged, damaged}).status, 2);
 }
 
-// The workers' records come back in the files' order, whatever each file's output; a worker that
-// dies leaves its files failed with how it ended, and the other workers' files whole.
+// The workers' records come back in the files' order, whatever each file's output. A worker that
+// dies fails the file it died on, with how it ended, and the other workers do the rest; files
+// no worker is left to take fail the same way.
 TEST(BatchJobs, OrderAndAWorkerThatDies)
 {
-    for (const unsigned jobs : {3u, 8u}) {
-        std::vector<std::string> seen;
-        std::vector<int> statuses;
-        const auto work = [](size_t i) {
-            if (i == 7)
-                std::abort();
-            // Some files' output is larger than a pipe holds.
-            std::printf("file %zu %s\n", i, std::string(i % 4 == 0 ? 100000 : 3, 'x').c_str());
-            std::fprintf(stderr, "said %zu\n", i);
-            return JobResult{static_cast<int>(i % 2), "extra " + std::to_string(i)};
-        };
-        const auto emit = [&](size_t i, const JobResult& result, const JobOutput* output) {
-            statuses.push_back(result.status);
-            if (output)
-                seen.push_back(std::to_string(i) + ":" + output->out.substr(0, output->out.find(' ', 5)) + "|" + output->err +
-                               "|" + result.extra);
-        };
-        std::string error;
-        ASSERT_TRUE(CJobs::Run(12, jobs, work, emit, [] {}, error)) << error;
-        ASSERT_EQ(seen.size(), 12u) << jobs;
-        for (size_t i = 0; i < 12; ++i) {
-            // File 7's worker died there: it and the files after it of that worker failed.
-            const bool lost = i % jobs == 7 % jobs && i >= 7;
-            if (lost) {
-                EXPECT_EQ(statuses[i], 2) << jobs << " " << i;
-                EXPECT_EQ(seen[i], std::to_string(i) + ":|the job ended by signal 6\n|") << jobs;
-            } else {
-                EXPECT_EQ(statuses[i], static_cast<int>(i % 2)) << jobs << " " << i;
-                EXPECT_EQ(seen[i], std::to_string(i) + ":file " + std::to_string(i) + "|said " + std::to_string(i) +
-                                       "\n|extra " + std::to_string(i))
-                    << jobs;
+    struct Case {
+        const char* name;
+        size_t firstDeath;
+        bool onlyThatOne;  // whether only that file kills its worker, or every file from it
+    } cases[] = {{"one file kills its worker", 7, true}, {"every file from the 8th kills its worker", 7, false}};
+    for (const Case& c : cases) {
+        for (const unsigned jobs : {3u, 8u}) {
+            std::vector<std::string> seen;
+            std::vector<int> statuses;
+            const auto work = [&](size_t i) {
+                if (i == c.firstDeath || (!c.onlyThatOne && i > c.firstDeath))
+                    std::abort();
+                // Some files' output is larger than a pipe holds.
+                std::printf("file %zu %s\n", i, std::string(i % 4 == 0 ? 100000 : 3, 'x').c_str());
+                std::fprintf(stderr, "said %zu\n", i);
+                return JobResult{static_cast<int>(i % 2), "extra " + std::to_string(i)};
+            };
+            const auto emit = [&](size_t i, const JobResult& result, const JobOutput* output) {
+                statuses.push_back(result.status);
+                if (output)
+                    seen.push_back(std::to_string(i) + ":" + output->out.substr(0, output->out.find(' ', 5)) + "|" +
+                                   output->err + "|" + result.extra);
+            };
+            std::string error;
+            ASSERT_TRUE(CJobs::Run(12, jobs, work, emit, [] {}, error)) << error;
+            ASSERT_EQ(seen.size(), 12u) << c.name << ", " << jobs << " jobs";
+            for (size_t i = 0; i < 12; ++i) {
+                const bool lost = i == c.firstDeath || (!c.onlyThatOne && i > c.firstDeath);
+                if (lost) {
+                    EXPECT_EQ(statuses[i], 2) << c.name << ", " << jobs << " jobs, file " << i;
+                    EXPECT_EQ(seen[i], std::to_string(i) + ":|the job ended by signal 6\n|") << c.name << ", " << jobs;
+                } else {
+                    EXPECT_EQ(statuses[i], static_cast<int>(i % 2)) << c.name << ", " << jobs << " jobs, file " << i;
+                    EXPECT_EQ(seen[i], std::to_string(i) + ":file " + std::to_string(i) + "|said " + std::to_string(i) +
+                                           "\n|extra " + std::to_string(i))
+                        << c.name << ", " << jobs << " jobs";
+                }
             }
         }
     }
+}
+
+// The check reads a map's folder once for the many files of a run that name maps not there,
+// and again as soon as the folder changes, or for another folder.
+TEST(BatchJobs, FolderNamesReadAgainOnceTheFolderChanges)
+{
+    const auto has = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    ScratchFolder folder;
+    Copy(kSamples + "box.3ds", folder.Path("a.txt"));
+    // A folder unchanged for an hour: its names are kept from one look to the next.
+    const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.Get().c_str(), hourAgo, 0), 0);
+    EXPECT_TRUE(has(FolderNames(folder.Get()), "a.txt"));
+    EXPECT_TRUE(has(FolderNames(folder.Get()), "a.txt"));
+    Copy(kSamples + "box.3ds", folder.Path("B.JPG"));
+    EXPECT_TRUE(has(FolderNames(folder.Get()), "B.JPG"));
+
+    ScratchFolder other;
+    Copy(kSamples + "box.3ds", other.Path("c.txt"));
+    const std::vector<std::string>& names = FolderNames(other.Get());
+    EXPECT_TRUE(has(names, "c.txt"));
+    EXPECT_FALSE(has(names, "a.txt"));
+    // A folder changed a moment ago is read at each look: a change within its clock's step
+    // would not show in its time (here the time is set back to what it was).
+    Copy(kSamples + "box.3ds", other.Path("d.txt"));
+    EXPECT_TRUE(has(FolderNames(other.Get()), "d.txt"));
+    struct stat before {};
+    ASSERT_EQ(stat(other.Get().c_str(), &before), 0);
+    Copy(kSamples + "box.3ds", other.Path("e.txt"));
+    const timespec same[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, other.Get().c_str(), same, 0), 0);
+    EXPECT_TRUE(has(FolderNames(other.Get()), "e.txt"));
 }
 
 TEST(BatchSummary, CountsFromJobsAddUp)
