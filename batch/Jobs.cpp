@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int PIPE_BYTES = 1 << 20;
+
 // A worker: a process that takes the next file no other worker has taken, and hands each file's
 // result and output back through its pipe as one record, in its files' order. A worker slowed by
 // a large file, or by a machine busy with other work, holds back none of the files after it.
@@ -333,6 +335,10 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
             error = std::string("cannot start a job: ") + std::strerror(errno);
             break;
         }
+        // A worker runs ahead of the parent by what its pipe holds: with a pipe of a few records,
+        // it waits to be woken at nearly every file, and on a busy machine each wake waits for a
+        // processor. As large as a process may ask (the system's default bound, 1 MiB), or as is.
+        fcntl(ends[1], F_SETPIPE_SZ, PIPE_BYTES);
         const pid_t pid = fork();
         if (pid < 0) {
             error = std::string("cannot start a job: ") + std::strerror(errno);

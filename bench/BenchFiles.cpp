@@ -84,10 +84,9 @@ void Material(ChunkBuffer& b, int n)
     b.Close(block);
 }
 
-void Object(ChunkBuffer& b, int n, int materials)
+void Object(ChunkBuffer& b, int n, int materials, uint16_t vertices = 2500)
 {
-    constexpr uint16_t vertices = 2500;
-    constexpr uint16_t faces = 2500;
+    const uint16_t faces = vertices;
     size_t object = b.Open(0x4000);
     b.Name("Object" + std::to_string(n));
     size_t mesh = b.Open(0x4100);
@@ -201,6 +200,30 @@ void WriteScene(const std::string& path, uint32_t objects)
         out.Write(o.Bytes());
     }
     out.Write(keyframer.Bytes());
+}
+
+std::string SmallScene(uint32_t objects, uint16_t vertices, uint32_t materials)
+{
+    ChunkBuffer editor;
+    editor.Leaf(0x3D3E, 4);
+    editor.Leaf(0x0100, 4);
+    for (uint32_t m = 0; m < materials; ++m)
+        Material(editor, static_cast<int>(m));
+    for (uint32_t n = 0; n < objects; ++n)
+        Object(editor, static_cast<int>(n), static_cast<int>(materials), vertices);
+    ChunkBuffer file;
+    const size_t root = file.Open(0x4D4D);
+    file.Leaf(0x0002, 4);
+    const size_t edit = file.Open(0x3D3D);
+    file.Bytes() += editor.Bytes();
+    file.Close(edit);
+    const size_t keyframer = file.Open(0xB000);
+    file.Leaf(0xB008, 8);
+    for (uint32_t n = 0; n < objects; ++n)
+        Node(file, static_cast<int>(n));
+    file.Close(keyframer);
+    file.Close(root);
+    return file.Bytes();
 }
 
 namespace {

@@ -16,6 +16,10 @@ void WriteDeep(const std::string& path, uint32_t levels);
 // a node per object. Most of its bytes are bodies that are never read.
 void WriteScene(const std::string& path, uint32_t objects);
 
+// A small scene in memory, laid out as the scene above: objects of vertices vertices (and as many
+// faces), materials whose texture maps are not there beside it.
+std::string SmallScene(uint32_t objects, uint16_t vertices, uint32_t materials);
+
 // A root of about bytes bytes holding leaves of an id no table knows (so their bodies are
 // skipped), their bodies of mean bytes give or take half, zeros written out (no holes): headers
 // spaced as far apart as a file's bodies make them.
