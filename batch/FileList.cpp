@@ -1,76 +1,16 @@
 #include "batch/FileList.h"
 
-#include <algorithm>
+#include "batch/FolderWalk.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <set>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string Join(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// Every *.3ds file below folder, its path relative to the top folder in relative; folders met on
-// the way (device and inode) guard against a loop of followed links.
-void Walk(const std::string& top, const std::string& relative, const FileListOptions& options,
-          std::set<std::pair<dev_t, ino_t>>& seen, std::vector<BatchFile>& found, std::vector<std::string>& problems)
-{
-    const std::string folder = relative.empty() ? top : Join(top, relative);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        problems.push_back(folder + ": " + std::strerror(errno));
-        return;
-    }
-    struct stat self {};
-    if (fstat(dirfd(dir), &self) == 0 && !seen.insert({self.st_dev, self.st_ino}).second) {
-        closedir(dir);
-        return;
-    }
-    // The folder's entries with their types as the folder gives them, so that most need no
-    // stat of their own: a stat a name costs more than the walk of a folder of small files.
-    std::vector<std::pair<std::string, unsigned char>> entries;
-    errno = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.emplace_back(entry->d_name, entry->d_type);
-        errno = 0;
-    }
-    if (errno != 0)
-        problems.push_back(folder + ": " + std::strerror(errno));
-    const int fd = dirfd(dir);
-    for (const auto& [name, type] : entries) {
-        bool isFolder = type == DT_DIR;
-        bool isFile = type == DT_REG;
-        // A file system that gives no type, or a link, is asked; a name that is neither a folder
-        // nor a scene's needs no answer.
-        if (type == DT_UNKNOWN || (type == DT_LNK && options.followLinks)) {
-            struct stat st {};
-            if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // gone since the folder was read
-            if (S_ISLNK(st.st_mode) && (!options.followLinks || fstatat(fd, name.c_str(), &st, 0) != 0))
-                continue;
-            isFolder = S_ISDIR(st.st_mode);
-            isFile = S_ISREG(st.st_mode);
-        }
-        const std::string below = relative.empty() ? name : relative + "/" + name;
-        if (isFolder)
-            Walk(top, below, options, seen, found, problems);
-        else if (isFile && IsSceneFileName(name))
-            found.push_back(BatchFile{Join(top, below), below, true});
-    }
-    closedir(dir);
-}
 
 // The names of a list, each ended by a newline (or a NUL); an empty name is skipped, and the
 // last name needs no end.
@@ -152,12 +92,7 @@ FileList CollectFiles(const FileListOptions& options)
     for (const std::string& list : options.lists)
         ReadList(list, options, result);
     for (const std::string& folder : options.folders) {
-        std::vector<BatchFile> found;
-        std::set<std::pair<dev_t, ino_t>> seen;
-        Walk(folder, std::string(), options, seen, found, result.problems);
-        // A stable order whatever the file system's: by path, byte by byte.
-        std::sort(found.begin(), found.end(), [](const BatchFile& a, const BatchFile& b) { return a.path < b.path; });
-        result.files.insert(result.files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        WalkFolder(folder, options.followLinks, result.files, result.problems);
     }
     if (options.shardCount > 0) {
         // Shard I of N takes the I-th of N runs of consecutive files: together they hold every

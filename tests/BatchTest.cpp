@@ -86,6 +86,37 @@ TEST(BatchList, FolderWalkedInPathOrderWithoutLinks)
     EXPECT_EQ(followed.files.size(), 3u);
 }
 
+// Nested folders with names that sort differently by path than by name ("d1-x.3ds" before
+// "d1/...", "d1/in.3ds" before "d1/in/...", "d1/..." before "d10"), and folders that cannot be
+// read: the list is by path all the same.
+TEST(BatchList, NestedFoldersGiveThePathOrder)
+{
+    ScratchFolder folder;
+    std::vector<std::string> expected, problems;
+    for (int d = 0; d < 40; ++d) {
+        const std::string sub = "d" + std::to_string(d);
+        mkdir(folder.Path(sub).c_str(), 0755);
+        mkdir(folder.Path(sub + "/in").c_str(), 0755);
+        for (const std::string& name : {sub + "/b.3ds", sub + "/in/a.3DS", sub + "-x.3ds", sub + "/in.3ds"}) {
+            Copy(kSamples + "box.3ds", folder.Path(name));
+            expected.push_back(folder.Path(name));
+        }
+        if (d % 10 == 3 && getuid() != 0) {
+            mkdir(folder.Path(sub + "/shut").c_str(), 0);
+            problems.push_back(folder.Path(sub + "/shut") + ": Permission denied");
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(problems.begin(), problems.end());
+    FileListOptions options;
+    options.folders = {folder.Get()};
+    const FileList list = CollectFiles(options);
+    EXPECT_EQ(Paths(list), expected);
+    std::vector<std::string> said = list.problems;
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, problems);
+}
+
 TEST(BatchList, FolderThatCannotBeReadIsAProblem)
 {
     FileListOptions options;
