@@ -115,10 +115,13 @@ bool WriteWhole(int fd, const void* data, size_t size)
     return true;
 }
 
-// The worker's standard output and error are memory files that grow from file to file: a file's
-// bytes are those written since the last file's end, and the files are emptied only once they
-// are large, so that a file's output costs two seeks and a read, not an emptying each.
-constexpr off_t EMPTIED_AT = off_t{1} << 20;
+// The worker's standard output and error are memory files written on from file to file: a
+// file's bytes are those written since the last file's end, and a file's output costs two seeks
+// and a read. Once past a block they are written again from their start, on the memory they hold
+// already (memory made and given back for every file costs more than the copies); only after a
+// large output do they give it back.
+constexpr off_t REWOUND_AT = off_t{1} << 20;
+constexpr off_t EMPTIED_AT = off_t{8} << 20;
 
 struct Captured {
     int fd;
@@ -142,12 +145,12 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
             return false;
         done += static_cast<size_t>(got);
     }
-    if (end < EMPTIED_AT) {
+    if (end < REWOUND_AT) {
         captured.begin = end;
         return true;
     }
     captured.begin = 0;
-    return ftruncate(captured.fd, 0) == 0 && lseek(captured.fd, 0, SEEK_SET) == 0;
+    return (end < EMPTIED_AT || ftruncate(captured.fd, 0) == 0) && lseek(captured.fd, 0, SEEK_SET) == 0;
 }
 
 [[noreturn]] void RunWorker(uint32_t worker, CClaims& claims, size_t count, const CJobs::Work& work, int pipe)
@@ -379,9 +382,14 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
         close(pool[w].pipe);
         lastDeath = HowItEnded(pool[w].pid);
     };
+    // One result and output for all the files, so that their memory is made once.
+    JobResult result;
+    JobOutput output;
     for (size_t i = 0; i < count; ++i) {
-        JobResult result{2, std::string()};
-        JobOutput output;
+        result.status = 2;
+        result.extra.clear();
+        output.out.clear();
+        output.err.clear();
         const uint32_t owner = WaitForOwner(claims, i, pool, dead, living, bury, flush);
         if (owner == 0) {
             // Every worker died before any took this file.
@@ -389,8 +397,10 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
         } else if (!NextRecord(readers[owner - 1], i, result, output)) {
             // It died on this file: the file failed, the others go on.
             bury(owner - 1);
-            result = JobResult{2, std::string()};
-            output = JobOutput{std::string(), lastDeath + "\n"};
+            result.status = 2;
+            result.extra.clear();
+            output.out.clear();
+            output.err = lastDeath + "\n";
         }
         emit(i, result, &output);
     }
