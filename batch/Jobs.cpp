@@ -63,8 +63,9 @@ public:
             munmap(m_memory, m_bytes);
     }
 
-    // The first file from `from` that no worker had, now worker's; count when none is left.
-    size_t Take(size_t from, uint32_t worker)
+    // The first file from `from` that no worker had, and up to run - 1 files after it while no
+    // worker has them, now worker's: [first, end). first is count when none is left.
+    size_t Take(size_t from, uint32_t worker, size_t run, size_t& end)
     {
         // Every file before the hint is taken: a worker sets it past a file only after it found
         // every one between its start and that file taken.
@@ -73,7 +74,12 @@ public:
             if (m_owners[i].compare_exchange_strong(none, worker, std::memory_order_acq_rel))
                 break;
         }
-        m_next->store(i + 1, std::memory_order_relaxed);
+        end = i < m_count ? i + 1 : i;
+        for (uint32_t none = 0; end < m_count && end - i < run; ++end, none = 0) {
+            if (!m_owners[end].compare_exchange_strong(none, worker, std::memory_order_acq_rel))
+                break;
+        }
+        m_next->store(end, std::memory_order_relaxed);
         return i;
     }
     uint32_t Owner(size_t i) const { return m_owners[i].load(std::memory_order_acquire); }
@@ -153,7 +159,7 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
     return (end < EMPTIED_AT || ftruncate(captured.fd, 0) == 0) && lseek(captured.fd, 0, SEEK_SET) == 0;
 }
 
-[[noreturn]] void RunWorker(uint32_t worker, CClaims& claims, size_t count, const CJobs::Work& work, int pipe)
+[[noreturn]] void RunWorker(uint32_t worker, CClaims& claims, size_t run, size_t count, const CJobs::Work& work, int pipe)
 {
     const int out = MemoryFile("kivrel-out");
     const int err = MemoryFile("kivrel-err");
@@ -163,7 +169,9 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
     Captured capturedErr{STDERR_FILENO};
     // A record goes down the pipe in one write: its head, then the extra words and the bytes.
     std::string record;
-    for (size_t i = claims.Take(0, worker); i < count; i = claims.Take(i + 1, worker)) {
+    size_t end = 0;
+    for (size_t first = claims.Take(0, worker, run, end); first < count; first = claims.Take(end, worker, run, end)) {
+      for (size_t i = first; i < end; ++i) {
         const JobResult result = work(i);
         std::fflush(stdout);
         std::fflush(stderr);
@@ -175,6 +183,7 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
         std::memcpy(record.data(), &head, sizeof head);
         if (!WriteWhole(pipe, record.data(), record.size()))
             _exit(127);
+      }
     }
     _exit(0);
 }
@@ -325,6 +334,10 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
     // A worker per job, each started once: a process for each file would cost more than the
     // check of a small file.
     const size_t workers = std::min<size_t>(jobs, count);
+    // A worker takes a run of files at a time, so that the files of a folder go to a few
+    // workers (each reads the folder's names once, where maps are looked for), the runs short
+    // enough that the other workers' records, in their pipes meanwhile, do not stop them.
+    const size_t run = std::clamp<size_t>(count / (workers * 8), 1, 64);
     CClaims claims;
     if (!claims.Map(count)) {
         error = std::string("cannot start a job: ") + std::strerror(errno);
@@ -353,7 +366,7 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
             close(ends[0]);
             for (const Worker& other : pool)
                 close(other.pipe);
-            RunWorker(static_cast<uint32_t>(w + 1), claims, count, work, ends[1]);
+            RunWorker(static_cast<uint32_t>(w + 1), claims, run, count, work, ends[1]);
         }
         close(ends[1]);
         pool.push_back(Worker{pid, ends[0]});
@@ -375,12 +388,13 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
         readers.emplace_back(worker.pipe, flush);
     std::vector<bool> dead(workers, false);
     size_t living = workers;
+    std::vector<std::string> deaths(workers);
     std::string lastDeath;
     const auto bury = [&](size_t w) {
         dead[w] = true;
         --living;
         close(pool[w].pipe);
-        lastDeath = HowItEnded(pool[w].pid);
+        deaths[w] = lastDeath = HowItEnded(pool[w].pid);
     };
     // One result and output for all the files, so that their memory is made once.
     JobResult result;
@@ -394,6 +408,9 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
         if (owner == 0) {
             // Every worker died before any took this file.
             output.err = lastDeath + "\n";
+        } else if (dead[owner - 1]) {
+            // Its worker died on a file before it in the run it took.
+            output.err = deaths[owner - 1] + "\n";
         } else if (!NextRecord(readers[owner - 1], i, result, output)) {
             // It died on this file: the file failed, the others go on.
             bury(owner - 1);

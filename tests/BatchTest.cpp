@@ -401,24 +401,29 @@ TEST(BatchCommand, RepairIntoAnOutputFolder)
 }
 
 // The workers' records come back in the files' order, whatever each file's output. A worker that
-// dies fails the file it died on, with how it ended, and the other workers do the rest; files
-// no worker is left to take fail the same way.
+// dies fails the file it died on, with how it ended, and the files it had taken after it (a run
+// of neighbours, with many files; none with few), and the other workers do the rest; files no
+// worker is left to take fail the same way.
 TEST(BatchJobs, OrderAndAWorkerThatDies)
 {
     struct Case {
         const char* name;
-        size_t firstDeath;
-        bool onlyThatOne;  // whether only that file kills its worker, or every file from it
-    } cases[] = {{"one file kills its worker", 7, true}, {"every file from the 8th kills its worker", 7, false}};
+        size_t files;
+        bool onlyThatOne;  // whether only the 8th file kills its worker, or every file from it
+    } cases[] = {{"one file of 12 kills its worker", 12, true},
+                 {"every file from the 8th of 12 kills its worker", 12, false},
+                 {"one file of 2,000 kills its worker", 2000, true},
+                 {"every file from the 8th of 2,000 kills its worker", 2000, false}};
+    constexpr size_t firstDeath = 7;
     for (const Case& c : cases) {
         for (const unsigned jobs : {3u, 8u}) {
             std::vector<std::string> seen;
             std::vector<int> statuses;
             const auto work = [&](size_t i) {
-                if (i == c.firstDeath || (!c.onlyThatOne && i > c.firstDeath))
+                if (i == firstDeath || (!c.onlyThatOne && i > firstDeath))
                     std::abort();
                 // Some files' output is larger than a pipe holds.
-                std::printf("file %zu %s\n", i, std::string(i % 4 == 0 ? 100000 : 3, 'x').c_str());
+                std::printf("file %zu %s\n", i, std::string(i % 400 == 0 ? 1100000 : 3, 'x').c_str());
                 std::fprintf(stderr, "said %zu\n", i);
                 return JobResult{static_cast<int>(i % 2), "extra " + std::to_string(i)};
             };
@@ -429,18 +434,22 @@ TEST(BatchJobs, OrderAndAWorkerThatDies)
                                    output->err + "|" + result.extra);
             };
             std::string error;
-            ASSERT_TRUE(CJobs::Run(12, jobs, work, emit, [] {}, error)) << error;
-            ASSERT_EQ(seen.size(), 12u) << c.name << ", " << jobs << " jobs";
-            for (size_t i = 0; i < 12; ++i) {
-                const bool lost = i == c.firstDeath || (!c.onlyThatOne && i > c.firstDeath);
-                if (lost) {
-                    EXPECT_EQ(statuses[i], 2) << c.name << ", " << jobs << " jobs, file " << i;
-                    EXPECT_EQ(seen[i], std::to_string(i) + ":|the job ended by signal 6\n|") << c.name << ", " << jobs;
-                } else {
-                    EXPECT_EQ(statuses[i], static_cast<int>(i % 2)) << c.name << ", " << jobs << " jobs, file " << i;
+            ASSERT_TRUE(CJobs::Run(c.files, jobs, work, emit, [] {}, error)) << error;
+            ASSERT_EQ(seen.size(), c.files) << c.name << ", " << jobs << " jobs";
+            const std::string where = std::string(c.name) + ", " + std::to_string(jobs) + " jobs, file ";
+            for (size_t i = 0; i < c.files; ++i) {
+                const bool died = statuses[i] == 2 && seen[i] == std::to_string(i) + ":|the job ended by signal 6\n|";
+                if (!died) {
+                    EXPECT_EQ(statuses[i], static_cast<int>(i % 2)) << where << i;
                     EXPECT_EQ(seen[i], std::to_string(i) + ":file " + std::to_string(i) + "|said " + std::to_string(i) +
                                            "\n|extra " + std::to_string(i))
-                        << c.name << ", " << jobs << " jobs";
+                        << where << i;
+                }
+                if (i == firstDeath || (!c.onlyThatOne && i > firstDeath)) {
+                    EXPECT_TRUE(died) << where << i;
+                } else if (died) {
+                    // The files lost with the one that killed their worker follow it, a short run.
+                    EXPECT_TRUE(c.files > 12 && i > firstDeath && i < firstDeath + 64 && statuses[i - 1] == 2) << where << i;
                 }
             }
         }
