@@ -169,21 +169,30 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
     Captured capturedErr{STDERR_FILENO};
     // A record goes down the pipe in one write: its head, then the extra words and the bytes.
     std::string record;
+    // Runs as long as the pipe holds a quarter of: a run whose records the pipe cannot hold
+    // keeps the worker waiting for the parent, which reads the runs before it first.
+    const long held = fcntl(pipe, F_GETPIPE_SZ);
+    const uint64_t pipeBytes = held > 0 ? static_cast<uint64_t>(held) : 65536;
+    size_t take = 1;
+    uint64_t bytes = 0, records = 0;
     size_t end = 0;
-    for (size_t first = claims.Take(0, worker, run, end); first < count; first = claims.Take(end, worker, run, end)) {
-      for (size_t i = first; i < end; ++i) {
-        const JobResult result = work(i);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        RecordHead head{i, result.status, result.extra.size(), 0, 0};
-        record.assign(sizeof head, '\0');
-        record += result.extra;
-        if (!TakeNew(capturedOut, record, head.out) || !TakeNew(capturedErr, record, head.err))
-            _exit(127);
-        std::memcpy(record.data(), &head, sizeof head);
-        if (!WriteWhole(pipe, record.data(), record.size()))
-            _exit(127);
-      }
+    for (size_t first = claims.Take(0, worker, take, end); first < count; first = claims.Take(end, worker, take, end)) {
+        for (size_t i = first; i < end; ++i) {
+            const JobResult result = work(i);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            RecordHead head{i, result.status, result.extra.size(), 0, 0};
+            record.assign(sizeof head, '\0');
+            record += result.extra;
+            if (!TakeNew(capturedOut, record, head.out) || !TakeNew(capturedErr, record, head.err))
+                _exit(127);
+            std::memcpy(record.data(), &head, sizeof head);
+            if (!WriteWhole(pipe, record.data(), record.size()))
+                _exit(127);
+            bytes += record.size();
+            ++records;
+        }
+        take = std::clamp<size_t>(static_cast<size_t>(pipeBytes / 4 / std::max<uint64_t>(1, bytes / records)), 1, run);
     }
     _exit(0);
 }
@@ -334,9 +343,9 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
     // A worker per job, each started once: a process for each file would cost more than the
     // check of a small file.
     const size_t workers = std::min<size_t>(jobs, count);
-    // A worker takes a run of files at a time, so that the files of a folder go to a few
-    // workers (each reads the folder's names once, where maps are looked for), the runs short
-    // enough that the other workers' records, in their pipes meanwhile, do not stop them.
+    // A worker takes a run of neighbouring files at a time, so that the files of a folder go to
+    // a few workers (each reads the folder's names once, where maps are looked for): this long
+    // at most, and shorter where the worker's records are large.
     const size_t run = std::clamp<size_t>(count / (workers * 8), 1, 64);
     CClaims claims;
     if (!claims.Map(count)) {
