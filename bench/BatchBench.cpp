@@ -55,7 +55,7 @@ std::string LoadAverage()
 }
 
 // A few small scenes of the sizes real models have, from one object of 8 vertices to six of 24
-// and one of 300: 1 to 11 KB.
+// and one of 300: 0.9 to 11 KB.
 std::vector<std::string> Models()
 {
     return {bench::SmallScene(1, 8, 1),  bench::SmallScene(3, 40, 2),  bench::SmallScene(2, 100, 3),
