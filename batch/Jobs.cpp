@@ -20,9 +20,9 @@ namespace {
 
 constexpr int PIPE_BYTES = 1 << 20;
 
-// A worker: a process that takes the next file no other worker has taken, and hands each file's
-// result and output back through its pipe as one record, in its files' order. A worker slowed by
-// a large file, or by a machine busy with other work, holds back none of the files after it.
+// A worker: a process that takes the next run of files no other worker has taken, and hands each
+// file's result and output back through its pipe as one record, in its files' order. A worker
+// slowed by a large file, or by a machine busy with other work, holds back no file after its run.
 struct Worker {
     pid_t pid = -1;
     int pipe = -1;  // the reading end
@@ -403,6 +403,9 @@ bool CJobs::Run(size_t count, unsigned jobs, const Work& work, const Emit& emit,
         dead[w] = true;
         --living;
         close(pool[w].pipe);
+        // A worker whose pipe ended is dead or dying; one that said something else than its
+        // next file's record is stopped, so that the wait for it cannot hang.
+        kill(pool[w].pid, SIGKILL);
         deaths[w] = lastDeath = HowItEnded(pool[w].pid);
     };
     // One result and output for all the files, so that their memory is made once.
