@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include <dirent.h>
@@ -13,6 +19,10 @@
 
 namespace {
 
+// Folders are read by several threads at once, as the file system serves them in parallel; more
+// than this many gain nothing on one.
+constexpr unsigned MOST_READERS = 8;
+
 std::string Join(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
@@ -20,57 +30,118 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// An entry of a folder that the walk keeps, by the key that puts it in its place among the
-// paths: a folder's paths all begin with its name and a slash, and no name holds a slash, so
+// A folder as read: its folders and scene files by the key that puts each in its place among the
+// paths. A folder's paths all begin with its name and a slash, and no name holds a slash, so
 // entries sorted by name (a folder's with a slash after it) walk out in the order of the paths,
 // and the whole list needs no sort of its long paths.
-struct Entry {
-    std::string key;
-    bool folder;
+struct Folder {
+    struct Entry {
+        std::string key;
+        std::unique_ptr<Folder> folder;  // or the file:
+        BatchFile file;
+    };
+    std::string relative;  // below the top folder
+    std::vector<Entry> entries;
+    std::vector<std::string> problems;
 };
 
 class CFolderWalk {
 public:
-    CFolderWalk(const std::string& top, bool followLinks, std::vector<BatchFile>& found, std::vector<std::string>& problems)
-        : m_top(top), m_followLinks(followLinks), m_found(found), m_problems(problems)
+    CFolderWalk(const std::string& top, bool followLinks) : m_top(top), m_followLinks(followLinks)
     {
+        // With links followed, a folder met twice keeps the path it is met by first, which one
+        // reader makes the same from run to run.
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        m_mostReaders = followLinks ? 1 : std::min(cores, MOST_READERS);
     }
 
-    void Walk(const std::string& relative)
+    void Run(std::vector<BatchFile>& found, std::vector<std::string>& problems)
     {
-        const std::string folder = relative.empty() ? m_top : Join(m_top, relative);
-        DIR* dir = opendir(folder.c_str());
+        Folder top;
+        m_waiting.push_back(&top);
+        Read();
+        std::vector<std::thread> readers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            readers = std::move(m_readers);
+        }
+        for (std::thread& reader : readers)
+            reader.join();
+        if (m_outOfMemory)
+            throw std::bad_alloc();
+        Gather(top, found, problems);
+    }
+
+private:
+    // One reader: takes a waiting folder until none waits and no other reader may find more.
+    void Read()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return !m_waiting.empty() || m_busy == 0; });
+            if (m_waiting.empty())
+                break;
+            Folder* folder = m_waiting.back();
+            m_waiting.pop_back();
+            ++m_busy;
+            lock.unlock();
+            bool read = true;
+            try {
+                ReadFolder(*folder);
+            } catch (const std::bad_alloc&) {
+                read = false;
+            }
+            lock.lock();
+            --m_busy;
+            // Out of memory, the walk stops, and the caller is told once the readers are done.
+            if (!read || m_outOfMemory) {
+                m_outOfMemory = true;
+                m_waiting.clear();
+                m_wake.notify_all();
+                continue;
+            }
+            try {
+                for (Folder::Entry& entry : folder->entries) {
+                    if (entry.folder)
+                        m_waiting.push_back(entry.folder.get());
+                }
+            } catch (const std::bad_alloc&) {
+                m_outOfMemory = true;
+                m_waiting.clear();
+                m_wake.notify_all();
+                continue;
+            }
+            // Another reader while folders wait that no reader is free for; a thread that cannot
+            // be had leaves the walk to the readers there are.
+            if (m_waiting.size() > 1 && m_readers.size() + 1 < m_mostReaders) {
+                try {
+                    m_readers.emplace_back([this] { Read(); });
+                } catch (const std::exception&) {
+                    m_mostReaders = 0;
+                }
+            }
+            m_wake.notify_all();
+        }
+        m_wake.notify_all();
+    }
+
+    void ReadFolder(Folder& result)
+    {
+        const std::string path = result.relative.empty() ? m_top : Join(m_top, result.relative);
+        DIR* dir = opendir(path.c_str());
         if (!dir) {
-            m_problems.push_back(folder + ": " + std::strerror(errno));
+            result.problems.push_back(path + ": " + std::strerror(errno));
             return;
         }
         // Folders met on the way (device and inode) guard against a loop of followed links.
         struct stat self {};
-        if (fstat(dirfd(dir), &self) == 0 && !m_seen.insert({self.st_dev, self.st_ino}).second) {
-            closedir(dir);
-            return;
-        }
-        std::vector<Entry> entries;
-        Read(dir, entries);
-        if (errno != 0)
-            m_problems.push_back(folder + ": " + std::strerror(errno));
-        closedir(dir);
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        for (Entry& entry : entries) {
-            std::string below = relative.empty() ? std::move(entry.key) : relative + "/" + entry.key;
-            if (entry.folder) {
-                below.pop_back();
-                Walk(below);
-            } else {
-                m_found.push_back(BatchFile{Join(m_top, below), std::move(below), true});
+        if (fstat(dirfd(dir), &self) == 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_seen.insert({self.st_dev, self.st_ino}).second) {
+                closedir(dir);
+                return;
             }
         }
-    }
-
-private:
-    // The folder's folders and scene files; errno set where the reading failed.
-    void Read(DIR* dir, std::vector<Entry>& entries)
-    {
         const int fd = dirfd(dir);
         errno = 0;
         while (const dirent* entry = readdir(dir)) {
@@ -92,18 +163,50 @@ private:
                 isFolder = known && S_ISDIR(st.st_mode);
                 isFile = known && S_ISREG(st.st_mode);
             }
-            if (isFolder)
-                entries.push_back(Entry{std::string(name) + "/", true});
-            else if (isFile && IsSceneFileName(name))
-                entries.push_back(Entry{name, false});
+            if (isFolder || (isFile && IsSceneFileName(name))) {
+                std::string below = result.relative.empty() ? std::string(name) : result.relative + "/" + name;
+                Folder::Entry kept;
+                if (isFolder) {
+                    kept.key = std::string(name) + "/";
+                    kept.folder = std::make_unique<Folder>();
+                    kept.folder->relative = std::move(below);
+                } else {
+                    kept.key = name;
+                    kept.file = BatchFile{Join(m_top, below), std::move(below), true};
+                }
+                result.entries.push_back(std::move(kept));
+            }
             errno = 0;
+        }
+        if (errno != 0)
+            result.problems.push_back(path + ": " + std::strerror(errno));
+        closedir(dir);
+        std::sort(result.entries.begin(), result.entries.end(),
+                  [](const Folder::Entry& a, const Folder::Entry& b) { return a.key < b.key; });
+    }
+
+    // The files in path order: each folder's entries in turn, a folder's own files where its key
+    // puts them.
+    static void Gather(Folder& folder, std::vector<BatchFile>& found, std::vector<std::string>& problems)
+    {
+        std::move(folder.problems.begin(), folder.problems.end(), std::back_inserter(problems));
+        for (Folder::Entry& entry : folder.entries) {
+            if (entry.folder)
+                Gather(*entry.folder, found, problems);
+            else
+                found.push_back(std::move(entry.file));
         }
     }
 
     const std::string& m_top;
     const bool m_followLinks;
-    std::vector<BatchFile>& m_found;
-    std::vector<std::string>& m_problems;
+    unsigned m_mostReaders = 1;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::thread> m_readers;
+    std::vector<Folder*> m_waiting;
+    size_t m_busy = 0;
+    bool m_outOfMemory = false;
     std::set<std::pair<dev_t, ino_t>> m_seen;
 };
 
@@ -111,5 +214,5 @@ private:
 
 void WalkFolder(const std::string& top, bool followLinks, std::vector<BatchFile>& found, std::vector<std::string>& problems)
 {
-    CFolderWalk(top, followLinks, found, problems).Walk(std::string());
+    CFolderWalk(top, followLinks).Run(found, problems);
 }

@@ -1,4 +1,6 @@
-// The *.3ds files below a folder given with -r, by path.
+// The *.3ds files below a folder given with -r, by path. The folders are read by a few threads at
+// once: on a tree of small files, reading the folders is most of what a run does before the first
+// file is worked on, and the file system serves folders in parallel.
 #pragma once
 
 #include "batch/FileList.h"
