@@ -1,9 +1,9 @@
 // Files worked on in parallel with their output in the input's order: `jobs` worker processes,
-// each started once, work on every jobs-th file, their standard output and error going to memory
-// files that come back to the caller whole, file by file, in the order of the files, so one
-// file's lines never mix with another's. A worker's pipe holds it back until its next file's
-// turn, which bounds memory by one file's output a worker. With one job, each file's work runs
-// in this process, writing straight to the output.
+// each started once, take short runs of neighbouring files as they come free, their standard
+// output and error going to memory files that come back to the caller whole, file by file, in
+// the order of the files, so one file's lines never mix with another's. A worker's pipe holds it
+// back once full, which bounds memory by a pipe and a file's output a worker. With one job, each
+// file's work runs in this process, writing straight to the output.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,8 @@ public:
     static unsigned Resolve(unsigned jobs);
 
     // False when the workers could not be started (reason in error), before any file was worked
-    // on; a worker that dies leaves its files failed (status 2), with how it ended as their error.
+    // on. A worker that dies fails (status 2, with how it ended as the error) the file it died on
+    // and the files of its run after it; the other workers go on with the rest.
     static bool Run(size_t count, unsigned jobs, const Work& work, const Emit& emit, const Flush& flush,
                     std::string& error);
 };
