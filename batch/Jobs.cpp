@@ -129,9 +129,22 @@ bool WriteWhole(int fd, const void* data, size_t size)
 constexpr off_t REWOUND_AT = off_t{1} << 20;
 constexpr off_t EMPTIED_AT = off_t{8} << 20;
 
+// The memory files are read through a map of their first bytes, where a read would cost a call
+// a file; what lies past it (a large output) is read.
+constexpr size_t MAPPED_BYTES = size_t{16} << 20;
+
 struct Captured {
     int fd;
     off_t begin = 0;  // where the present file's bytes begin
+    const char* mapped = nullptr;
+
+    explicit Captured(int file) : fd(file)
+    {
+        // Shared, so that it shows what was written; only bytes below the file's end are read.
+        void* map = mmap(nullptr, MAPPED_BYTES, PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED)
+            mapped = static_cast<const char*>(map);
+    }
 };
 
 // Appends the bytes written to captured since its last file's end to record; false on an error.
@@ -141,15 +154,20 @@ bool TakeNew(Captured& captured, std::string& record, uint64_t& size)
     if (end < captured.begin)
         return false;
     size = static_cast<uint64_t>(end - captured.begin);
-    const size_t at = record.size();
-    record.resize(at + size);
-    for (size_t done = 0; done < size;) {
-        const ssize_t got = pread(captured.fd, record.data() + at + done, size - done, captured.begin + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
+    if (captured.mapped && static_cast<uint64_t>(end) <= MAPPED_BYTES) {
+        record.append(captured.mapped + captured.begin, size);
+    } else {
+        const size_t at = record.size();
+        record.resize(at + size);
+        for (size_t done = 0; done < size;) {
+            const ssize_t got =
+                pread(captured.fd, record.data() + at + done, size - done, captured.begin + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<size_t>(got);
+        }
     }
     if (end < REWOUND_AT) {
         captured.begin = end;

@@ -415,6 +415,7 @@ TEST(BatchJobs, OrderAndAWorkerThatDies)
                  {"one file of 2,000 kills its worker", 2000, true},
                  {"every file from the 8th of 2,000 kills its worker", 2000, false}};
     constexpr size_t firstDeath = 7;
+    const auto Bytes = [](size_t i) -> size_t { return i == 1001 ? 17000000 : i % 400 == 0 ? 1100000 : 3; };
     for (const Case& c : cases) {
         for (const unsigned jobs : {3u, 8u}) {
             std::vector<std::string> seen;
@@ -422,27 +423,31 @@ TEST(BatchJobs, OrderAndAWorkerThatDies)
             const auto work = [&](size_t i) {
                 if (i == firstDeath || (!c.onlyThatOne && i > firstDeath))
                     std::abort();
-                // Some files' output is larger than a pipe holds.
-                std::printf("file %zu %s\n", i, std::string(i % 400 == 0 ? 1100000 : 3, 'x').c_str());
+                // Some files' output is larger than a pipe holds, one's larger than 16 MiB.
+                std::printf("file %zu %s\n", i, std::string(Bytes(i), 'x').c_str());
                 std::fprintf(stderr, "said %zu\n", i);
                 return JobResult{static_cast<int>(i % 2), "extra " + std::to_string(i)};
             };
             const auto emit = [&](size_t i, const JobResult& result, const JobOutput* output) {
                 statuses.push_back(result.status);
+                // Each file's output whole: its head, its length and its last byte.
                 if (output)
                     seen.push_back(std::to_string(i) + ":" + output->out.substr(0, output->out.find(' ', 5)) + "|" +
-                                   output->err + "|" + result.extra);
+                                   output->err + "|" + result.extra + "|" + std::to_string(output->out.size()) +
+                                   (output->out.empty() ? "" : output->out.substr(output->out.size() - 2)));
             };
             std::string error;
             ASSERT_TRUE(CJobs::Run(c.files, jobs, work, emit, [] {}, error)) << error;
             ASSERT_EQ(seen.size(), c.files) << c.name << ", " << jobs << " jobs";
             const std::string where = std::string(c.name) + ", " + std::to_string(jobs) + " jobs, file ";
             for (size_t i = 0; i < c.files; ++i) {
-                const bool died = statuses[i] == 2 && seen[i] == std::to_string(i) + ":|the job ended by signal 6\n|";
+                const bool died = statuses[i] == 2 && seen[i] == std::to_string(i) + ":|the job ended by signal 6\n||0";
                 if (!died) {
                     EXPECT_EQ(statuses[i], static_cast<int>(i % 2)) << where << i;
+                    const std::string head = "file " + std::to_string(i) + " ";
                     EXPECT_EQ(seen[i], std::to_string(i) + ":file " + std::to_string(i) + "|said " + std::to_string(i) +
-                                           "\n|extra " + std::to_string(i))
+                                           "\n|extra " + std::to_string(i) + "|" +
+                                           std::to_string(head.size() + Bytes(i) + 1) + "x\n")
                         << where << i;
                 }
                 if (i == firstDeath || (!c.onlyThatOne && i > firstDeath)) {
