@@ -49,8 +49,8 @@ class CFolderWalk {
 public:
     CFolderWalk(const std::string& top, bool followLinks) : m_top(top), m_followLinks(followLinks)
     {
-        // With links followed, a folder met twice keeps the path it is met by first, which one
-        // reader makes the same from run to run.
+        // With links followed, a folder met twice keeps the path it is met by first: one reader
+        // meets folders in path order, from run to run the same.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         m_mostReaders = followLinks ? 1 : std::min(cores, MOST_READERS);
     }
@@ -101,9 +101,11 @@ private:
                 continue;
             }
             try {
-                for (Folder::Entry& entry : folder->entries) {
-                    if (entry.folder)
-                        m_waiting.push_back(entry.folder.get());
+                // Last first, so that one reader takes them in path order, and a folder met
+                // twice through followed links keeps the first of its paths.
+                for (auto entry = folder->entries.rbegin(); entry != folder->entries.rend(); ++entry) {
+                    if (entry->folder)
+                        m_waiting.push_back(entry->folder.get());
                 }
             } catch (const std::bad_alloc&) {
                 m_outOfMemory = true;

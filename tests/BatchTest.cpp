@@ -82,8 +82,8 @@ TEST(BatchList, FolderWalkedInPathOrderWithoutLinks)
 
     options.followLinks = true;
     const FileList followed = CollectFiles(options);
-    // The link leads to a folder the walk has seen already: each file once.
-    EXPECT_EQ(followed.files.size(), 3u);
+    // The link leads to a folder the walk has seen already: each file once, by its first path.
+    EXPECT_EQ(Paths(followed), Paths(list));
 }
 
 // Nested folders with names that sort differently by path than by name ("d1-x.3ds" before
