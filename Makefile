@@ -22,6 +22,11 @@ BIN := $(BUILD)/bin
 PREFIX ?= /usr/local
 DESTDIR ?=
 
+# The test tools that `make test` installs: the peers the sweeps hold Kivrel against
+# (assimp-utils, lib3ds-dev) and the packages of real models they read (tests/sweep/real-models.txt).
+# Nothing of Kivrel depends on them.
+TEST_PACKAGES := assimp-utils lib3ds-dev $(shell awk '/^\//{ print $$2 }' tests/sweep/real-models.txt)
+
 # lintian and appstreamcli, which only `make lint` needs, so that only it installs them.
 LINT_PACKAGES := lintian appstream
 
@@ -46,6 +51,7 @@ build: deps
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: build
+	$(MAKE) deps PACKAGES="$(TEST_PACKAGES)"
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The main job: the window, its open-file dialog on the sample files. Without a display the

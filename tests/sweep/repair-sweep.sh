@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # repair-sweep.sh REPAIR DUMP [CUTS] [JOBS] [MAKE_GENERATED COUNT]: real models cut short, and
-# generated files, repaired. Every 3DS model of Debian's assimp-testmodels is cut at CUTS lengths
+# generated files, repaired. Every 3DS model in the folders of real-models.txt (beside this
+# script: Debian's assimp-testmodels, glmark2-data, gl-117-data, stormbaancoureur-data), each
+# folder where it is installed, is cut at CUTS lengths
 # spread over its size (every length from 1 to its size when CUTS is 0, the default); with
 # MAKE_GENERATED (kivrel-make-generated), the COUNT seeds' generated files and scenes with wrong
 # mesh contents are added. Each input is repaired with REPAIR. Every copy must read back whole
@@ -10,8 +12,8 @@
 # count and a file that shows it. Fails when a copy does not read back whole, is not its own
 # repair, makes 3dsdump crash or hang, or is refused by assimp where its input was loaded.
 #
-# assimp-utils, lib3ds-dev and assimp-testmodels are test tools only; without them the sweep is
-# skipped (exit status 77), saying so.
+# assimp-utils, lib3ds-dev and the models' packages are test tools only; without the readers, or
+# without any of the models' folders, the sweep is skipped (exit status 77), saying so.
 set -euo pipefail
 repair=$(realpath "$1")
 dump=$(realpath "$2")
@@ -19,16 +21,23 @@ cuts=${3:-0}
 jobs=${4:-4}
 generate=${5:+$(realpath "$5")}
 count=${6:-0}
-models_dir=/usr/share/assimp/models/3DS
 
-missing=()
+missing=() models_dirs=() absent=()
 command -v assimp >/dev/null || missing+=("assimp (assimp-utils)")
 command -v 3dsdump >/dev/null || missing+=("3dsdump (lib3ds-dev)")
-[ -d "$models_dir" ] || missing+=("$models_dir (assimp-testmodels)")
+while read -r dir package; do
+  if [ -d "$dir" ]; then models_dirs+=("$dir"); else absent+=("$dir ($package)"); fi
+done < <(grep '^/' "$(dirname "$0")/real-models.txt")
+((${#models_dirs[@]})) || missing+=("${absent[@]}")
 if ((${#missing[@]})); then
   echo "repair sweep skipped: not installed: ${missing[*]}"
   exit 77
 fi
+((${#absent[@]} == 0)) || echo "repair sweep: not installed, going on without them: ${absent[*]}"
+models=()
+for dir in "${models_dirs[@]}"; do
+  for model in "$dir"/*.3[dD][sS]; do [ ! -e "$model" ] || models+=("$model"); done
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -89,7 +98,7 @@ export -f cut_one
 READ_TIMEOUT=${READ_TIMEOUT:-10}
 export repair dump work READ_TIMEOUT
 
-for model in "$models_dir"/*.3ds "$models_dir"/*.3DS; do
+for model in "${models[@]}"; do
   size=$(stat -c %s "$model")
   if [ "$cuts" = 0 ] || [ "$cuts" -ge "$size" ]; then
     seq 1 "$size"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# salvage-sweep.sh REPAIR DUMP [KINDS] [JOBS] [CHANGES] [STRIDE]: a repaired copy is never worse than its
-# input for any reader. Every 3DS model of Debian's assimp-testmodels is damaged as buggy
-# exporters and broken transfers damage files, KINDS saying which ways (a comma-separated list,
+# salvage-sweep.sh REPAIR DUMP [KINDS] [JOBS] [CHANGES] [STRIDE] [CUTS]: a repaired copy is never worse than its
+# input for any reader. Every 3DS model in the folders of real-models.txt (beside this script:
+# Debian's assimp-testmodels, glmark2-data, gl-117-data, stormbaancoureur-data), each folder where
+# it is installed, is damaged as buggy exporters and broken transfers damage files, KINDS saying which ways (a comma-separated list,
 # all by default):
 #   lengths  one chunk's length field set to twice, half, +65536 and 0, for every chunk (every
 #            STRIDE-th chunk of a model's, where STRIDE is given);
 #   bytes    CHANGES one-byte and CHANGES one-word changes at seeded places (100 each by default);
-#   cuts     the model cut at 100 lengths spread over its size.
+#   cuts     the model cut at CUTS lengths spread over its size (100 by default).
 # Each damaged file is repaired with REPAIR, and the input and the copy are each read by assimp's
 # `assimp info` and by lib3ds's `3dsdump -t` (within READ_TIMEOUT seconds, 5 by default: both read
 # these small models in milliseconds, and lib3ds loops for ever on a chunk of length 0). A copy
@@ -23,8 +24,8 @@
 # RESULTS set, each file's line (name, repair status, and per reader the input's and the copy's
 # state and faces) is kept there.
 #
-# assimp-utils, lib3ds-dev and assimp-testmodels are test tools only; without them the sweep is
-# skipped (exit status 77), saying so.
+# assimp-utils, lib3ds-dev and the models' packages are test tools only; without the readers, or
+# without any of the models' folders, the sweep is skipped (exit status 77), saying so.
 set -euo pipefail
 repair=$(realpath "$1")
 dump=$(realpath "$2")
@@ -32,30 +33,39 @@ kinds=${3:-lengths,bytes,cuts}
 jobs=${4:-4}
 changes=${5:-100}
 stride=${6:-1}
-models_dir=/usr/share/assimp/models/3DS
+cuts=${7:-100}
 
-missing=()
+missing=() models_dirs=() absent=()
 command -v assimp >/dev/null || missing+=("assimp (assimp-utils)")
 command -v 3dsdump >/dev/null || missing+=("3dsdump (lib3ds-dev)")
 command -v python3 >/dev/null || missing+=("python3")
-[ -d "$models_dir" ] || missing+=("$models_dir (assimp-testmodels)")
+while read -r dir package; do
+  if [ -d "$dir" ]; then models_dirs+=("$dir"); else absent+=("$dir ($package)"); fi
+done < <(grep '^/' "$(dirname "$0")/real-models.txt")
+((${#models_dirs[@]})) || missing+=("${absent[@]}")
 if ((${#missing[@]})); then
   echo "salvage sweep skipped: not installed: ${missing[*]}"
   exit 77
 fi
+((${#absent[@]} == 0)) || echo "salvage sweep: not installed, going on without them: ${absent[*]}"
+models=()
+for dir in "${models_dirs[@]}"; do
+  for model in "$dir"/*.3[dD][sS]; do [ ! -e "$model" ] || models+=("$model"); done
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in" "$work/out"
 
 # The damaged files, from each model's chunks as kivrel-dump lists them.
-for model in "$models_dir"/*.3[dD][sS]; do
+for model in "${models[@]}"; do
   "$dump" --json-lines "$model" >"$work/$(basename "$model").jsonl" || true
 done
-python3 - "$models_dir" "$work" "$kinds" "$changes" "$stride" <<'EOF'
-import glob, json, os, random, struct, sys
-models_dir, work, kinds, changes, stride = sys.argv[1], sys.argv[2], sys.argv[3].split(','), int(sys.argv[4]), int(sys.argv[5])
-for model in sorted(glob.glob(models_dir + '/*.3[dD][sS]')):
+python3 - "$work" "$kinds" "$changes" "$stride" "$cuts" "${models[@]}" <<'EOF'
+import json, os, random, struct, sys
+work, kinds, changes, stride, cuts = sys.argv[1], sys.argv[2].split(','), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+models = sys.argv[6:]
+for model in models:
     base = os.path.basename(model)
     data = open(model, 'rb').read()
     def write(tag, bytes_):
@@ -81,14 +91,15 @@ for model in sorted(glob.glob(models_dir + '/*.3[dD][sS]')):
             struct.pack_into('<H', damaged, at, rng.randrange(65536))
             write(f'word{n}-{at:x}', damaged)
     if 'cuts' in kinds:
-        for n in range(100):
-            write(f'cut{n}', data[:max(1, len(data) * n // 100)])
+        for n in range(cuts):
+            write(f'cut{n}', data[:max(1, len(data) * n // cuts)])
 EOF
 
 # A reader on FILE: "STATUS FACES", STATUS one of ok, refused, crash, hang. WHOLE, where given, is
-# how many faces of the last mesh's face list have their corners in FILE (a file cut inside it).
+# how many faces of the face list of the object named MESH, the file's last, have their corners
+# in FILE (a file cut inside it).
 read_with() {
-  local reader=$1 file=$2 whole=${3:--1} status=0 out
+  local reader=$1 file=$2 whole=${3:--1} mesh=${4:-} status=0 out
   if [ "$reader" = assimp ]; then
     out=$(timeout "$READ_TIMEOUT" assimp info "$file" 2>&1) || status=$?
   else
@@ -108,15 +119,17 @@ read_with() {
       # Past a cut, lib3ds goes on reading the faces the list counts, out of whatever its last
       # read left: a face whose corners lie past the file's end is made up, and is not counted,
       # however its corners come out (a corner cut after its low byte may read as a vertex).
-      faces=$(awk -v whole="$whole" '
-                   / vertices=[0-9]+ faces=/ { split($0, a, "vertices="); split(a[2], b, " "); v = b[1] + 0; inlist = 0
-                                               n += last; last = 0; lastWhole = 0; next }
+      # lib3ds lists its meshes by name, not in the file's order: the cut one is found by its name.
+      faces=$(awk -v whole="$whole" -v mesh="$mesh" '
+                   / vertices=[0-9]+ faces=/ { split($0, a, " vertices="); name = a[1]; sub(/^  /, "", name)
+                                               split(a[2], b, " "); v = b[1] + 0; inlist = 0
+                                               cut = whole >= 0 && name == mesh; next }
                    /^  facelist:/ { inlist = 1; at = 0; next }
                    inlist && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ {
-                     if ($1 < v && $2 < v && $3 < v && $1 != $2 && $2 != $3 && $1 != $3) { last++; if (at < whole) lastWhole++ }
+                     if ($1 < v && $2 < v && $3 < v && $1 != $2 && $2 != $3 && $1 != $3 && (!cut || at < whole)) n++
                      at++; next }
                    { inlist = 0 }
-                   END { print n + (whole < 0 ? last : lastWhole) }' <<<"$out")
+                   END { print n + 0 }' <<<"$out")
     fi
   fi
   echo "$kind ${faces:-0}"
@@ -132,10 +145,14 @@ judge_one() {
   # A file cut inside a face list: how many of its faces have their three corners in the file,
   # from the bytes of the list that kivrel-dump says are there (a face is 8 bytes after the
   # list's 6-byte header and 2-byte count, its corners the first 6).
-  local whole=-1 there
+  local whole=-1 there mesh=
   if [[ $name == *.cut* ]]; then
     there=$("$dump" "$file" 2>/dev/null | sed -n 's/.*inside \[4120\] TRI_FACELIST at #[0-9A-F]*: \([0-9][0-9]*\) of its [0-9]* bytes are there.*/\1/p' | tail -1)
-    if [ -n "$there" ]; then whole=$(( there < 14 ? 0 : (there - 14) / 8 + 1 )); fi
+    if [ -n "$there" ]; then
+      whole=$(( there < 14 ? 0 : (there - 14) / 8 + 1 ))
+      # The list cut by the file's end is the last object's.
+      mesh=$("$dump" "$file" 2>/dev/null | sed -n 's/.*\[4000\]:[0-9]* - EDIT_OBJECT - "\(.*\)"$/\1/p' | tail -1)
+    fi
   fi
   # assimp takes a face's corner past its mesh's vertices to be the last vertex, with a warning,
   # and counts the face: such a face is not one whose corners exist, so the input's faces that
@@ -146,7 +163,7 @@ judge_one() {
                    END { print n + 0 }')
   for reader in assimp lib3ds; do
     local input output
-    input=$(read_with "$reader" "$file" "$whole")
+    input=$(read_with "$reader" "$file" "$whole" "$mesh")
     if [ "$reader" = assimp ] && [ "${input%% *}" = ok ] && [ "$pastVertices" -gt 0 ]; then
       local counted=$(( ${input#* } - pastVertices ))
       input="ok $(( counted < 0 ? 0 : counted ))"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """scene-peers.py DUMP MAKE_GENERATED DIR...: kivrel-dump --scene against lib3ds and assimp.
 
-Every .3ds file under the DIRs (the real models of Debian's assimp-testmodels, the samples), the
+Every .3ds file under the DIRs (the real models of tests/sweep/real-models.txt, the samples), the
 scene of every payload that MAKE_GENERATED writes (a mirrored mesh, a spotlight, a camera with its
 ranges, tracks with TCB keys) and 20 generated files, and each of them written again by lib3ds's own writer (`3dsdump -w`, which writes its lights, spots,
 cameras and tracks with their TCB keys), is read by `kivrel-dump --scene --json`, by lib3ds's
@@ -21,7 +21,9 @@ The differences a reader makes itself are named and left out, here and in the ma
   gamma-corrected) where the colour block holds one; assimp the first.
 - lib3ds reads a material's percentages from their integer chunk (0x0030) alone: one stored as a
   float (0x0031) it passes over, keeping its own default; such a shininess is not compared.
-- assimp adds a material of its own (%%%DEFAULT) for faces with none; it is not counted.
+- assimp adds a material of its own (%%%DEFAULT) for faces with none; it is not counted. It
+  joins materials alike in all but their name into one: its materials are each one of ours by
+  name, and no more of them.
 - assimp places a node by the first key of each track.
 - assimp makes meshes of its own (one per material, a vertex per face corner, joined again where
   alike), so its vertex and face counts are not the file's and are not compared; lib3ds's are.
@@ -125,6 +127,10 @@ def lib3ds(path):
     return result
 
 
+def signless_zeros(text):
+    return re.sub(r"-(0\.0+)\b", r"\1", text)
+
+
 def box_text(points):
     lo = ["%f" % min(p[i] for p in points) for i in range(3)]
     hi = ["%f" % max(p[i] for p in points) for i in range(3)]
@@ -183,7 +189,10 @@ def compare_lib3ds(path, ours, theirs, faults, floats):
         mirrored = mesh["determinant"] is not None and f32(mesh["determinant"]) < 0
         if other["points"] and mesh["world_extents"] and not mirrored:
             box = mesh["world_extents"]
-            differ(f"{mine['name']}: box", vec(box["min"]) + " to " + vec(box["max"]), box_text(other["points"]))
+            # lib3ds's points come printed to 6 decimals, their signs kept: a coordinate within
+            # 5e-7 of 0 reads back as 0 or -0, and which of the two the box takes is chance.
+            differ(f"{mine['name']}: box", signless_zeros(vec(box["min"]) + " to " + vec(box["max"])),
+                   signless_zeros(box_text(other["points"])))
     differ("materials", sorted(m["name"] for m in ours["materials"]), sorted(m["name"] for m in theirs["materials"]))
     by_name = {m["name"]: m for m in theirs["materials"]}
     for mine in ours["materials"]:
@@ -283,7 +292,11 @@ def compare_assimp(path, ours, theirs, faults):
     differ("lights", kinds.count("light"), theirs["counts"]["Lights"])
     own = sum(1 for name in theirs["materials"] if name.startswith("%%%"))
     if ours["materials"]:
-        differ("materials", len(ours["materials"]), theirs["counts"]["Materials"] - own)
+        # assimp joins materials that are alike in all but their name into one, so it may hold
+        # fewer than the file, but none that is not one of the file's.
+        names = {m["name"] for m in ours["materials"]}
+        differ("materials past ours", max(0, theirs["counts"]["Materials"] - own - len(names)), 0)
+        differ("material names not ours", sorted(n for n in theirs["materials"] if not n.startswith("%%%") and n not in names), [])
     ours_textures = {m["file_name"] for mat in ours["materials"] for m in mat["maps"] if m["kind"] == "texture"}
     if ours_textures and theirs["textures"]:
         differ("texture names not in assimp's", sorted(ours_textures - theirs["textures"]), [])

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """values-lib3ds.py DUMP MAKE_GENERATED COUNT DIR...: kivrel-dump --values against lib3ds.
 
-Every .3ds file under the DIRs (the real models of Debian's assimp-testmodels, the samples) and
+Every .3ds file under the DIRs (the real models of tests/sweep/real-models.txt, the samples) and
 COUNT generated files that kivrel-dump reads whole with the scene of every payload (MAKE_GENERATED
 writes them) are read twice:
 by `kivrel-dump --json-lines --values=all` and by lib3ds's `3dsdump -t -m -c -l -n`. Every mesh's
@@ -433,7 +433,7 @@ def main():
     files = []
     for top in dirs:
         if not os.path.isdir(top):
-            print(f"values against lib3ds: {top} is not there (assimp-testmodels not installed?); going on without it")
+            print(f"values against lib3ds: {top} is not there (its package not installed?); going on without it")
             continue
         for root, _, names in os.walk(top):
             files += [os.path.join(root, n) for n in sorted(names) if n.lower().endswith(".3ds")]
