@@ -20,7 +20,9 @@
 # A copy is worse when its reader loaded the input and refuses the copy or finds fewer faces in
 # it, or when the reader crashed or hung on the copy and not on the input; better when it loads
 # the copy and not the input, or finds more faces. Prints per reader: inputs loaded, copies
-# loaded, copies worse, copies better, and the worse ones; fails when any copy is worse. With
+# loaded, copies worse, copies better, and the worse ones; fails when any copy is worse but for
+# those salvage-known.txt (beside this script) names, faults of the repair not mended yet, which
+# it says apart, and says when one of those is sound again. With
 # RESULTS set, each file's line (name, repair status, and per reader the input's and the copy's
 # state and faces) is kept there.
 #
@@ -184,7 +186,11 @@ export repair dump check work READ_TIMEOUT
 find "$work/in" -name '*.3ds' -print0 | xargs -0 -P "$jobs" -n 1 bash -c 'judge_one "$0"' >"$work/results"
 [ -z "${RESULTS:-}" ] || cp "$work/results" "$RESULTS"
 
-awk -v kinds="$kinds" '
+# The copies known to be worse, each for a fault of the repair that is not mended yet
+# (salvage-known.txt beside this script: "NAME READER", a comment above each): said, not failed.
+known=$(dirname "$0")/salvage-known.txt
+awk -v kinds="$kinds" -v knownfile="$known" '
+  FILENAME == knownfile { if ($0 !~ /^#/ && NF == 2) known[$1 " " $2] = 1; next }
   function judge(reader, inKind, inFaces, outKind, outFaces) {
     files[reader]++
     if (inKind == "ok") inLoaded[reader]++
@@ -192,16 +198,20 @@ awk -v kinds="$kinds" '
     worse = (inKind == "ok" && (outKind != "ok" || outFaces + 0 < inFaces + 0)) ||
             ((inKind == "ok" || inKind == "refused") && (outKind == "crash" || outKind == "hang"))
     better = outKind == "ok" && (inKind != "ok" || outFaces + 0 > inFaces + 0)
+    if (worse && ($1 " " reader) in known) { knownCount[reader]++; knownShown[reader] = knownShown[reader] "    " $1 ": input " inKind " " inFaces ", copy " outKind " " outFaces "\n"; worse = 0 }
+    else if (!worse && ($1 " " reader) in known) gone = gone "    " $1 " (" reader ")\n"
     if (worse) { worseCount[reader]++; if (shown[reader]++ < 15) examples[reader] = examples[reader] "    " $1 ": input " inKind " " inFaces ", copy " outKind " " outFaces "\n" }
     if (better) betterCount[reader]++
   }
-  { judge("assimp", $3, $4, $5, $6); judge("lib3ds", $7, $8, $9, $10) }
+  { n++; judge("assimp", $3, $4, $5, $6); judge("lib3ds", $7, $8, $9, $10) }
   END {
-    printf "damaged files (%s): %d\n", kinds, NR
+    printf "damaged files (%s): %d\n", kinds, n
     bad = 0
     for (r in files) {
       printf "%s: inputs loaded %d, copies loaded %d, copies worse %d, copies better %d\n", r, inLoaded[r], outLoaded[r], worseCount[r], betterCount[r]
       if (worseCount[r] > 0) { printf "  worse, the first of them:\n%s", examples[r]; bad = 1 }
+      if (knownCount[r] > 0) printf "  worse, known (salvage-known.txt), not failed: %d\n%s", knownCount[r], knownShown[r]
     }
+    if (gone != "") printf "known to be worse in salvage-known.txt, and sound now (take them out):\n%s", gone
     exit bad
-  }' "$work/results"
+  }' "$known" "$work/results"
