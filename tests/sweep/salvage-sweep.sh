@@ -197,6 +197,9 @@ awk -v kinds="$kinds" -v knownfile="$known" '
     if (outKind == "ok") outLoaded[reader]++
     worse = (inKind == "ok" && (outKind != "ok" || outFaces + 0 < inFaces + 0)) ||
             ((inKind == "ok" || inKind == "refused") && (outKind == "crash" || outKind == "hang"))
+    # A file the repair found nothing in to rescue, and wrote no copy of, where the reader found
+    # no face either (lib3ds takes a cut root header for an empty scene), lost nothing.
+    if (outKind == "none" && inKind == "ok" && inFaces + 0 == 0) worse = 0
     better = outKind == "ok" && (inKind != "ok" || outFaces + 0 > inFaces + 0)
     if (worse && ($1 " " reader) in known) { knownCount[reader]++; knownShown[reader] = knownShown[reader] "    " $1 ": input " inKind " " inFaces ", copy " outKind " " outFaces "\n"; worse = 0 }
     else if (!worse && ($1 " " reader) in known) gone = gone "    " $1 " (" reader ")\n"
