@@ -196,17 +196,23 @@ private:
 
     // From from on, the chunks a container of id parent may hold, each whole before limit:
     // where they stop, and how many they are.
-    Chain ChainOf(int parent, LONGLONG from, LONGLONG limit)
+    // With strangers, a chunk of an id the table has no name for (a writer's own, as in
+    // models from the wild) is passed over where it fits, as readers pass over it, and not
+    // counted: the chain's evidence is the others.
+    Chain ChainOf(int parent, LONGLONG from, LONGLONG limit, bool strangers = false)
     {
         Chain chain{from, 0};
         WORD id;
         LONG length;
         while (m_budget > 0 && ReadHeader(chain.end, id, length)) {
             --m_budget;
-            if (length < HEADER_SIZE || length > limit - chain.end || !MayStandIn(parent, id))
+            if (length < HEADER_SIZE || length > limit - chain.end)
+                break;
+            const bool stranger = strangers && !FindChunkName(id);
+            if (!stranger && !MayStandIn(parent, id))
                 break;
             chain.end += length;
-            ++chain.count;
+            chain.count += stranger ? 0 : 1;
         }
         return chain;
     }
@@ -282,7 +288,7 @@ private:
             rest = std::max(rest, RestOf(ChunkId::TRI_FACELIST, offset, offset + to));
         if (rest < 0 || rest > offset + to)
             return;
-        const Chain chain = ChainOf(id, rest, offset + to);
+        const Chain chain = ChainOf(id, rest, offset + to, m_strangers);
         const int children = chain.count;
         if (chain.end != offset + to || (children == 0 && elements == 0 && siblings == 0 && !m_last))
             return;
@@ -371,6 +377,17 @@ private:
                 if (children.count > 0 && Tiles(parent.id, children.end, parentEnd)) {
                     Mend(chunk.offset, chunk.id, chunk.length, children.end - chunk.offset, rest);
                     return;
+                }
+                // A chunk of the writer's own among its children, which readers pass over: its
+                // children, that one among them, still end exactly at its parent's end, the last
+                // child there.
+                const Chain withStrangers = ChainOf(chunk.id, rest, parentEnd, true);
+                if (withStrangers.count > 0 && withStrangers.end == parentEnd) {
+                    m_strangers = true;
+                    Mend(chunk.offset, chunk.id, chunk.length, parentEnd - chunk.offset, rest);
+                    m_strangers = false;
+                    if (m_found || m_candidate)
+                        return;
                 }
             }
         }
@@ -564,6 +581,7 @@ private:
     std::unique_ptr<Level[]> m_levels = std::make_unique<Level[]>(LEVELS + 1);
     size_t m_depth = 0;
     bool m_last = false;  // weighing a last leaf against its parent's end
+    bool m_strangers = false;  // weighing a container's children with the writer's own chunks among them
     LONG m_rootLength = 0;
     bool m_found = false;
     bool m_tentative = false;  // weighing a misplaced chunk before any fault

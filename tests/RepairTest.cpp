@@ -450,6 +450,12 @@ INSTANTIATE_TEST_SUITE_P(Weighed, Repair, testing::Values(
                "#16 [4000] EDIT_OBJECT: length 65535 is too big for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
     RepairCase{"ObjectOfLengthZero", Scene(ChunkWithLength(0x4000, 0, kObjectBody) + kMaterial),
                "#16 [4000] EDIT_OBJECT: length 0 is too small for its 1 sound child: set to 112\n", Scene(Object(kMesh) + kMaterial)},
+    // The editor's length garbage, past its root: its children end at the root's end, a chunk of
+    // the writer's own among them (an id no table names), which readers pass over as the walk does.
+    RepairCase{"EditorRunningPastItsRootWithAWritersOwnChunk",
+               Chunk(0x4D4D, Chunk(0x0002, I32(3)) + ChunkWithLength(0x3D3D, 0x01000000, Chunk(0xAFA1, "writer") + Object(kMesh))),
+               "#10 [3d3d] EDIT3DS: length 16777216 is too big for its 1 sound child: set to 130\n",
+               Scene(Chunk(0xAFA1, "writer") + Object(kMesh))},
     // The object's length too long, inside its parent: it takes the material after it, which
     // cannot be an object's, until the walk meets the fault its end makes.
     RepairCase{"ObjectTakingItsNeighbour", Scene(ChunkWithLength(0x4000, 112 + 20, kObjectBody) + kMaterial),
