@@ -113,6 +113,9 @@ void CCheckSink::DropCut(LONGLONG chunk, LONGLONG end)
         case CHECK_GROUP_FACE:
         case CHECK_GROUP_COUNT:
         case CHECK_SMOOTHING_COUNT:
+        case CHECK_KEY_COUNT:
+        case CHECK_KEY_ORDER:
+        case CHECK_KEY_RANGE:
             return true;
         default:
             return false;
@@ -134,6 +137,13 @@ void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
         return;  // the common case, judged first
     const WORD parent = m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0;
     if (chunk.id == ChunkId::OBJ_PARAM && fields >= 0) {
+        // A node's own header short of its fields is the node's fault: node-header says it.
+        const int depth = static_cast<int>(m_path.size()) - 1;
+        if (fields < NODE_HEADER_FIELDS && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
+            !m_nodes.back().header && m_nodes.back().shortFields < 0) {
+            m_nodes.back().shortFields = fields;
+            return;
+        }
         if (fields < NODE_HEADER_FIELDS)
             Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
                    Format("[%x] %s: %lld bytes after its name, short of the %d of its flags and parent", chunk.id,
@@ -234,10 +244,9 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         break;
     default:
         if (chunk.id == ChunkId::OBJ_PARAM && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
-            !m_nodes.back().header) {
+            !m_nodes.back().header && (m_nodes.back().headerOffset < 0 || m_nodes.back().headerOffset == chunk.offset)) {
             m_nodes.back().headerOffset = chunk.offset;
-            m_nodes.back().header = !(m_holding && !m_held.empty() && m_held.back().check->check == CHECK_SHORT_BODY &&
-                                      m_held.back().chunkOffset == chunk.offset);
+            m_nodes.back().header = m_nodes.back().shortFields < 0;
         }
         // A material group names its material, a node its object, in 64-byte fields as well.
         if ((chunk.id == ChunkId::TRI_MATERIAL || chunk.id == ChunkId::OBJ_PARAM) && NameLength(chunk) > static_cast<long long>(LONG_NAME))
@@ -253,7 +262,9 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         } else if (IsNode(chunk.id)) {
             m_nodeDepth = inner;
             m_nodes.push_back(Node{chunk.id, chunk.offset, {}});
+            m_nodes.back().headerOffset = -1;
             m_openNodes.push_back(OpenNode{m_nodes.size() - 1, inner});
+            m_keys.OpenNode();
         }
         break;
     }
@@ -309,6 +320,9 @@ void CCheckSink::EndChunk(int depth)
     while (!m_openNodes.empty() && m_openNodes.back().depth == inner) {
         const size_t node = m_openNodes.back().index;
         m_openNodes.pop_back();
+        const Node& closing = m_nodes[node];
+        m_keys.CloseNode(closing.kind, closing.offset, closing.name, closing.named, closing.header,
+                         closing.headerOffset, closing.shortFields);
         if (!m_nodes[node].header)
             for (size_t inside = node + 1; inside < m_nodes.size(); ++inside)
                 m_nodes[inside].header = false;
@@ -328,6 +342,10 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
         m_leafSize.OnTrailing(facts.trailing);
     if (facts.cause == CAUSE_FILE_END)
         DropCut(facts.chunk.offset, facts.offset);
+    // A node's header that does not fit where it stands is the node's header all the same.
+    if (facts.chunk.id == ChunkId::OBJ_PARAM && m_nodeDepth >= 0 && !m_nodes.empty() && !m_nodes.back().header &&
+        m_nodes.back().headerOffset < 0 && facts.chunk.offset != DiagnosticFacts::NO_OFFSET)
+        m_nodes.back().headerOffset = facts.chunk.offset;
     Release();
     std::string message(facts.reason.empty() ? text : facts.reason);
     // A chunk that does not fit is named before why: the reason says only what is wrong with it.
@@ -528,5 +546,6 @@ void CCheckSink::End(LONGLONG size)
                    Format("material group of mesh %s names material %s, which no material block defines",
                           Quote(use.object).c_str(), Quote(use.material).c_str()),
                    Finding::MATERIAL, use.material);
+    m_keys.End();
     CheckNodes();
 }

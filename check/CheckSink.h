@@ -9,6 +9,7 @@
 
 #include "check/Finding.h"
 #include "check/LeafSize.h"
+#include "check/KeyRules.h"
 #include "reader/ChunkSink.h"
 
 #include <cstdint>
@@ -56,6 +57,7 @@ public:
 private:
     friend class CPayloadWatch;
     friend class CLeafSizeRule;
+    friend class CKeyRules;
 
     // A face list that came before its mesh's vertex list: judged when the mesh closes.
     struct EarlyFaces {
@@ -103,6 +105,7 @@ private:
         // Whether the header is whole: a node without one is no node to readers (lib3ds crashes
         // on it) and the repair drops it, so that it is no parent either.
         bool header = false;
+        int64_t shortFields = -1;  // a header short of its fields: the bytes after its name
     };
     // A camera or light, for the nodes it needs.
     struct Emitter {
@@ -205,4 +208,5 @@ private:
     std::vector<GroupUse> m_groupUses;  // the first use of each material that groups name
     std::vector<Emitter> m_emitters;
     std::vector<Node> m_nodes;
+    CKeyRules m_keys{*this};
 };

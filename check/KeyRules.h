@@ -1,0 +1,85 @@
+// The rules over the keyframer: a track's keys against its count, their frames against each other
+// and against the segment the keyframer plays, which tracks a mesh node has, and whether a node
+// has its header whole. The check's sink hands it each track's count and keys as the decoder
+// reads them and each node as it closes; it keeps a few numbers per open track and, where the
+// segment comes after the tracks, the frame range of each track until the file ends.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCheckSink;
+
+class CKeyRules {
+public:
+    explicit CKeyRules(CCheckSink& checks) : m_checks(checks) {}
+
+    // Whether an id is a track, whose keys these rules read.
+    static bool IsTrack(WORD id);
+
+    // A track's payload: its chunk, its count of keys, each key between BeginKey and EndKey (a
+    // key the body cuts is faulty), its end. inNode: it stands straight in a keyframer node.
+    void BeginTrack(WORD id, LONGLONG offset, bool inNode);
+    void KeyCount(int64_t count, LONGLONG end);
+    void BeginKey();
+    void KeyFrame(int64_t frame, LONGLONG at);
+    void KeyFault() { m_keyFaulty = true; }
+    void EndKey(LONGLONG end);
+    void EndTrack();
+    bool InTrack() const { return m_track.id != 0; }
+    bool InKey() const { return m_inKey; }
+
+    // The keyframer's segment: the first and last frame it plays.
+    void Segment(int64_t first, int64_t last);
+
+    // A keyframer node opens; it closes with what it was found to hold.
+    void OpenNode();
+    void CloseNode(WORD kind, LONGLONG offset, const std::string& name, bool named, bool header,
+                   LONGLONG headerOffset, int64_t shortFields);
+    // The file's end: tracks judged against a segment that came after them.
+    void End();
+
+private:
+    struct Track {
+        WORD id = 0;
+        LONGLONG offset = 0;
+        bool inNode = false;
+        int64_t count = -1;
+        LONGLONG keysStart = 0;  // where the keys begin
+        int64_t whole = 0;       // keys read whole
+        LONGLONG wholeEnd = 0;   // where the last whole key ends
+        // The frames: the last key's, the first key out of order and how many are.
+        int64_t lastFrame = 0;
+        int64_t keys = 0;
+        int64_t disorder = 0;
+        int64_t disorderKey = 0, disorderFrame = 0, disorderAfter = 0;
+        LONGLONG disorderAt = 0;
+        // The frames' extremes, and the first key outside the segment where it is known.
+        int64_t minFrame = 0, maxFrame = 0, minKey = 0, maxKey = 0;
+        LONGLONG minAt = 0, maxAt = 0;
+        int64_t outside = 0, outsideKey = 0, outsideFrame = 0;
+        LONGLONG outsideAt = 0;
+        std::string node;  // the node it stands in, quoted; empty for none
+        std::string nodeName;  // that node's name as kept
+    };
+    std::string Where(const Track& track) const;
+    void JudgeRange(const Track& track, int64_t count, int64_t key, int64_t frame, LONGLONG at);
+
+    CCheckSink& m_checks;
+    Track m_track;
+    bool m_inKey = false;
+    bool m_keyFaulty = false;
+    LONGLONG m_keyStart = 0;
+    int64_t m_keyFrame = 0;
+    LONGLONG m_keyFrameAt = 0;
+    bool m_keyFramed = false;
+    bool m_segment = false;
+    int64_t m_first = 0, m_last = 0;
+    // Tracks that came before the segment: judged at the end.
+    std::vector<Track> m_early;
+    // The tracks straight in the open node, by kind.
+    bool m_position = false, m_rotation = false, m_scale = false;
+};
