@@ -170,14 +170,15 @@ void CKeyRules::CloseNode(WORD kind, LONGLONG offset, const std::string& name, b
                         Format("%s: its node header holds %lld bytes after its name, short of the %d of its flags and "
                                "parent (assimp refuses such a file)",
                                where.c_str(), static_cast<long long>(shortFields), NODE_HEADER_FIELDS),
-                        subject, object);
+                        subject, object, CCheckSink::AS_THE_RULE, shortFields);
     else if (!header)
         m_checks.Report(CHECK_NODE_HEADER, headerOffset >= 0 ? headerOffset : offset, kind, offset,
                         headerOffset >= 0 ? Format("%s: its node header (OBJ_PARAM) is not whole", where.c_str())
                                           : Format("%s has no node header (OBJ_PARAM): it has no name and no parent, and "
                                                    "lib3ds crashes on it",
                                                    where.c_str()),
-                        subject, object);
+                        subject, object, CCheckSink::AS_THE_RULE,
+                        headerOffset >= 0 ? NODE_HEADER_NOT_WHOLE : NODE_HEADER_NONE);
     if (m_checks.m_fixesOnly || kind != ChunkId::OBJECT_NODE || !m_position || (m_rotation && m_scale) || !header)
         return;
     const char* missing = !m_rotation && !m_scale ? "no rotation or scale track" : !m_rotation ? "no rotation track"

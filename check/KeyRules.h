@@ -13,6 +13,11 @@
 
 class CCheckSink;
 
+// A node-header finding's bound: the bytes after the name of a header short of its fields, or
+// one of these.
+constexpr int64_t NODE_HEADER_NONE = -1;
+constexpr int64_t NODE_HEADER_NOT_WHOLE = -2;
+
 class CKeyRules {
 public:
     explicit CKeyRules(CCheckSink& checks) : m_checks(checks) {}

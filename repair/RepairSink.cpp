@@ -2,6 +2,7 @@
 
 #include "check/CheckRules.h"
 #include "check/Checks.h"
+#include "check/KeyRules.h"
 #include "reader/BodyReader.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkVocabulary.h"
@@ -136,6 +137,10 @@ void CRepairSink::Note(RepairNote& note)
     if (m_material.index != SIZE_MAX && (!owner || m_material.index > owner->index)) {
         owner = &m_material;
         kind = RepairNote::MATERIAL;
+    }
+    if (m_node.index != SIZE_MAX && (!owner || m_node.index > owner->index)) {
+        owner = &m_node;
+        kind = RepairNote::NODE;
     }
     if (!owner || note.offset == RepairNote::NO_OFFSET)
         return;
@@ -325,7 +330,7 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_mapList = SIZE_MAX;
         m_faceMap.clear();
         m_valueBlock = SIZE_MAX;
-        m_object.index = m_material.index = SIZE_MAX;
+        m_object.index = m_material.index = m_node.index = SIZE_MAX;
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
         m_next = HEADER_SIZE;
@@ -549,6 +554,11 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         MendLeafName(parent, chunk, body, *fix);
         return;
     }
+    if (CKeyRules::IsTrack(chunk.id))
+        if (const Finding* fix = FixAt(CHECK_KEY_COUNT, chunk.offset)) {
+            CopyTrack(chunk, body, *fix);
+            return;
+        }
     if (chunk.id == NODE_PARAM) {
         parent.flags |= NODE_HEADER;
         CopyNodeHeader(chunk, body);
@@ -678,6 +688,8 @@ void CRepairSink::EndContainer(int depth)
             m_object.index = SIZE_MAX;
         if (m_material.index >= m_open.Size())
             m_material.index = SIZE_MAX;
+        if (m_node.index >= m_open.Size())
+            m_node.index = SIZE_MAX;
     }
 }
 
@@ -694,17 +706,23 @@ void CRepairSink::Close(size_t index)
     // last of the copy, since it closes now.
     const LONGLONG length = m_out.Tell() - entry.outOffset;
     const bool changed = AsLength(length) != entry.length;
+    if (const Finding* fix = IsNodeChunk(entry.id) ? FixAt(CHECK_NODE_HEADER, entry.offset) : nullptr) {
+        DropHeadlessNode(entry, *fix);
+        return;
+    }
     if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER) && ((entry.flags & LOST_PART) || bodyEnd > m_size)) {
         m_out.Truncate(entry.outOffset);
         Count(m_copyHolds, entry.id, -1);
-        Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
+        Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped",
+               FoundId(CHECK_NODE_HEADER, entry.offset));
         return;
     }
     if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER)) {
         // One that never had its header: lib3ds crashes on it as it does on one that lost it.
         m_out.Truncate(entry.outOffset);
         Count(m_copyHolds, entry.id, -1);
-        Change(entry.offset, entry.id, "it has no node header (OBJ_PARAM)", "dropped");
+        Change(entry.offset, entry.id, "it has no node header (OBJ_PARAM)", "dropped",
+               FoundId(CHECK_NODE_HEADER, entry.offset));
         return;
     }
     // A mesh the rule book finds with faces and no vertices goes, as one the repair left so.

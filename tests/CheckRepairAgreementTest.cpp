@@ -293,8 +293,8 @@ const AgreementCase kAgreementCases[] = {
     {"MapFileNameWithoutItsZero", Scene(Box(), {}, Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA200, Chunk(0xA300, "red.png")))),
      "leaf-size"},
     {"NodeHeaderOneByteShort", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff'))),
-     "short-body"},
-    {"NodeHeaderOfSixBytes", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0))), "short-body"},
+     "node-header"},
+    {"NodeHeaderOfSixBytes", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0))), "node-header"},
     // Names of a megabyte: lib3ds refuses them all, assimp the map file's without its 0.
     {"ObjectNameOfAMegabyte", Scene(Box(kMegabyte)), "long-name"},
     {"MapFileNameOfAMegabyteWithItsZero", Scene(Box(), {}, MapOf(Name(kMegabyte))), "long-name"},

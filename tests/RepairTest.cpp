@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                                  Chunk(0xB000, Chunk(0xB002, ChunkWithLength(0xB010, 99, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
                                                                  "xx" + Chunk(0xB013, Floats({0, 0, 0}))))),
                "#92 [b010] OBJ_PARAM: length 99 exceeds the 36 bytes left in its parent: dropped, with all that follows it in its parent (36 bytes in all)\n"
-               "#8C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
+               "#8C [b002] INFO_BLOCK: its node header (OBJ_PARAM) is not whole: dropped [node-header]\n"
                "#86 [b000] KEY_FRAMER: what it holds was repaired: length 48 to 6\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 182 to 140\n",
                Chunk(0x4D4D, kSound.substr(6) + Chunk(0xB000))}
@@ -326,8 +326,8 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 126 to 106\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
     RepairCase{"TrackWithNoHeader", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader + Chunk(0xB020)))),
-               "#22 [b020] position track: a body of 0 bytes is shorter than the 14 bytes of its payload: dropped [short-body]\n"
-               "#C [b002] INFO_BLOCK: what it holds was repaired: length 28 to 22\n"
+               "#22 [b020] position track in node \"Box\": a body of 0 bytes is shorter than the 14 bytes of its payload: dropped [short-body]\n"
+               "#C [b002] INFO_BLOCK node \"Box\": what it holds was repaired: length 28 to 22\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 34 to 28\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 40 to 34\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
@@ -335,14 +335,13 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
     // A node that never had its header crashes lib3ds as one that lost it does.
     RepairCase{"NodeWithNoHeader",
                Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB013, Bytes(12, 'p'))) + Chunk(0xB002, kNodeHeader))),
-               "#C [b002] INFO_BLOCK: it has no node header (OBJ_PARAM): dropped\n"
+               "#C [b002] INFO_BLOCK: it has no node header (OBJ_PARAM): dropped [node-header]\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 52 to 28\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 58 to 34\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
     RepairCase{"NodeHeaderWithNoFlags", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
-               "#12 [b010] OBJ_PARAM: a body of 6 bytes is shorter than the 10 bytes of its payload: dropped [short-body]\n"
-               "#C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
+               "#C [b002] INFO_BLOCK node \"Box\": its node header (OBJ_PARAM) holds 2 bytes after its name, short of the 6 of its flags and parent: dropped [node-header]\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 42 to 6\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 48 to 12\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
