@@ -295,6 +295,14 @@ const AgreementCase kAgreementCases[] = {
     {"NodeHeaderOneByteShort", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff'))),
      "node-header"},
     {"NodeHeaderOfSixBytes", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0))), "node-header"},
+    // A node that never had its header: lib3ds crashes on it.
+    {"NodeWithoutItsHeader", Scene(Box(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB013, Floats({0, 0, 0})))),
+     "node-header"},
+    // A track that says millions of keys where its body holds one: lib3ds does not finish it.
+    {"TrackOfMillionsOfKeysHoldingOne",
+     Scene(Box(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                    Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(10289153) + I32(0) + U16(0) + Floats({0, 0, 0})))),
+     "key-count"},
     // Names of a megabyte: lib3ds refuses them all, assimp the map file's without its 0.
     {"ObjectNameOfAMegabyte", Scene(Box(kMegabyte)), "long-name"},
     {"MapFileNameOfAMegabyteWithItsZero", Scene(Box(), {}, MapOf(Name(kMegabyte))), "long-name"},

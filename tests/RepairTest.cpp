@@ -372,6 +372,39 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
 const Bytes kLongName = Bytes(70, 'n');
 const Bytes kNoVertices = Chunk(0x4110, U16(3));
 
+// A track of count keys, whatever its body holds, and a key at a frame with its position.
+Bytes Track(int32_t count, const Bytes& keys) { return Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(count) + keys); }
+Bytes Key(int32_t frame) { return I32(frame) + U16(0) + Floats({1, 2, 3}); }
+Bytes Keyframer(const Bytes& node) { return Chunk(0x4D4D, Chunk(0xB000, node)); }
+
+// The keyframer's mends: a count past its keys comes down to them (lib3ds reads millions of
+// them from what follows), a key the body cuts goes, and each line names its node.
+INSTANTIATE_TEST_SUITE_P(Keyframer, Repair, testing::Values(
+    RepairCase{"TrackCountPastItsKeys", Keyframer(Chunk(0xB002, kNodeHeader + Track(10289153, Key(0)))),
+               "#22 [b020] position track in node \"Box\": its count says 10289153 keys, its body holds 1 key: count 10289153 lowered to 1 [key-count]\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Keyframer(Chunk(0xB002, kNodeHeader + Track(1, Key(0))))},
+    RepairCase{"TrackWithAKeyCut", Keyframer(Chunk(0xB002, kNodeHeader + Track(2, Key(0) + Key(5).substr(0, 9)))),
+               "#22 [b020] position track in node \"Box\": its count says 2 keys, its body holds 1 key: count 2 lowered to 1, length 47 to 38 [key-count]\n"
+               "#C [b002] INFO_BLOCK node \"Box\": what it holds was repaired: length 69 to 60\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 75 to 66\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 81 to 72\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Keyframer(Chunk(0xB002, kNodeHeader + Track(1, Key(0))))},
+    // A track whose count says no more than its keys is left as it is, keys out of order too.
+    RepairCase{"TrackOfWholeKeysOutOfOrder", Keyframer(Chunk(0xB002, kNodeHeader + Track(2, Key(5) + Key(0)))), "",
+               Keyframer(Chunk(0xB002, kNodeHeader + Track(2, Key(5) + Key(0))))},
+    // The node's header is short: the node goes with what it holds, named by that header.
+    RepairCase{"NodeHeaderShortOfItsParent",
+               Keyframer(Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff')) + Track(1, Key(0))) +
+                         Chunk(0xB002, kNodeHeader)),
+               "#C [b002] INFO_BLOCK node \"Box\": its node header (OBJ_PARAM) holds 5 bytes after its name, short of the 6 of its flags and parent: dropped [node-header]\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 87 to 28\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 93 to 34\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Keyframer(Chunk(0xB002, kNodeHeader))}
+));
+
 INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
     RepairCase{"FaceListDroppedWithWhatItHeld", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0\n"
