@@ -225,7 +225,11 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     case LIGHT:
     case CAMERA:
         if (m_objectDepth >= 0 && depth == m_objectDepth)
-            m_emitters.push_back(Emitter{m_object, chunk.offset, chunk.id});
+            m_emitters.push_back(Emitter{m_object, chunk.offset, chunk.id, m_keys.EmitterValuesEnd(chunk)});
+        break;
+    case ChunkId::KEY_FRAMER:
+        if (depth == 1)
+            m_keyframers.push_back(chunk.offset);
         break;
     case MAT_BLOCK:
         m_materialDepth = inner;
@@ -358,6 +362,12 @@ void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
     if (CheckContainerId(chunk, body))
         return;
+    // The walk hands no stored names to the pass for the fixes: a camera's or light's node is
+    // looked for by its object's name, read here.
+    if (chunk.id == EDIT_OBJECT && m_fixesOnly) {
+        m_keys.ReadObjectName(chunk, body, m_object);
+        return;
+    }
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout)
         return;
@@ -520,17 +530,8 @@ void CCheckSink::CheckNodes()
         }
     }
     // A camera or light needs its node once the keyframer has nodes at all.
-    if (m_nodes.empty() || m_fixesOnly)
-        return;
-    for (const Emitter& emitter : m_emitters) {
-        const bool camera = emitter.id == CAMERA;
-        if ((camera ? cameraNodes : lightNodes).count(emitter.name))
-            continue;
-        Report(CHECK_NODE_MISSING, emitter.offset, emitter.id, emitter.offset,
-               Format("%s %s has no %s node in the keyframer", camera ? "camera" : "light",
-                      Quote(emitter.name).c_str(), camera ? "camera" : "light"),
-               Finding::OBJECT, emitter.name);
-    }
+    if (!m_nodes.empty())
+        m_keys.MissingNodes(cameraNodes, lightNodes);
 }
 
 void CCheckSink::End(LONGLONG size)

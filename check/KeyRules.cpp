@@ -3,8 +3,12 @@
 #include "check/CheckRules.h"
 #include "check/CheckSink.h"
 #include "check/CheckText.h"
+#include "reader/BodyReader.h"
 #include "reader/ChunkIds.h"
+#include "reader/ChunkSink.h"
 #include "reader/ChunkVocabulary.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -205,4 +209,50 @@ void CKeyRules::End()
             JudgeRange(track, 1, track.maxKey, track.maxFrame, track.maxAt);
     }
     m_early.clear();
+}
+
+void CKeyRules::ReadObjectName(const ChunkFacts& chunk, CBodyReader& body, std::string& name)
+{
+    char bytes[NAME_KEPT];
+    const LONGLONG length = std::min<LONGLONG>(chunk.rest - body.Start() - 1, static_cast<LONGLONG>(sizeof bytes));
+    const size_t got = length > 0 ? body.Read(bytes, static_cast<size_t>(length)) : 0;
+    name.assign(bytes, got);
+}
+
+// A camera or light that the keyframer has no node for: assimp refuses the file. Where a
+// keyframer straight in the root comes after it, and its position (and a camera's target) is
+// whole, the repair adds the node a writer writes for a static one, with node ids past those the
+// file has: the finding's bound is the first.
+void CKeyRules::MissingNodes(const std::unordered_set<std::string>& cameraNodes,
+                             const std::unordered_set<std::string>& lightNodes)
+{
+    int64_t nextId = 0;
+    for (const CCheckSink::Node& node : m_checks.m_nodes)
+        nextId = std::max(nextId, node.id + 1);
+    const LONGLONG size = m_checks.m_fileSize;
+    for (const CCheckSink::Emitter& emitter : m_checks.m_emitters) {
+        const bool camera = emitter.id == ChunkId::CAMERA;
+        if ((camera ? cameraNodes : lightNodes).count(emitter.name))
+            continue;
+        const bool keyframerAfter = !m_checks.m_keyframers.empty() && m_checks.m_keyframers.back() > emitter.offset;
+        const int ids = camera ? 2 : 1;
+        const bool fixed = keyframerAfter && emitter.valuesEnd >= 0 && (size < 0 || emitter.valuesEnd <= size) &&
+                           nextId + ids <= 0xFFFF;
+        m_checks.Report(CHECK_NODE_MISSING, emitter.offset, emitter.id, emitter.offset,
+                        Format("%s %s has no %s node in the keyframer", camera ? "camera" : "light",
+                               Quote(emitter.name).c_str(), camera ? "camera" : "light"),
+                        Finding::OBJECT, emitter.name, fixed ? CCheckSink::AS_THE_RULE : CCheckSink::NOT_FIXED,
+                        nextId);
+        if (fixed)
+            nextId += ids;
+    }
+}
+
+LONGLONG CKeyRules::EmitterValuesEnd(const ChunkFacts& chunk)
+{
+    // A camera shorter than its payload goes (short-body), and so does one the file's end cuts;
+    // a light's position opens its body.
+    if (chunk.id == ChunkId::CAMERA)
+        return LONGLONG{chunk.size} - 6 >= GetMinimumBody(chunk.id) ? chunk.offset + chunk.size : -1;
+    return chunk.rest - chunk.offset - 6 >= 12 ? chunk.rest : -1;
 }

@@ -9,7 +9,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+struct ChunkFacts;
+class CBodyReader;
 
 class CCheckSink;
 
@@ -46,6 +50,14 @@ public:
                    LONGLONG headerOffset, int64_t shortFields);
     // The file's end: tracks judged against a segment that came after them.
     void End();
+    // The cameras and lights without a node of their kind, by the names of the nodes there are.
+    void MissingNodes(const std::unordered_set<std::string>& cameraNodes,
+                      const std::unordered_set<std::string>& lightNodes);
+    // Where the values of a camera (its position and target) or a light (its position) end, that
+    // a node for it is built from; -1 where its body is too short for them.
+    static LONGLONG EmitterValuesEnd(const ChunkFacts& chunk);
+    // An object's name from its body, up to the bytes the checks keep of a name.
+    static void ReadObjectName(const ChunkFacts& chunk, CBodyReader& body, std::string& name);
 
 private:
     struct Track {

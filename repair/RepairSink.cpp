@@ -392,7 +392,10 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
     Open& entry = m_open.Back();
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY)
         CopyFaceList(entry, chunk, body, at);
-    else if (chunk.id == OBJECT) {
+    else if (const Finding* fix = chunk.id == ChunkId::LIGHT ? FixAt(CHECK_NODE_MISSING, chunk.offset) : nullptr) {
+        CopyEmitter(chunk, body, *fix);
+        Copy(body, body.Left());
+    } else if (chunk.id == OBJECT) {
         if (CutName(chunk, body, &m_object, -1) == 0 && body.Tell() == body.Start())
             CopyNamed(m_object, body);
         else
@@ -574,7 +577,9 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         if (m_valueBlock == m_open.Size() - 1 && BlockValue(parent.id, chunk.id))
             parent.flags |= HAS_VALUE;
         m_out.WriteHeader(chunk.id, chunk.size);
-        Copy(body, chunk.size - HEADER_SIZE);
+        if (const Finding* fix = chunk.id == ChunkId::CAMERA ? FixAt(CHECK_NODE_MISSING, chunk.offset) : nullptr)
+            CopyEmitter(chunk, body, *fix);
+        Copy(body, body.Left());
     }
 }
 
@@ -700,6 +705,8 @@ void CRepairSink::Close(size_t index)
         return;
     }
     Open& entry = m_open[index];
+    if (entry.id == ChunkId::KEY_FRAMER && index == 1 && !m_missingNodes.empty())
+        AddMissingNodes();
     const LONGLONG bodyEnd = BodyEnd(index);
     // A keyframer node that the repair left without its header has no name to be found by:
     // importers and libraries that look it up fail or crash. It goes whole; its bytes are the

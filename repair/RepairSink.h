@@ -185,6 +185,18 @@ private:
     // header whole goes with all it holds.
     void CopyTrack(const ChunkFacts& chunk, CBodyReader& body, const Finding& fix);
     void DropHeadlessNode(const Open& node, const Finding& fix);
+    // A camera or light the rule book finds without its node: copied, its name and values kept
+    // for the node it gets in the keyframer, which is written as the keyframer closes.
+    void CopyEmitter(const ChunkFacts& chunk, CBodyReader& body, const Finding& fix);
+    void AddMissingNodes();
+    struct MissingNode {
+        WORD id;
+        LONGLONG offset;
+        int64_t firstId;
+        std::string name;
+        unsigned char values[24];  // a camera's position and target, a light's position
+    };
+    std::vector<MissingNode> m_missingNodes;
     // A name that opens the body, where the rule book finds it past a 64-byte field: its first 63
     // bytes and a 0 written, owner named by them, the length of the header at headerAt set (-1: a
     // container's, set when it closes). The bytes taken out; 0 where nothing was cut (nothing

@@ -298,6 +298,12 @@ const AgreementCase kAgreementCases[] = {
     // A node that never had its header: lib3ds crashes on it.
     {"NodeWithoutItsHeader", Scene(Box(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB013, Floats({0, 0, 0})))),
      "node-header"},
+    // A camera and a light that the keyframer has no node for: assimp refuses the file.
+    {"CameraWithoutItsNode",
+     Scene(Box() + Chunk(0x4000, Name("Cam") + Chunk(0x4700, Floats({0, -10, 0, 0, 0, 0, 0, 35}))), Node(0, "Box", 0xFFFF)),
+     "node-missing"},
+    {"LightWithoutItsNode", Scene(Box() + Chunk(0x4000, Name("Lamp") + Chunk(0x4600, Floats({5, 5, 5}))), Node(7, "Box", 0xFFFF)),
+     "node-missing"},
     // A track that says millions of keys where its body holds one: lib3ds does not finish it.
     {"TrackOfMillionsOfKeysHoldingOne",
      Scene(Box(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
