@@ -501,6 +501,37 @@ TEST(CheckPlaces, LeafSizeSaysWhatReadersMakeOfIt)
         << run.out;
 }
 
+// The keyframer's findings name their node and numbers, and point where the repair mends: a
+// count past its keys at the end of the whole ones (what follows them goes), a node's header
+// short of its fields at the header, in the node that goes.
+TEST(CheckPlaces, KeyframerFindingsNameTheirNode)
+{
+    TempDir dir;
+    const Bytes editor = Material("Red") + Triangle();
+    const LONGLONG keyframer = static_cast<LONGLONG>(File(editor).size());
+    // keyframer header 6, node header 6, its id 8, its header 6 + "Box\0" 4 + 6: the track.
+    const LONGLONG track = keyframer + 6 + 6 + 8 + 16;
+    const std::string cut = dir.Write(
+        "cut.3ds", File(editor, MeshNode(Track(0xB020, 3, Key(0, {0, 0, 0}) + Key(5, {1, 0, 0}) + Key(9, {2, 0, 0}).substr(0, 7)))));
+    std::vector<Finding> findings = Check(cut, dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"key-count"});
+    EXPECT_EQ(findings[0].chunkOffset, track);
+    EXPECT_EQ(findings[0].offset, track + 6 + 14 + 2 * 18);
+    EXPECT_EQ(findings[0].bound, 2);
+    EXPECT_EQ(findings[0].message, "[b020] position track of node \"Box\" says 3 keys, its body holds 2: lib3ds reads the "
+                                   "rest from what follows it (over millions it does not finish), assimp refuses the file");
+    EXPECT_TRUE(findings[0].fixed);
+
+    const std::string header = dir.Write(
+        "header.3ds", File(editor, Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0)))));
+    findings = Check(header, dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"node-header"});
+    EXPECT_EQ(findings[0].chunkOffset, keyframer + 6);
+    EXPECT_EQ(findings[0].offset, keyframer + 6 + 6 + 8);
+    EXPECT_EQ(findings[0].bound, 2);
+    EXPECT_EQ(findings[0].name, "Box");
+}
+
 // A long name is said with its own length, however long, and is the same name wherever it is
 // named: an object of 5,000 bytes, a map file name of as many, a material of 1 MB, and a node of
 // the object.

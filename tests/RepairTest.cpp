@@ -405,6 +405,43 @@ INSTANTIATE_TEST_SUITE_P(Keyframer, Repair, testing::Values(
                Keyframer(Chunk(0xB002, kNodeHeader))}
 ));
 
+// A camera or light object, and the node a writer writes for a static one: its id, its header
+// and one key at frame 0 at where it stands.
+Bytes Emitter(const std::string& name, const Bytes& chunk) { return Chunk(0x4000, Name(name) + chunk); }
+Bytes StaticNode(uint16_t kind, uint16_t id, const std::string& name, std::initializer_list<float> at)
+{
+    return Chunk(kind, Chunk(0xB030, U16(id)) + Chunk(0xB010, Name(name) + U16(0) + U16(0) + U16(0xFFFF)) +
+                           Track(1, I32(0) + U16(0) + Floats(at)));
+}
+const Bytes kCamera = Chunk(0x4700, Floats({0, -10, 0, 1, 2, 3, 0, 35}));
+const Bytes kLight = Chunk(0x4600, Floats({5, 6, 7}) + Chunk(0x0010, Floats({1, 1, 1})));
+const Bytes kBoxNode = Chunk(0xB002, Chunk(0xB030, U16(4)) + kNodeHeader);
+
+// assimp refuses a file whose camera or light has no node: the repair adds one, with ids past
+// the file's, where a keyframer comes after it.
+INSTANTIATE_TEST_SUITE_P(MissingNodes, Repair, testing::Values(
+    RepairCase{"CameraGetsItsNodeAndTarget",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Cam", kCamera)) + Chunk(0xB000, kBoxNode)),
+               "#16 [4700] CAMERA: camera \"Cam\" has no camera node in the keyframer: a camera node (id 5) at its position and a target node (id 6) at its target added to the keyframer [node-missing]\n"
+               "#3C [b000] KEY_FRAMER: what it holds was repaired: length 36 to 172\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 96 to 232\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Cam", kCamera)) +
+                                 Chunk(0xB000, kBoxNode + StaticNode(0xB003, 5, "Cam", {0, -10, 0}) +
+                                                   StaticNode(0xB004, 6, "Cam", {1, 2, 3})))},
+    RepairCase{"LightGetsItsNode",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Lamp", kLight)) + Chunk(0xB000, kBoxNode)),
+               "#17 [4600] LIGHT: light \"Lamp\" has no light node in the keyframer: a light node (id 5) at its position added to the keyframer [node-missing]\n"
+               "#3B [b000] KEY_FRAMER: what it holds was repaired: length 36 to 105\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 95 to 164\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Lamp", kLight)) +
+                                 Chunk(0xB000, kBoxNode + StaticNode(0xB005, 5, "Lamp", {5, 6, 7})))},
+    // A keyframer before the editor has no place after the camera for its node: left as it is.
+    RepairCase{"CameraAfterTheKeyframer", Chunk(0x4D4D, Chunk(0xB000, kBoxNode) + Chunk(0x3D3D, Emitter("Cam", kCamera))),
+               "", Chunk(0x4D4D, Chunk(0xB000, kBoxNode) + Chunk(0x3D3D, Emitter("Cam", kCamera)))}
+));
+
 INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
     RepairCase{"FaceListDroppedWithWhatItHeld", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": 3 elements of 12 bytes do not fit in its body: count 3 lowered to 0\n"
