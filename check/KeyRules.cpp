@@ -27,9 +27,15 @@ bool CKeyRules::IsTrack(WORD id)
 std::string CKeyRules::Where(const Track& track) const
 {
     std::string where = Format("[%x] %s", track.id, GetReportName(track.id));
-    if (!track.node.empty())
-        where += " of node " + track.node;
+    if (track.node != SIZE_MAX)
+        where += " of node " + Quote(NodeName(track));
     return where;
+}
+
+const std::string& CKeyRules::NodeName(const Track& track) const
+{
+    static const std::string none;
+    return track.node != SIZE_MAX ? m_checks.m_nodes[track.node].name : none;
 }
 
 void CKeyRules::BeginTrack(WORD id, LONGLONG offset, bool inNode)
@@ -39,10 +45,8 @@ void CKeyRules::BeginTrack(WORD id, LONGLONG offset, bool inNode)
     m_track.offset = offset;
     m_track.inNode = inNode;
     m_inKey = false;
-    if (inNode && !m_checks.m_nodes.empty() && m_checks.m_nodes.back().named) {
-        m_track.nodeName = m_checks.m_nodes.back().name;
-        m_track.node = Quote(m_track.nodeName);
-    }
+    if (inNode && !m_checks.m_nodes.empty() && m_checks.m_nodes.back().named)
+        m_track.node = m_checks.m_nodes.size() - 1;
 }
 
 void CKeyRules::KeyCount(int64_t count, LONGLONG end)
@@ -71,7 +75,7 @@ void CKeyRules::JudgeRange(const Track& track, int64_t count, int64_t key, int64
                     Format("%s: key %lld is at frame %lld, outside the frames %lld to %lld of the keyframer's segment%s",
                            Where(track).c_str(), static_cast<long long>(key), static_cast<long long>(frame),
                            static_cast<long long>(m_first), static_cast<long long>(m_last), More(count, "keys").c_str()),
-                    track.node.empty() ? Finding::NONE : Finding::OBJECT, track.nodeName);
+                    track.node == SIZE_MAX ? Finding::NONE : Finding::OBJECT, NodeName(track));
 }
 
 void CKeyRules::EndKey(LONGLONG end)
@@ -121,8 +125,8 @@ void CKeyRules::EndTrack()
         m_rotation |= track.id == ChunkId::ROTATION_TRACK;
         m_scale |= track.id == ChunkId::SCALE_TRACK;
     }
-    const Finding::Subject subject = track.node.empty() ? Finding::NONE : Finding::OBJECT;
-    const std::string& name = track.nodeName;
+    const Finding::Subject subject = track.node == SIZE_MAX ? Finding::NONE : Finding::OBJECT;
+    const std::string& name = NodeName(track);
     if (track.count > track.whole)
         // lib3ds reads as many keys as the count says, from whatever follows the body, and
         // inserts each in its sorted list: over millions, it does not come back.
@@ -143,7 +147,7 @@ void CKeyRules::EndTrack()
                             subject, name);
         if (track.outside > 0)
             JudgeRange(track, track.outside, track.outsideKey, track.outsideFrame, track.outsideAt);
-        else if (!m_segment && track.whole > 0)
+        else if (!m_segment && track.whole > 0 && m_early.size() < EARLY_HELD)
             m_early.push_back(track);
     }
     m_track = Track{};

@@ -7,6 +7,7 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -79,10 +80,10 @@ private:
         LONGLONG minAt = 0, maxAt = 0;
         int64_t outside = 0, outsideKey = 0, outsideFrame = 0;
         LONGLONG outsideAt = 0;
-        std::string node;  // the node it stands in, quoted; empty for none
-        std::string nodeName;  // that node's name as kept
+        size_t node = SIZE_MAX;  // the named node it stands in (its index in the sink's nodes), or none
     };
     std::string Where(const Track& track) const;
+    const std::string& NodeName(const Track& track) const;
     void JudgeRange(const Track& track, int64_t count, int64_t key, int64_t frame, LONGLONG at);
 
     CCheckSink& m_checks;
@@ -95,7 +96,9 @@ private:
     bool m_keyFramed = false;
     bool m_segment = false;
     int64_t m_first = 0, m_last = 0;
-    // Tracks that came before the segment: judged at the end.
+    // Tracks that came before the segment: judged at the end. Writers write the segment before
+    // the nodes; a file that holds more tracks before it has the rest unjudged.
+    static constexpr size_t EARLY_HELD = 1 << 16;
     std::vector<Track> m_early;
     // The tracks straight in the open node, by kind.
     bool m_position = false, m_rotation = false, m_scale = false;
