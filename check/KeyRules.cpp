@@ -52,7 +52,7 @@ void CKeyRules::BeginTrack(WORD id, LONGLONG offset, bool inNode)
 void CKeyRules::KeyCount(int64_t count, LONGLONG end)
 {
     m_track.count = count;
-    m_track.keysStart = m_track.wholeEnd = end;
+    m_track.wholeEnd = end;
 }
 
 void CKeyRules::BeginKey()

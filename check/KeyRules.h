@@ -66,7 +66,6 @@ private:
         LONGLONG offset = 0;
         bool inNode = false;
         int64_t count = -1;
-        LONGLONG keysStart = 0;  // where the keys begin
         int64_t whole = 0;       // keys read whole
         LONGLONG wholeEnd = 0;   // where the last whole key ends
         // The frames: the last key's, the first key out of order and how many are.
@@ -90,7 +89,6 @@ private:
     Track m_track;
     bool m_inKey = false;
     bool m_keyFaulty = false;
-    LONGLONG m_keyStart = 0;
     int64_t m_keyFrame = 0;
     LONGLONG m_keyFrameAt = 0;
     bool m_keyFramed = false;

@@ -331,6 +331,7 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_faceMap.clear();
         m_valueBlock = SIZE_MAX;
         m_object.index = m_material.index = m_node.index = SIZE_MAX;
+        m_missingNodes.clear();
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
         m_next = HEADER_SIZE;
