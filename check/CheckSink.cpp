@@ -484,9 +484,10 @@ void CCheckSink::CheckNodes()
         }
     std::unordered_set<std::string> cameraNodes, lightNodes;
     for (const Node& node : m_nodes) {
-        if (IsCameraNode(node.kind))
+        // A node without its header whole goes (node-header), and is no camera's or light's.
+        if (IsCameraNode(node.kind) && node.header)
             cameraNodes.insert(node.name);
-        if (IsLightNode(node.kind))
+        if (IsLightNode(node.kind) && node.header)
             lightNodes.insert(node.name);
         // The ambient node and the dummy name no object; every other node names one.
         if (!m_fixesOnly && node.named && node.kind != ChunkId::AMBIENT_NODE && node.name != "$$$DUMMY" && !m_objects.count(node.name))

@@ -266,6 +266,8 @@ void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kMegabyte(1 << 20, 'm');
 
+Bytes WithoutItsLast(const Bytes& file, size_t bytes) { return file.substr(0, file.size() - bytes); }
+
 const AgreementCase kAgreementCases[] = {
     // The check found the faces past the vertex list that follows them, the repair nothing.
     {"FacesBeforeTheirVertexList",
@@ -303,6 +305,14 @@ const AgreementCase kAgreementCases[] = {
      Scene(Box() + Chunk(0x4000, Name("Cam") + Chunk(0x4700, Floats({0, -10, 0, 0, 0, 0, 0, 35}))), Node(0, "Box", 0xFFFF)),
      "node-missing"},
     {"LightWithoutItsNode", Scene(Box() + Chunk(0x4000, Name("Lamp") + Chunk(0x4600, Floats({5, 5, 5}))), Node(7, "Box", 0xFFFF)),
+     "node-missing"},
+    // Found by the repair sweep: a camera node whose header the file's end cuts goes, and the
+    // camera then has none; it gets one, or the copy's repair adds it.
+    {"CameraWhoseNodeTheEndCuts",
+     WithoutItsLast(Scene(Box() + Chunk(0x4000, Name("Cam") + Chunk(0x4700, Floats({0, -10, 0, 0, 0, 0, 0, 35}))),
+                          Node(0, "Box", 0xFFFF) + Chunk(0xB003, Chunk(0xB030, U16(1)) +
+                                                                     Chunk(0xB010, Name("Cam") + U16(0) + U16(0) + U16(0xFFFF)))),
+                    3),
      "node-missing"},
     // A track that says millions of keys where its body holds one: lib3ds does not finish it.
     {"TrackOfMillionsOfKeysHoldingOne",
