@@ -140,7 +140,7 @@ void CKeyRules::EndTrack()
         if (track.disorder > 0)
             m_checks.Report(CHECK_KEY_ORDER, track.disorderAt, track.id, track.offset,
                             Format("%s: key %lld, at frame %lld, follows a key at frame %lld%s: assimp and lib3ds play "
-                                   "the keys sorted by frame, and of two at one frame lib3ds keeps the last, assimp the first",
+                                   "the keys sorted by frame, and of two at one frame assimp keeps the first, lib3ds plays the last",
                                    Where(track).c_str(), static_cast<long long>(track.disorderKey),
                                    static_cast<long long>(track.disorderFrame), static_cast<long long>(track.disorderAfter),
                                    More(track.disorder, "keys").c_str()),
