@@ -1,6 +1,7 @@
 // The keyframer's mends beside the repair's walk, each the fix of a finding of the rule book: a
-// track that counts more keys than its body holds keeps those it holds, and a node without its
-// header whole goes with all it holds, since readers find a node by that header.
+// track that counts more keys than its body holds keeps those it holds; a node without its
+// header whole goes with all it holds, since readers find a node by that header; and a camera or
+// light that no node names gets the node a writer writes for a static one.
 #include "repair/RepairSink.h"
 
 #include "check/Checks.h"
@@ -33,7 +34,13 @@ void CRepairSink::CopyTrack(const ChunkFacts& chunk, CBodyReader& body, const Fi
 {
     const LONGLONG keysEnd = fix.offset;
     unsigned char head[TRACK_HEAD + 4];
-    if (keysEnd < body.Start() + LONGLONG{sizeof head} || keysEnd > body.End() || !Read(body, head, sizeof head))
+    if (keysEnd < body.Start() + LONGLONG{sizeof head} || keysEnd > body.End()) {
+        // Not where the finding says it is: copied as it is.
+        m_out.WriteHeader(chunk.id, chunk.size);
+        Copy(body, body.Left());
+        return;
+    }
+    if (!Read(body, head, sizeof head))
         return;
     const uint32_t count = static_cast<uint32_t>(ReadLong(head + TRACK_HEAD));
     const LONGLONG length = keysEnd - chunk.offset;
