@@ -225,7 +225,7 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     case LIGHT:
     case CAMERA:
         if (m_objectDepth >= 0 && depth == m_objectDepth)
-            m_emitters.push_back(Emitter{m_object, chunk.offset, chunk.id, m_keys.EmitterValuesEnd(chunk)});
+            m_emitters.push_back(Emitter{m_keys.ObjectName(m_object), chunk.offset, chunk.id, m_keys.EmitterValuesEnd(chunk)});
         break;
     case ChunkId::KEY_FRAMER:
         if (depth == 1)
@@ -365,7 +365,7 @@ void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
     // The walk hands no stored names to the pass for the fixes: a camera's or light's node is
     // looked for by its object's name, read here.
     if (chunk.id == EDIT_OBJECT && m_fixesOnly) {
-        m_keys.ReadObjectName(chunk, body, m_object);
+        m_keys.ReadObjectName(chunk, body);
         return;
     }
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);

@@ -168,7 +168,8 @@ void CKeyRules::OpenNode()
 void CKeyRules::CloseNode(WORD kind, LONGLONG offset, const std::string& name, bool named, bool header,
                           LONGLONG headerOffset, int64_t shortFields)
 {
-    const std::string where = Format("[%x] %s", kind, GetReportName(kind)) + (named ? " node " + Quote(name) : "");
+    // Named only where a finding is made: most nodes have none.
+    const auto Where = [&] { return Format("[%x] %s", kind, GetReportName(kind)) + (named ? " node " + Quote(name) : ""); };
     const Finding::Subject subject = named ? Finding::OBJECT : Finding::NONE;
     const std::string object = named ? name : std::string();
     // Readers find a node by the name in its header, and its place by its parent there: the
@@ -177,14 +178,14 @@ void CKeyRules::CloseNode(WORD kind, LONGLONG offset, const std::string& name, b
         m_checks.Report(CHECK_NODE_HEADER, headerOffset, kind, offset,
                         Format("%s: its node header holds %lld bytes after its name, short of the %d of its flags and "
                                "parent (assimp refuses such a file)",
-                               where.c_str(), static_cast<long long>(shortFields), NODE_HEADER_FIELDS),
+                               Where().c_str(), static_cast<long long>(shortFields), NODE_HEADER_FIELDS),
                         subject, object, CCheckSink::AS_THE_RULE, shortFields);
     else if (!header)
         m_checks.Report(CHECK_NODE_HEADER, headerOffset >= 0 ? headerOffset : offset, kind, offset,
-                        headerOffset >= 0 ? Format("%s: its node header (OBJ_PARAM) is not whole", where.c_str())
+                        headerOffset >= 0 ? Format("%s: its node header (OBJ_PARAM) is not whole", Where().c_str())
                                           : Format("%s has no node header (OBJ_PARAM): it has no name and no parent, and "
                                                    "lib3ds crashes on it",
-                                                   where.c_str()),
+                                                   Where().c_str()),
                         subject, object, CCheckSink::AS_THE_RULE,
                         headerOffset >= 0 ? NODE_HEADER_NOT_WHOLE : NODE_HEADER_NONE);
     if (m_checks.m_fixesOnly || kind != ChunkId::OBJECT_NODE || !m_position || (m_rotation && m_scale) || !header)
@@ -195,7 +196,7 @@ void CKeyRules::CloseNode(WORD kind, LONGLONG offset, const std::string& name, b
                         : !m_rotation           ? "unrotated"
                                                 : "at a scale of 1";
     m_checks.Report(CHECK_TRACK_MISSING, offset, kind, offset,
-                    Format("%s has a position track and %s: assimp and lib3ds place its mesh %s", where.c_str(), missing,
+                    Format("%s has a position track and %s: assimp and lib3ds place its mesh %s", Where().c_str(), missing,
                            taken),
                     subject, object);
 }
@@ -215,12 +216,17 @@ void CKeyRules::End()
     m_early.clear();
 }
 
-void CKeyRules::ReadObjectName(const ChunkFacts& chunk, CBodyReader& body, std::string& name)
+void CKeyRules::ReadObjectName(const ChunkFacts& chunk, CBodyReader& body)
 {
     char bytes[NAME_KEPT];
     const LONGLONG length = std::min<LONGLONG>(chunk.rest - body.Start() - 1, static_cast<LONGLONG>(sizeof bytes));
     const size_t got = length > 0 ? body.Read(bytes, static_cast<size_t>(length)) : 0;
-    name.assign(bytes, got);
+    m_objectName.assign(bytes, got);
+}
+
+const std::string& CKeyRules::ObjectName(const std::string& kept) const
+{
+    return m_checks.m_fixesOnly ? m_objectName : kept;
 }
 
 // A camera or light that the keyframer has no node for: assimp refuses the file. Where a

@@ -57,8 +57,12 @@ public:
     // Where the values of a camera (its position and target) or a light (its position) end, that
     // a node for it is built from; -1 where its body is too short for them.
     static LONGLONG EmitterValuesEnd(const ChunkFacts& chunk);
-    // An object's name from its body, up to the bytes the checks keep of a name.
-    static void ReadObjectName(const ChunkFacts& chunk, CBodyReader& body, std::string& name);
+    // An object's name from its body, up to the bytes the checks keep of a name, in the pass for
+    // the fixes, to which the walk hands no stored names: kept here alone, so that no message of
+    // that pass quotes it.
+    void ReadObjectName(const ChunkFacts& chunk, CBodyReader& body);
+    // The open object's name, as the sink keeps it or, in the pass for the fixes, as read here.
+    const std::string& ObjectName(const std::string& kept) const;
 
 private:
     struct Track {
@@ -98,6 +102,7 @@ private:
     // the nodes; a file that holds more tracks before it has the rest unjudged.
     static constexpr size_t EARLY_HELD = 1 << 16;
     std::vector<Track> m_early;
+    std::string m_objectName;
     // The tracks straight in the open node, by kind.
     bool m_position = false, m_rotation = false, m_scale = false;
 };
