@@ -368,6 +368,9 @@ void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
         m_keys.ReadObjectName(chunk, body);
         return;
     }
+    // A track that counts no key has none past its body: the pass for the fixes decodes it not.
+    if (m_fixesOnly && CKeyRules::CountsNoKey(chunk, body))
+        return;
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout)
         return;

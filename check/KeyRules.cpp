@@ -4,6 +4,7 @@
 #include "check/CheckSink.h"
 #include "check/CheckText.h"
 #include "reader/BodyReader.h"
+#include "reader/ChunkBytes.h"
 #include "reader/ChunkIds.h"
 #include "reader/ChunkSink.h"
 #include "reader/ChunkVocabulary.h"
@@ -265,4 +266,15 @@ LONGLONG CKeyRules::EmitterValuesEnd(const ChunkFacts& chunk)
     if (chunk.id == ChunkId::CAMERA)
         return LONGLONG{chunk.size} - 6 >= GetMinimumBody(chunk.id) ? chunk.offset + chunk.size : -1;
     return chunk.rest - chunk.offset - 6 >= 12 ? chunk.rest : -1;
+}
+
+bool CKeyRules::CountsNoKey(const ChunkFacts& chunk, const CBodyReader& body)
+{
+    // Its flags, 8 bytes, then the count.
+    constexpr size_t COUNT_END = 2 + 8 + 4;
+    if (!IsTrack(chunk.id))
+        return false;
+    size_t count = 0;
+    const BYTE* bytes = body.Ahead(count);
+    return bytes && count >= COUNT_END && ReadLong(bytes + COUNT_END - 4) == 0;
 }

@@ -54,6 +54,8 @@ public:
     // The cameras and lights without a node of their kind, by the names of the nodes there are.
     void MissingNodes(const std::unordered_set<std::string>& cameraNodes,
                       const std::unordered_set<std::string>& lightNodes);
+    // A track whose count, as the body stands, is 0.
+    static bool CountsNoKey(const ChunkFacts& chunk, const CBodyReader& body);
     // Where the values of a camera (its position and target) or a light (its position) end, that
     // a node for it is built from; -1 where its body is too short for them.
     static LONGLONG EmitterValuesEnd(const ChunkFacts& chunk);
