@@ -113,6 +113,9 @@ void CCheckSink::DropCut(LONGLONG chunk, LONGLONG end)
         case CHECK_GROUP_FACE:
         case CHECK_GROUP_COUNT:
         case CHECK_SMOOTHING_COUNT:
+        case CHECK_KEY_COUNT:
+        case CHECK_KEY_ORDER:
+        case CHECK_KEY_RANGE:
             return true;
         default:
             return false;
@@ -134,6 +137,13 @@ void CCheckSink::CheckShortBody(const ChunkFacts& chunk, int64_t fields)
         return;  // the common case, judged first
     const WORD parent = m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0;
     if (chunk.id == ChunkId::OBJ_PARAM && fields >= 0) {
+        // A node's own header short of its fields is the node's fault: node-header says it.
+        const int depth = static_cast<int>(m_path.size()) - 1;
+        if (fields < NODE_HEADER_FIELDS && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
+            !m_nodes.back().header && m_nodes.back().shortFields < 0) {
+            m_nodes.back().shortFields = fields;
+            return;
+        }
         if (fields < NODE_HEADER_FIELDS)
             Report(CHECK_SHORT_BODY, chunk.offset, chunk.id, chunk.offset,
                    Format("[%x] %s: %lld bytes after its name, short of the %d of its flags and parent", chunk.id,
@@ -215,7 +225,11 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
     case LIGHT:
     case CAMERA:
         if (m_objectDepth >= 0 && depth == m_objectDepth)
-            m_emitters.push_back(Emitter{m_object, chunk.offset, chunk.id});
+            m_emitters.push_back(Emitter{m_keys.ObjectName(m_object), chunk.offset, chunk.id, m_keys.EmitterValuesEnd(chunk)});
+        break;
+    case ChunkId::KEY_FRAMER:
+        if (depth == 1)
+            m_keyframers.push_back(chunk.offset);
         break;
     case MAT_BLOCK:
         m_materialDepth = inner;
@@ -234,10 +248,9 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         break;
     default:
         if (chunk.id == ChunkId::OBJ_PARAM && m_nodeDepth >= 0 && depth == m_nodeDepth && !m_nodes.empty() &&
-            !m_nodes.back().header) {
+            !m_nodes.back().header && (m_nodes.back().headerOffset < 0 || m_nodes.back().headerOffset == chunk.offset)) {
             m_nodes.back().headerOffset = chunk.offset;
-            m_nodes.back().header = !(m_holding && !m_held.empty() && m_held.back().check->check == CHECK_SHORT_BODY &&
-                                      m_held.back().chunkOffset == chunk.offset);
+            m_nodes.back().header = m_nodes.back().shortFields < 0;
         }
         // A material group names its material, a node its object, in 64-byte fields as well.
         if ((chunk.id == ChunkId::TRI_MATERIAL || chunk.id == ChunkId::OBJ_PARAM) && NameLength(chunk) > static_cast<long long>(LONG_NAME))
@@ -253,7 +266,9 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
         } else if (IsNode(chunk.id)) {
             m_nodeDepth = inner;
             m_nodes.push_back(Node{chunk.id, chunk.offset, {}});
+            m_nodes.back().headerOffset = -1;
             m_openNodes.push_back(OpenNode{m_nodes.size() - 1, inner});
+            m_keys.OpenNode();
         }
         break;
     }
@@ -309,6 +324,9 @@ void CCheckSink::EndChunk(int depth)
     while (!m_openNodes.empty() && m_openNodes.back().depth == inner) {
         const size_t node = m_openNodes.back().index;
         m_openNodes.pop_back();
+        const Node& closing = m_nodes[node];
+        m_keys.CloseNode(closing.kind, closing.offset, closing.name, closing.named, closing.header,
+                         closing.headerOffset, closing.shortFields);
         if (!m_nodes[node].header)
             for (size_t inside = node + 1; inside < m_nodes.size(); ++inside)
                 m_nodes[inside].header = false;
@@ -328,6 +346,10 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
         m_leafSize.OnTrailing(facts.trailing);
     if (facts.cause == CAUSE_FILE_END)
         DropCut(facts.chunk.offset, facts.offset);
+    // A node's header that does not fit where it stands is the node's header all the same.
+    if (facts.chunk.id == ChunkId::OBJ_PARAM && m_nodeDepth >= 0 && !m_nodes.empty() && !m_nodes.back().header &&
+        m_nodes.back().headerOffset < 0 && facts.chunk.offset != DiagnosticFacts::NO_OFFSET)
+        m_nodes.back().headerOffset = facts.chunk.offset;
     Release();
     std::string message(facts.reason.empty() ? text : facts.reason);
     // A chunk that does not fit is named before why: the reason says only what is wrong with it.
@@ -339,6 +361,15 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
 void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
     if (CheckContainerId(chunk, body))
+        return;
+    // The walk hands no stored names to the pass for the fixes: a camera's or light's node is
+    // looked for by its object's name, read here.
+    if (chunk.id == EDIT_OBJECT && m_fixesOnly) {
+        m_keys.ReadObjectName(chunk, body);
+        return;
+    }
+    // A track that counts no key has none past its body: the pass for the fixes decodes it not.
+    if (m_fixesOnly && CKeyRules::CountsNoKey(chunk, body))
         return;
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout)
@@ -456,9 +487,10 @@ void CCheckSink::CheckNodes()
         }
     std::unordered_set<std::string> cameraNodes, lightNodes;
     for (const Node& node : m_nodes) {
-        if (IsCameraNode(node.kind))
+        // A node without its header whole goes (node-header), and is no camera's or light's.
+        if (IsCameraNode(node.kind) && node.header)
             cameraNodes.insert(node.name);
-        if (IsLightNode(node.kind))
+        if (IsLightNode(node.kind) && node.header)
             lightNodes.insert(node.name);
         // The ambient node and the dummy name no object; every other node names one.
         if (!m_fixesOnly && node.named && node.kind != ChunkId::AMBIENT_NODE && node.name != "$$$DUMMY" && !m_objects.count(node.name))
@@ -502,17 +534,8 @@ void CCheckSink::CheckNodes()
         }
     }
     // A camera or light needs its node once the keyframer has nodes at all.
-    if (m_nodes.empty() || m_fixesOnly)
-        return;
-    for (const Emitter& emitter : m_emitters) {
-        const bool camera = emitter.id == CAMERA;
-        if ((camera ? cameraNodes : lightNodes).count(emitter.name))
-            continue;
-        Report(CHECK_NODE_MISSING, emitter.offset, emitter.id, emitter.offset,
-               Format("%s %s has no %s node in the keyframer", camera ? "camera" : "light",
-                      Quote(emitter.name).c_str(), camera ? "camera" : "light"),
-               Finding::OBJECT, emitter.name);
-    }
+    if (!m_nodes.empty())
+        m_keys.MissingNodes(cameraNodes, lightNodes);
 }
 
 void CCheckSink::End(LONGLONG size)
@@ -528,5 +551,6 @@ void CCheckSink::End(LONGLONG size)
                    Format("material group of mesh %s names material %s, which no material block defines",
                           Quote(use.object).c_str(), Quote(use.material).c_str()),
                    Finding::MATERIAL, use.material);
+    m_keys.End();
     CheckNodes();
 }

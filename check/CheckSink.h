@@ -9,6 +9,7 @@
 
 #include "check/Finding.h"
 #include "check/LeafSize.h"
+#include "check/KeyRules.h"
 #include "reader/ChunkSink.h"
 
 #include <cstdint>
@@ -36,9 +37,9 @@ public:
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
 
     // Only the findings whose fix the repair applies are wanted: the walk hands no stored names
-    // (a name's length is where it ends), no map file is looked for, and the rules that judge
-    // by names alone (duplicate-name, node-object, node-missing, material-missing, map-missing,
-    // map-case), which have no fix, make none. The messages name nothing then.
+    // (a name's length is where it ends; an object's is read from its body, for node-missing),
+    // no map file is looked for, and the rules that judge by names alone (duplicate-name,
+    // node-object, material-missing, map-missing, map-case), which have no fix, make none.
     void FindFixesOnly() { m_fixesOnly = true; }
     bool WantsLabels() const override { return !m_fixesOnly; }
 
@@ -56,6 +57,7 @@ public:
 private:
     friend class CPayloadWatch;
     friend class CLeafSizeRule;
+    friend class CKeyRules;
 
     // A face list that came before its mesh's vertex list: judged when the mesh closes.
     struct EarlyFaces {
@@ -103,12 +105,14 @@ private:
         // Whether the header is whole: a node without one is no node to readers (lib3ds crashes
         // on it) and the repair drops it, so that it is no parent either.
         bool header = false;
+        int64_t shortFields = -1;  // a header short of its fields: the bytes after its name
     };
     // A camera or light, for the nodes it needs.
     struct Emitter {
         std::string name;
         LONGLONG offset;
         WORD id;
+        LONGLONG valuesEnd;  // where the values a node is built from end; -1 where they are short
     };
     struct GroupUse {
         std::string material;
@@ -204,5 +208,9 @@ private:
     std::unordered_set<std::string> m_groupMaterials;
     std::vector<GroupUse> m_groupUses;  // the first use of each material that groups name
     std::vector<Emitter> m_emitters;
+    // The keyframers straight in the root, by offset: a camera or light before one gets the node
+    // it lacks there.
+    std::vector<LONGLONG> m_keyframers;
     std::vector<Node> m_nodes;
+    CKeyRules m_keys{*this};
 };

@@ -15,7 +15,8 @@ const CheckInfo g_checks[CHECK_COUNT] = {
      "padded with 0 (no group) or cut to one word per face"},
     {CHECK_EMPTY_VALUE, "empty-value", SEVERITY_ERROR, "a colour or percentage block without its value",
      "the block dropped"},
-    {CHECK_NODE_MISSING, "node-missing", SEVERITY_ERROR, "a camera or light that the keyframer has no node for", nullptr},
+    {CHECK_NODE_MISSING, "node-missing", SEVERITY_ERROR, "a camera or light that the keyframer has no node for",
+     "a node added for it, built from its position (and a camera's target node at its target)"},
     {CHECK_NODE_CYCLE, "node-cycle", SEVERITY_ERROR, "a keyframer node that is its own ancestor",
      "the parent cut: the node becomes a root"},
     {CHECK_CAMERA_RANGE, "camera-range", SEVERITY_ERROR, "a camera whose far range is not past its near range", nullptr},
@@ -40,6 +41,14 @@ const CheckInfo g_checks[CHECK_COUNT] = {
     // past its layout are skipped.
     {CHECK_LEAF_SIZE, "leaf-size", SEVERITY_ERROR, "a leaf whose body does not match its payload's layout",
      "a name without its 0 ended in the body's last byte where it is the last field, else the chunk dropped"},
+    {CHECK_KEY_COUNT, "key-count", SEVERITY_ERROR, "a track whose key count exceeds the keys its body holds",
+     "the count lowered to the whole keys, and what follows them cut"},
+    {CHECK_KEY_ORDER, "key-order", SEVERITY_WARNING, "a track's keys out of frame order, or two at one frame", nullptr},
+    {CHECK_KEY_RANGE, "key-range", SEVERITY_WARNING, "a key at a frame outside the keyframer's segment", nullptr},
+    {CHECK_TRACK_MISSING, "track-missing", SEVERITY_WARNING,
+     "a mesh node with a position track and no rotation or scale track", nullptr},
+    {CHECK_NODE_HEADER, "node-header", SEVERITY_ERROR, "a keyframer node without its node header, or one short of its fields",
+     "the node dropped, with what it holds"},
 };
 
 const CheckInfo* FindCheck(std::string_view id)

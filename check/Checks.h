@@ -36,6 +36,12 @@ enum CheckId {
     CHECK_MIRRORED,
     CHECK_UNKNOWN_CONTAINER,
     CHECK_LEAF_SIZE,
+    // The keyframer's tracks and nodes.
+    CHECK_KEY_COUNT,
+    CHECK_KEY_ORDER,
+    CHECK_KEY_RANGE,
+    CHECK_TRACK_MISSING,
+    CHECK_NODE_HEADER,
     CHECK_COUNT,
 };
 

@@ -26,7 +26,7 @@ constexpr WORD NODE_ID = ChunkId::HIERARCHY_POSITION;
 
 bool IsTrack(WORD id)
 {
-    return id >= ChunkId::POSITION_TRACK && id <= ChunkId::HIDE_TRACK;
+    return CKeyRules::IsTrack(id);
 }
 
 // Elements are looked at in blocks of this many: a block with no fault at all is passed after
@@ -96,12 +96,13 @@ CPayloadWatch::CPayloadWatch(CCheckSink& checks, const ChunkFacts& chunk, CBodyR
 
 bool CPayloadWatch::Watches(WORD id, bool fixesOnly)
 {
-    // A local matrix and a track are judged by rules without a fix alone: a float of theirs that
-    // is not finite, a matrix that mirrors.
-    if (fixesOnly && (id == LOCAL || IsTrack(id)))
+    // A local matrix is judged by rules without a fix alone: a float of it that is not finite, a
+    // matrix that mirrors; so is the keyframer's segment. A track's count has one.
+    if (fixesOnly && (id == LOCAL || id == ChunkId::KEY_FRAMES))
         return false;
     if (id == VERTICES || id == FACES || id == GROUP || id == MAPPING || id == SMOOTHING || id == LOCAL ||
-        id == MAP_FILE || id == KEYFRAMER_HEADER || id == NODE_HEADER || id == NODE_ID || IsTrack(id))
+        id == MAP_FILE || id == KEYFRAMER_HEADER || id == NODE_HEADER || id == NODE_ID || IsTrack(id) ||
+        id == ChunkId::KEY_FRAMES)
         return true;
     // A camera's ranges and a map block's file name come inside their bodies.
     const PayloadLayout* layout = FindPayloadLayout(id);
@@ -127,6 +128,9 @@ bool CPayloadWatch::ChecksFloats() const
 void CPayloadWatch::BeginPayload(const PayloadLayout&)
 {
     ++m_level;
+    if (m_level == 1 && IsTrack(m_chunk.id))
+        m_checks.m_keys.BeginTrack(m_chunk.id, m_chunk.offset,
+                                   !m_checks.m_openNodes.empty() && m_checks.m_bodyDepth == m_checks.m_nodeDepth);
     m_name.clear();
     m_nameLength = 0;
     m_nameDone = false;
@@ -163,6 +167,17 @@ void CPayloadWatch::Field(const FieldLayout& field, const ValueNumber* numbers)
     if (field.type == FIELD_FLOAT && ChecksFloats())
         for (int i = 0; i < field.count; ++i)
             NonFinite(field.name, numbers[i].real, at + 4 * i);
+    if (m_level == 1 && m_checks.m_keys.InTrack()) {
+        if (field.id == FIELD_ID_KEY_COUNT && !m_checks.m_keys.InKey())
+            m_checks.m_keys.KeyCount(numbers[0].whole, end);
+        else if (field.id == FIELD_ID_FRAME && m_checks.m_keys.InKey())
+            m_checks.m_keys.KeyFrame(numbers[0].whole, at);
+    } else if (id == ChunkId::KEY_FRAMES && m_level == 1) {
+        if (field.id == FIELD_ID_FIRST)
+            m_first = numbers[0].whole;
+        else if (field.id == FIELD_ID_LAST)
+            m_checks.m_keys.Segment(m_first, numbers[0].whole);
+    }
     if (id == GROUP && m_level == 1 && field.id == FIELD_ID_COUNT) {
         m_count = numbers[0].whole;
     } else if (id == LOCAL && m_level == 1 && m_axesSeen < 3 && field.type == FIELD_FLOAT && field.count == 3) {
@@ -379,6 +394,8 @@ std::string CPayloadWatch::More(uint32_t count, LPCTSTR what) const
 void CPayloadWatch::EndPayload()
 {
     --m_level;
+    if (m_level == 0 && m_checks.m_keys.InTrack())
+        m_checks.m_keys.EndTrack();
     if (m_level == 1 && m_subId == CAMERA_RANGES && m_rangesSeen == 2) {
         if (!(m_range[1] > m_range[0]))
             m_checks.Report(CHECK_CAMERA_RANGE, m_subOffset + 6, m_chunk.id, m_chunk.offset,
@@ -463,4 +480,25 @@ void CPayloadWatch::ReportFaults()
                                  mesh.c_str(), FloatText(static_cast<float>(det)).c_str()),
                           object, checks.m_object);
     }
+}
+
+// A track's keys are the elements whose fields vary: each is judged whole or cut as it ends.
+void CPayloadWatch::BeginElement(uint32_t index)
+{
+    m_element = index;
+    if (m_level == 1 && m_checks.m_keys.InTrack())
+        m_checks.m_keys.BeginKey();
+}
+
+void CPayloadWatch::EndElement()
+{
+    if (m_level == 1 && m_checks.m_keys.InKey())
+        m_checks.m_keys.EndKey(m_body.Tell());
+}
+
+void CPayloadWatch::Note(std::string_view)
+{
+    // The decoder notes a key's field that the body cuts.
+    if (m_level == 1 && m_checks.m_keys.InKey())
+        m_checks.m_keys.KeyFault();
 }

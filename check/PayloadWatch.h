@@ -28,10 +28,10 @@ public:
     void Element(uint32_t, const ValueNumber*) override {}
     bool WantsElementRuns() const override { return true; }
     void ElementRun(uint32_t first, const BYTE* bytes, uint32_t count) override;
-    void BeginElement(uint32_t index) override { m_element = index; }
-    void EndElement() override {}
+    void BeginElement(uint32_t index) override;
+    void EndElement() override;
     void EndElements(uint32_t count) override;
-    void Note(std::string_view) override {}
+    void Note(std::string_view) override;
     void BeginSubChunk(WORD id, LONGLONG offset, LONG length, const PayloadLayout* layout) override;
     void EndSubChunk() override;
 
@@ -85,6 +85,7 @@ private:
     int m_axesSeen = 0;
     float m_range[2] = {};
     int m_rangesSeen = 0;
+    int64_t m_first = 0;  // the keyframer segment's first frame
 
     Fault m_faceVertex;
     Fault m_degenerate;

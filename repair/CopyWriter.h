@@ -70,7 +70,9 @@ private:
     static constexpr size_t BUFFER_SIZE = size_t{1} << 20;
 
     void WriteSlow(const unsigned char* bytes, size_t count);
-    void WriteHeaderSlow(WORD id, LONG length);
+    // Out of line, so that the header's fast path stays a few instructions wherever the
+    // link-time optimiser takes it.
+    [[gnu::noinline]] void WriteHeaderSlow(WORD id, LONG length);
 
     int m_fd = -1;
     int m_error = 0;

@@ -20,8 +20,11 @@ std::string FormatNote(const RepairNote& note)
             line += note.name;
         }
         if (note.owner != RepairNote::NO_OWNER) {
+            static const char* const in[] = {"", " in object", " in material", " in node"};
             if (!note.own)
-                line += note.owner == RepairNote::OBJECT ? " in object" : " in material";
+                line += in[note.owner];
+            else if (note.owner == RepairNote::NODE)
+                line += " node";  // a node's own chunk is named by the name in its header
             line += " \"";
             line += note.ownerName;
             line += '"';
@@ -79,7 +82,8 @@ std::string FormatNoteJson(const RepairNote& note)
     if (note.copyOffset != RepairNote::NO_OFFSET)
         json.Field("copy_offset", note.copyOffset);
     if (note.owner != RepairNote::NO_OWNER)
-        json.FieldString(note.owner == RepairNote::OBJECT ? "object" : "material", note.ownerName);
+        json.FieldString(note.owner == RepairNote::OBJECT ? "object" : note.owner == RepairNote::MATERIAL ? "material" : "node",
+                         note.ownerName);
     if (!note.held.empty())
         json.FieldString("held", note.held);
     if (note.check)

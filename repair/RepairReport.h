@@ -18,9 +18,9 @@ struct RepairNote {
     LPCTSTR name = nullptr;       // the vocabulary's name of that id
     std::string reason;           // what is wrong: "cut by the file's end"
     std::string action;           // what the repair did: "count 32 lowered to 18, length 264 to 150"
-    // The object or material the note concerns, by its stored name (cut to a bounded length,
+    // The object, material or keyframer node the note concerns, by its stored name (cut to a bounded length,
     // with "..."): the chunk itself when own, else the chunk lies inside it.
-    enum Owner { NO_OWNER, OBJECT, MATERIAL };
+    enum Owner { NO_OWNER, OBJECT, MATERIAL, NODE };
     Owner owner = NO_OWNER;
     std::string ownerName;
     bool own = false;

@@ -2,6 +2,7 @@
 
 #include "check/CheckRules.h"
 #include "check/Checks.h"
+#include "check/KeyRules.h"
 #include "reader/BodyReader.h"
 #include "reader/ChunkBytes.h"
 #include "reader/ChunkVocabulary.h"
@@ -136,6 +137,10 @@ void CRepairSink::Note(RepairNote& note)
     if (m_material.index != SIZE_MAX && (!owner || m_material.index > owner->index)) {
         owner = &m_material;
         kind = RepairNote::MATERIAL;
+    }
+    if (m_node.index != SIZE_MAX && (!owner || m_node.index > owner->index)) {
+        owner = &m_node;
+        kind = RepairNote::NODE;
     }
     if (!owner || note.offset == RepairNote::NO_OFFSET)
         return;
@@ -325,7 +330,8 @@ void CRepairSink::OpenContainer(const ChunkFacts& chunk, int depth)
         m_mapList = SIZE_MAX;
         m_faceMap.clear();
         m_valueBlock = SIZE_MAX;
-        m_object.index = m_material.index = SIZE_MAX;
+        m_object.index = m_material.index = m_node.index = SIZE_MAX;
+        m_missingNodes.clear();
         Push(chunk);
         m_out.WriteHeader(chunk.id, chunk.size);
         m_next = HEADER_SIZE;
@@ -387,7 +393,10 @@ void CRepairSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
     Open& entry = m_open.Back();
     if (chunk.id == FACES && chunk.payload.kind == PayloadFacts::ARRAY)
         CopyFaceList(entry, chunk, body, at);
-    else if (chunk.id == OBJECT) {
+    else if (const Finding* fix = chunk.id == ChunkId::LIGHT ? FixAt(CHECK_NODE_MISSING, chunk.offset) : nullptr) {
+        CopyEmitter(chunk, body, *fix);
+        Copy(body, body.Left());
+    } else if (chunk.id == OBJECT) {
         if (CutName(chunk, body, &m_object, -1) == 0 && body.Tell() == body.Start())
             CopyNamed(m_object, body);
         else
@@ -549,6 +558,11 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         MendLeafName(parent, chunk, body, *fix);
         return;
     }
+    if (CKeyRules::IsTrack(chunk.id))
+        if (const Finding* fix = FixAt(CHECK_KEY_COUNT, chunk.offset)) {
+            CopyTrack(chunk, body, *fix);
+            return;
+        }
     if (chunk.id == NODE_PARAM) {
         parent.flags |= NODE_HEADER;
         CopyNodeHeader(chunk, body);
@@ -564,7 +578,9 @@ void CRepairSink::AddLeaf(Open& parent, const ChunkFacts& chunk, CBodyReader& bo
         if (m_valueBlock == m_open.Size() - 1 && BlockValue(parent.id, chunk.id))
             parent.flags |= HAS_VALUE;
         m_out.WriteHeader(chunk.id, chunk.size);
-        Copy(body, chunk.size - HEADER_SIZE);
+        if (const Finding* fix = chunk.id == ChunkId::CAMERA ? FixAt(CHECK_NODE_MISSING, chunk.offset) : nullptr)
+            CopyEmitter(chunk, body, *fix);
+        Copy(body, body.Left());
     }
 }
 
@@ -678,6 +694,8 @@ void CRepairSink::EndContainer(int depth)
             m_object.index = SIZE_MAX;
         if (m_material.index >= m_open.Size())
             m_material.index = SIZE_MAX;
+        if (m_node.index >= m_open.Size())
+            m_node.index = SIZE_MAX;
     }
 }
 
@@ -688,23 +706,31 @@ void CRepairSink::Close(size_t index)
         return;
     }
     Open& entry = m_open[index];
+    if (entry.id == ChunkId::KEY_FRAMER && index == 1 && !m_missingNodes.empty())
+        AddMissingNodes();
     const LONGLONG bodyEnd = BodyEnd(index);
     // A keyframer node that the repair left without its header has no name to be found by:
     // importers and libraries that look it up fail or crash. It goes whole; its bytes are the
     // last of the copy, since it closes now.
     const LONGLONG length = m_out.Tell() - entry.outOffset;
     const bool changed = AsLength(length) != entry.length;
+    if (const Finding* fix = IsNodeChunk(entry.id) ? FixAt(CHECK_NODE_HEADER, entry.offset) : nullptr) {
+        DropHeadlessNode(entry, *fix);
+        return;
+    }
     if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER) && ((entry.flags & LOST_PART) || bodyEnd > m_size)) {
         m_out.Truncate(entry.outOffset);
         Count(m_copyHolds, entry.id, -1);
-        Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped");
+        Change(entry.offset, entry.id, "its node header (OBJ_PARAM) was lost", "dropped",
+               FoundId(CHECK_NODE_HEADER, entry.offset));
         return;
     }
     if (IsNodeChunk(entry.id) && !(entry.flags & NODE_HEADER)) {
         // One that never had its header: lib3ds crashes on it as it does on one that lost it.
         m_out.Truncate(entry.outOffset);
         Count(m_copyHolds, entry.id, -1);
-        Change(entry.offset, entry.id, "it has no node header (OBJ_PARAM)", "dropped");
+        Change(entry.offset, entry.id, "it has no node header (OBJ_PARAM)", "dropped",
+               FoundId(CHECK_NODE_HEADER, entry.offset));
         return;
     }
     // A mesh the rule book finds with faces and no vertices goes, as one the repair left so.

@@ -180,6 +180,23 @@ private:
     // byte where the name is its layout's last field, else dropped, as the finding's fix says.
     void MendLeafName(Open& parent, const ChunkFacts& chunk, CBodyReader& body, const Finding& fix);
     void CopyNodeHeader(const ChunkFacts& chunk, CBodyReader& body);
+    // The keyframer's mends (repair/NodeMends.cpp): a track whose count says more keys than its
+    // body holds keeps the whole ones, the count lowered; a node the rule book finds without its
+    // header whole goes with all it holds.
+    void CopyTrack(const ChunkFacts& chunk, CBodyReader& body, const Finding& fix);
+    void DropHeadlessNode(const Open& node, const Finding& fix);
+    // A camera or light the rule book finds without its node: copied, its name and values kept
+    // for the node it gets in the keyframer, which is written as the keyframer closes.
+    void CopyEmitter(const ChunkFacts& chunk, CBodyReader& body, const Finding& fix);
+    void AddMissingNodes();
+    struct MissingNode {
+        WORD id;
+        LONGLONG offset;
+        int64_t firstId;
+        std::string name;
+        unsigned char values[24];  // a camera's position and target, a light's position
+    };
+    std::vector<MissingNode> m_missingNodes;
     // A name that opens the body, where the rule book finds it past a 64-byte field: its first 63
     // bytes and a 0 written, owner named by them, the length of the header at headerAt set (-1: a
     // container's, set when it closes). The bytes taken out; 0 where nothing was cut (nothing
@@ -257,6 +274,7 @@ private:
     std::string m_pendingReason;
     Owner m_object;
     Owner m_material;
+    Owner m_node;  // the open keyframer node, named by its header once it is copied
     // A dropped container whose note waits for what it held: the note's facts.
     bool m_dropSaid = true;
     RepairNote m_drop;

@@ -130,8 +130,13 @@ void CRepairSink::CopyNodeHeader(const ChunkFacts& chunk, CBodyReader& body)
 {
     const LONGLONG at = m_out.Tell();
     m_out.WriteHeader(chunk.id, chunk.size);
-    const LONGLONG removed = CutName(chunk, body, nullptr, at);
-    Copy(body, body.Left());
+    // The node is named by its header from here on, in the lines of what it holds.
+    Owner* node = IsNodeChunk(m_open.Back().id) ? &m_node : nullptr;
+    const LONGLONG removed = CutName(chunk, body, node, at);
+    if (node && removed == 0 && body.Tell() == body.Start())
+        CopyNamed(*node, body);
+    else
+        Copy(body, body.Left());
     const Finding* fix = FixAt(CHECK_NODE_CYCLE, chunk.offset);
     if (!fix || m_failed != SOUND || fix->offset < chunk.rest || fix->offset + 2 > chunk.offset + chunk.size)
         return;

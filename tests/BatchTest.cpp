@@ -375,11 +375,12 @@ TEST(BatchCommand, RepairIntoAnOutputFolder)
     ScratchFolder single;
     ASSERT_EQ(RunProgram({kRepair, "-o", single.Path("one.3ds"), damaged}).status, 1);
     EXPECT_EQ(Read(copy), Read(single.Path("one.3ds")));
-    // Sound files get no copy, as for one file.
+    // Sound files get no copy, as for one file; the scene's camera and light get their nodes.
     struct stat st {};
-    EXPECT_NE(stat((dir + "/b scene.3DS").c_str(), &st), 0);
+    EXPECT_NE(stat((dir + "/sub/a\nbox.3ds").c_str(), &st), 0);
+    EXPECT_EQ(stat((dir + "/b scene.3DS").c_str(), &st), 0);
     EXPECT_NE(run.err.find("==> " + tree.Path("sub/a\\x0abox.3ds") + " <==\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("kivrel-repair: 3 files: 1 repaired, 2 sound\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kivrel-repair: 3 files: 2 repaired, 1 sound\n"), std::string::npos) << run.err;
 
     // Jobs give the one job's report, and JSON ends with the run's summary.
     const fixture::RunResult one = RunProgram({kRepair, "--json", "-n", "-r", tree.folder.Get()});
@@ -388,7 +389,7 @@ TEST(BatchCommand, RepairIntoAnOutputFolder)
     EXPECT_EQ(many.status, one.status);
     const std::string last = one.out.substr(one.out.rfind('\n', one.out.size() - 2) + 1);
     EXPECT_EQ(last, "{\"format_version\":1,\"kind\":\"run_summary\",\"files\":3,\"resumed\":0,"
-                    "\"outcomes\":{\"repaired\":1,\"sound\":2}}\n");
+                    "\"outcomes\":{\"repaired\":2,\"sound\":1}}\n");
 
     // A copy's place that is a file of the run is refused, whatever -f says; the input stays.
     const std::string before = Read(damaged);

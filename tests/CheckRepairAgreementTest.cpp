@@ -266,6 +266,8 @@ void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kMegabyte(1 << 20, 'm');
 
+Bytes WithoutItsLast(const Bytes& file, size_t bytes) { return file.substr(0, file.size() - bytes); }
+
 const AgreementCase kAgreementCases[] = {
     // The check found the faces past the vertex list that follows them, the repair nothing.
     {"FacesBeforeTheirVertexList",
@@ -293,8 +295,30 @@ const AgreementCase kAgreementCases[] = {
     {"MapFileNameWithoutItsZero", Scene(Box(), {}, Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA200, Chunk(0xA300, "red.png")))),
      "leaf-size"},
     {"NodeHeaderOneByteShort", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff'))),
-     "short-body"},
-    {"NodeHeaderOfSixBytes", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0))), "short-body"},
+     "node-header"},
+    {"NodeHeaderOfSixBytes", Scene(Box(), Node(0, "Box", 0, Name("Box") + U16(0))), "node-header"},
+    // A node that never had its header: lib3ds crashes on it.
+    {"NodeWithoutItsHeader", Scene(Box(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB013, Floats({0, 0, 0})))),
+     "node-header"},
+    // A camera and a light that the keyframer has no node for: assimp refuses the file.
+    {"CameraWithoutItsNode",
+     Scene(Box() + Chunk(0x4000, Name("Cam") + Chunk(0x4700, Floats({0, -10, 0, 0, 0, 0, 0, 35}))), Node(0, "Box", 0xFFFF)),
+     "node-missing"},
+    {"LightWithoutItsNode", Scene(Box() + Chunk(0x4000, Name("Lamp") + Chunk(0x4600, Floats({5, 5, 5}))), Node(7, "Box", 0xFFFF)),
+     "node-missing"},
+    // Found by the repair sweep: a camera node whose header the file's end cuts goes, and the
+    // camera then has none; it gets one, or the copy's repair adds it.
+    {"CameraWhoseNodeTheEndCuts",
+     WithoutItsLast(Scene(Box() + Chunk(0x4000, Name("Cam") + Chunk(0x4700, Floats({0, -10, 0, 0, 0, 0, 0, 35}))),
+                          Node(0, "Box", 0xFFFF) + Chunk(0xB003, Chunk(0xB030, U16(1)) +
+                                                                     Chunk(0xB010, Name("Cam") + U16(0) + U16(0) + U16(0xFFFF)))),
+                    3),
+     "node-missing"},
+    // A track that says millions of keys where its body holds one: lib3ds does not finish it.
+    {"TrackOfMillionsOfKeysHoldingOne",
+     Scene(Box(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
+                                    Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(10289153) + I32(0) + U16(0) + Floats({0, 0, 0})))),
+     "key-count"},
     // Names of a megabyte: lib3ds refuses them all, assimp the map file's without its 0.
     {"ObjectNameOfAMegabyte", Scene(Box(kMegabyte)), "long-name"},
     {"MapFileNameOfAMegabyteWithItsZero", Scene(Box(), {}, MapOf(Name(kMegabyte))), "long-name"},

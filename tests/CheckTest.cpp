@@ -131,9 +131,32 @@ Bytes Camera(float nearRange, float farRange)
 }
 
 // A keyframer node: its kind, its id, its name and its parent's id (0xFFFF: none).
-Bytes Node(uint16_t kind, uint16_t id, const std::string& name, uint16_t parent = 0xFFFF)
+Bytes Node(uint16_t kind, uint16_t id, const std::string& name, uint16_t parent = 0xFFFF, const Bytes& tracks = {})
 {
-    return Chunk(kind, Chunk(0xB030, U16(id)) + Chunk(0xB010, Name(name) + U16(0) + U16(0) + U16(parent)));
+    return Chunk(kind, Chunk(0xB030, U16(id)) + Chunk(0xB010, Name(name) + U16(0) + U16(0) + U16(parent)) + tracks);
+}
+
+// A track of count keys (whatever keys holds), and a key at a frame with no spline terms.
+Bytes Track(uint16_t id, uint32_t count, const Bytes& keys)
+{
+    return Chunk(id, U16(0) + Bytes(8, '\0') + I32(static_cast<int32_t>(count)) + keys);
+}
+
+Bytes Key(int32_t frame, std::initializer_list<float> value)
+{
+    return I32(frame) + U16(0) + Floats(value);
+}
+
+// The node of mesh "Box" with the rotation and scale tracks readers expect beside position.
+Bytes MeshNode(const Bytes& position)
+{
+    return Node(0xB002, 0, "Box", 0xFFFF,
+                position + Track(0xB021, 1, Key(0, {0, 0, 0, 1})) + Track(0xB022, 1, Key(0, {1, 1, 1})));
+}
+
+Bytes Segment(int32_t first, int32_t last)
+{
+    return Chunk(0xB008, I32(first) + I32(last));
 }
 
 Bytes File(const Bytes& editor, const Bytes& keyframer = {})
@@ -248,13 +271,8 @@ const CheckCase kCases[] = {
                                             Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
      File(Material("Red") + Mesh("Box", Vertices(3) + Chunk(0x4140, U16(3) + Floats({0, 0, 1, 0, 1, 1})) +
                                             Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))))},
-    {"KeyNaN", "non-finite",
-     File(Material("Red") + Triangle(),
-          Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
-                            Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) + Floats({0, kNaN, 0})))),
-     File(Material("Red") + Triangle(),
-          Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
-                            Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(1) + I32(0) + U16(0) + Floats({0, 1, 0}))))},
+    {"KeyNaN", "non-finite", File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 1, Key(0, {0, kNaN, 0})))),
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 1, Key(0, {0, 1, 0}))))},
     {"MaterialUndefined", "material-missing", File(Material("Blue") + Triangle()), Sound()},
     {"MapNotThere", "map-missing", File(Material("Red", Map("wood.png")) + Triangle()),
      File(Material("Red", Map("brick.png")) + Triangle())},
@@ -272,11 +290,11 @@ const CheckCase kCases[] = {
     {"NodeItsOwnParent", "node-cycle", File(Material("Red") + Triangle(), Node(0xB002, 0, "Box", 0)),
      File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
     // The smallest node header is its name, its 0 and three words, whatever the name's length.
-    {"NodeHeaderOneByteShort", "short-body",
+    {"NodeHeaderOneByteShort", "node-header",
      File(Material("Red") + Triangle(),
           Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff')))),
      File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
-    {"NodeHeaderOfSixBytes", "short-body",
+    {"NodeHeaderOfSixBytes", "node-header",
      File(Material("Red") + Triangle(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0)))),
      File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
     {"KeyframerHeaderShort", "short-body",
@@ -338,6 +356,39 @@ const CheckCase kCases[] = {
     {"MapFileNameWithoutItsZero", "leaf-size",
      File(Material("Red", Chunk(0xA200, Chunk(0x0030, U16(100)) + Chunk(0xA300, "brick.png"))) + Triangle()),
      File(Material("Red", Map("brick.png")) + Triangle())},
+    // The keyframer's tracks: a count past the keys (lib3ds reads on for millions), keys out of
+    // order or outside the segment, and a mesh node that readers place by their defaults.
+    {"KeyCountPastBody", "key-count", File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 10289153, Key(0, {0, 0, 0})))),
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 1, Key(0, {0, 0, 0}))))},
+    {"KeyCountPastAKeyCut", "key-count",
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 2, Key(0, {0, 0, 0}) + Key(5, {1, 0, 0}).substr(0, 9)))),
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 2, Key(0, {0, 0, 0}) + Key(5, {1, 0, 0}))))},
+    {"KeysOutOfOrder", "key-order",
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 3, Key(0, {0, 0, 0}) + Key(20, {1, 0, 0}) + Key(10, {2, 0, 0})))),
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 3, Key(0, {0, 0, 0}) + Key(10, {2, 0, 0}) + Key(20, {1, 0, 0}))))},
+    {"TwoKeysAtOneFrame", "key-order",
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 2, Key(10, {0, 0, 0}) + Key(10, {1, 0, 0})))),
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 2, Key(10, {0, 0, 0}) + Key(11, {1, 0, 0}))))},
+    {"KeyPastTheSegment", "key-range",
+     File(Material("Red") + Triangle(), Segment(0, 100) + MeshNode(Track(0xB020, 2, Key(0, {0, 0, 0}) + Key(101, {1, 0, 0})))),
+     File(Material("Red") + Triangle(), Segment(0, 100) + MeshNode(Track(0xB020, 2, Key(0, {0, 0, 0}) + Key(100, {1, 0, 0}))))},
+    // The segment may come after the nodes: judged at the end.
+    {"KeyBeforeASegmentAfterIt", "key-range",
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 2, Key(0, {0, 0, 0}) + Key(101, {1, 0, 0}))) + Segment(0, 100)),
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 2, Key(0, {0, 0, 0}) + Key(100, {1, 0, 0}))) + Segment(0, 100))},
+    {"MeshNodeWithoutScale", "track-missing",
+     File(Material("Red") + Triangle(),
+          Node(0xB002, 0, "Box", 0xFFFF, Track(0xB020, 1, Key(0, {0, 0, 0})) + Track(0xB021, 1, Key(0, {0, 0, 0, 1})))),
+     File(Material("Red") + Triangle(), MeshNode(Track(0xB020, 1, Key(0, {0, 0, 0}))))},
+    // A camera's node has no rotation or scale track to miss.
+    {"MeshNodeWithPositionAlone", "track-missing",
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box", 0xFFFF, Track(0xB020, 1, Key(0, {0, 0, 0})))),
+     File(Material("Red") + Triangle() + Object("Cam", Camera(1, 100)),
+          MeshNode(Track(0xB020, 1, Key(0, {0, 0, 0}))) + Node(0xB003, 1, "Cam", 0xFFFF, Track(0xB020, 1, Key(0, {0, 0, 0}))) +
+              Node(0xB004, 2, "Cam"))},
+    {"NodeWithoutHeader", "node-header",
+     File(Material("Red") + Triangle(), Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB013, Floats({0, 0, 0})))),
+     File(Material("Red") + Triangle(), Node(0xB002, 0, "Box"))},
 };
 
 // A failing row is named by its case, not by its bytes.
@@ -448,6 +499,37 @@ TEST(CheckPlaces, LeafSizeSaysWhatReadersMakeOfIt)
     EXPECT_NE(run.out.find(":#8: error: likely a text-mode transfer: the 4 bytes past the root's end are the 4 CR bytes before LF bytes"),
               std::string::npos)
         << run.out;
+}
+
+// The keyframer's findings name their node and numbers, and point where the repair mends: a
+// count past its keys at the end of the whole ones (what follows them goes), a node's header
+// short of its fields at the header, in the node that goes.
+TEST(CheckPlaces, KeyframerFindingsNameTheirNode)
+{
+    TempDir dir;
+    const Bytes editor = Material("Red") + Triangle();
+    const LONGLONG keyframer = static_cast<LONGLONG>(File(editor).size());
+    // keyframer header 6, node header 6, its id 8, its header 6 + "Box\0" 4 + 6: the track.
+    const LONGLONG track = keyframer + 6 + 6 + 8 + 16;
+    const std::string cut = dir.Write(
+        "cut.3ds", File(editor, MeshNode(Track(0xB020, 3, Key(0, {0, 0, 0}) + Key(5, {1, 0, 0}) + Key(9, {2, 0, 0}).substr(0, 7)))));
+    std::vector<Finding> findings = Check(cut, dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"key-count"});
+    EXPECT_EQ(findings[0].chunkOffset, track);
+    EXPECT_EQ(findings[0].offset, track + 6 + 14 + 2 * 18);
+    EXPECT_EQ(findings[0].bound, 2);
+    EXPECT_EQ(findings[0].message, "[b020] position track of node \"Box\" says 3 keys, its body holds 2: lib3ds reads the "
+                                   "rest from what follows it (over millions it does not finish), assimp refuses the file");
+    EXPECT_TRUE(findings[0].fixed);
+
+    const std::string header = dir.Write(
+        "header.3ds", File(editor, Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0)))));
+    findings = Check(header, dir.Path());
+    ASSERT_EQ(Ids(findings), std::vector<std::string>{"node-header"});
+    EXPECT_EQ(findings[0].chunkOffset, keyframer + 6);
+    EXPECT_EQ(findings[0].offset, keyframer + 6 + 6 + 8);
+    EXPECT_EQ(findings[0].bound, 2);
+    EXPECT_EQ(findings[0].name, "Box");
 }
 
 // A long name is said with its own length, however long, and is the same name wherever it is

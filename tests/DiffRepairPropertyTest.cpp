@@ -10,6 +10,7 @@
 #include "repair/RepairSink.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/RepairRun.h"
+#include "tests/support/Samples.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -130,6 +131,7 @@ enum Shape : unsigned {
     REMOVED_IN = 64,     // a sub-chunk in (O, E], removed
     NAME_ADDED = 128,    // a chunk of the note's id added beside a diagnostic at O that is gone: a name
                          // the walk could not read, ended by the repair
+    NODE_ADDED = 256,    // a camera's, its target's or a light's node added, for the camera or light at O
 };
 
 // One kind of repair change: its action, whether it names a chunk (an id) or bytes without a
@@ -180,6 +182,9 @@ const Row g_rows[] = {
      true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
     {"a name ended with a 0", R"(^ended with a 0 at #[0-9A-F]+, its last byte given up(; the \d+ bytes? after it in its parent dropped)?$)",
      true, NAME_ADDED | CHANGED_AT, NAME_ADDED | DIAGNOSTIC_AT | CHANGED_AT},
+    {"a static node added for a camera or light the keyframer had none for",
+     R"(^a (camera node \(id \d+\) at its position and a target node \(id \d+\) at its target|light node \(id \d+\) at its position) added to the keyframer$)",
+     true, NODE_ADDED, NODE_ADDED},
 };
 
 struct Note {
@@ -261,6 +266,15 @@ unsigned ShapesOf(const Change& change, const Note& note, const std::vector<Chan
     }
     if (change.kind != Change::ADDED && old.offset > note.offset && old.offset <= note.end)
         shapes |= INSIDE;
+    // A node added to a keyframer is what that keyframer's new length follows from.
+    if (change.kind == Change::ADDED && change.now.chunk && note.id == 0xB000 && change.path.size() >= 2 &&
+        change.path[change.path.size() - 2].rfind("KEY_FRAMER", 0) == 0)
+        shapes |= INSIDE;
+    // A camera gets a camera node and its target's, a light a light node.
+    if (change.kind == Change::ADDED && change.now.chunk &&
+        ((note.id == 0x4700 && (change.now.id == 0xB003 || change.now.id == 0xB004)) ||
+         (note.id == 0x4600 && change.now.id == 0xB005)))
+        shapes |= NODE_ADDED;
     if (change.kind == Change::ADDED && change.now.chunk && note.id >= 0 && change.now.id == note.id)
         for (const Change& gone : all)
             if (gone.kind == Change::REMOVED && !gone.old.chunk && gone.old.offset == note.offset &&
@@ -530,6 +544,16 @@ TEST(DiffRepairProperty, DiffOfACopyIsWhatTheRepairReported)
     }
     EXPECT_GT(repaired, 1000);
     EXPECT_GT(sound, 100);
+}
+
+// The sample scene's camera and light have no node in its keyframer: the repair adds them, and
+// the diff shows those nodes added and the keyframer and root longer, nothing else.
+TEST(DiffRepairProperty, NodesAddedForTheSceneCameraAndLight)
+{
+    const Bytes file = SampleScene();
+    Repaired run = RepairJson(file);
+    ASSERT_EQ(run.outcome, CRepairSink::REPAIRED);
+    EXPECT_EQ(Agreement(file, run), "");
 }
 
 // The generator's scenes: sound structure, faults that the checks find in the meshes and

@@ -91,14 +91,15 @@ TEST_F(RepairCommand, ErrorsWithoutAFixAreNamed)
     const Bytes camera = Chunk(0x4000, Name("Cam") + Chunk(0x4700, Floats({0, 0, 0, 1, 1, 1, 0, 35}) +
                                                                      Chunk(0x4720, Floats({10, 10}))));
     const Bytes node = Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)));
-    // kSound's editor from #10, its object "Box" of 52 bytes from #16: the camera's object at #4A,
-    // its camera at #54; the keyframer after the editor.
+    // The keyframer of 36 bytes from #10, before the editor: no node can be added after the
+    // camera. kSound's editor from #34, its object "Box" of 52 bytes from #3A: the camera's object
+    // at #6E, its camera at #78.
     const Bytes editorBody = kSound.substr(16 + 6);
     const std::string cam = Path("cam.3ds");
-    WriteFile(cam, Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, editorBody + camera) + Chunk(0xB000, node)));
+    WriteFile(cam, Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0xB000, node) + Chunk(0x3D3D, editorBody + camera)));
     const RunResult run = RunProgram({kRepair, cam});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("#54: warning: camera \"Cam\" has no camera node in the keyframer (an error the repair has "
+    EXPECT_NE(run.err.find("#78: warning: camera \"Cam\" has no camera node in the keyframer (an error the repair has "
                            "no fix for) [node-missing]\n"),
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("[camera-range]\n"), std::string::npos) << run.err;

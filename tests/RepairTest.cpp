@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Structure, Repair, testing::Values(
                                  Chunk(0xB000, Chunk(0xB002, ChunkWithLength(0xB010, 99, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
                                                                  "xx" + Chunk(0xB013, Floats({0, 0, 0}))))),
                "#92 [b010] OBJ_PARAM: length 99 exceeds the 36 bytes left in its parent: dropped, with all that follows it in its parent (36 bytes in all)\n"
-               "#8C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
+               "#8C [b002] INFO_BLOCK: its node header (OBJ_PARAM) is not whole: dropped [node-header]\n"
                "#86 [b000] KEY_FRAMER: what it holds was repaired: length 48 to 6\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 182 to 140\n",
                Chunk(0x4D4D, kSound.substr(6) + Chunk(0xB000))}
@@ -326,8 +326,8 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 126 to 106\n",
                Scene(Object(Vertices(3) + Chunk(0x4120, U16(2) + kTwoFaces)))},
     RepairCase{"TrackWithNoHeader", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader + Chunk(0xB020)))),
-               "#22 [b020] position track: a body of 0 bytes is shorter than the 14 bytes of its payload: dropped [short-body]\n"
-               "#C [b002] INFO_BLOCK: what it holds was repaired: length 28 to 22\n"
+               "#22 [b020] position track in node \"Box\": a body of 0 bytes is shorter than the 14 bytes of its payload: dropped [short-body]\n"
+               "#C [b002] INFO_BLOCK node \"Box\": what it holds was repaired: length 28 to 22\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 34 to 28\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 40 to 34\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
@@ -335,14 +335,13 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
     // A node that never had its header crashes lib3ds as one that lost it does.
     RepairCase{"NodeWithNoHeader",
                Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB013, Bytes(12, 'p'))) + Chunk(0xB002, kNodeHeader))),
-               "#C [b002] INFO_BLOCK: it has no node header (OBJ_PARAM): dropped\n"
+               "#C [b002] INFO_BLOCK: it has no node header (OBJ_PARAM): dropped [node-header]\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 52 to 28\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 58 to 34\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
                Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, kNodeHeader)))},
     RepairCase{"NodeHeaderWithNoFlags", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
-               "#12 [b010] OBJ_PARAM: a body of 6 bytes is shorter than the 10 bytes of its payload: dropped [short-body]\n"
-               "#C [b002] INFO_BLOCK: its node header (OBJ_PARAM) was lost: dropped\n"
+               "#C [b002] INFO_BLOCK node \"Box\": its node header (OBJ_PARAM) holds 2 bytes after its name, short of the 6 of its flags and parent: dropped [node-header]\n"
                "#6 [b000] KEY_FRAMER: what it holds was repaired: length 42 to 6\n"
                "#0 [4d4d] MAIN3DS: what it holds was repaired: length 48 to 12\n"
                "warning: no faces in the copy: importers refuse a file without faces\n",
@@ -372,6 +371,76 @@ INSTANTIATE_TEST_SUITE_P(Salvage, Repair, testing::Values(
 // cut), and what a container dropped before its lines held.
 const Bytes kLongName = Bytes(70, 'n');
 const Bytes kNoVertices = Chunk(0x4110, U16(3));
+
+// A track of count keys, whatever its body holds, and a key at a frame with its position.
+Bytes PositionTrack(int32_t count, const Bytes& keys) { return Chunk(0xB020, U16(0) + Bytes(8, '\0') + I32(count) + keys); }
+Bytes Key(int32_t frame) { return I32(frame) + U16(0) + Floats({1, 2, 3}); }
+Bytes Keyframer(const Bytes& node) { return Chunk(0x4D4D, Chunk(0xB000, node)); }
+
+// The keyframer's mends: a count past its keys comes down to them (lib3ds reads millions of
+// them from what follows), a key the body cuts goes, and each line names its node.
+INSTANTIATE_TEST_SUITE_P(Keyframer, Repair, testing::Values(
+    RepairCase{"TrackCountPastItsKeys", Keyframer(Chunk(0xB002, kNodeHeader + PositionTrack(10289153, Key(0)))),
+               "#22 [b020] position track in node \"Box\": its count says 10289153 keys, its body holds 1 key: count 10289153 lowered to 1 [key-count]\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Keyframer(Chunk(0xB002, kNodeHeader + PositionTrack(1, Key(0))))},
+    RepairCase{"TrackWithAKeyCut", Keyframer(Chunk(0xB002, kNodeHeader + PositionTrack(2, Key(0) + Key(5).substr(0, 9)))),
+               "#22 [b020] position track in node \"Box\": its count says 2 keys, its body holds 1 key: count 2 lowered to 1, length 47 to 38 [key-count]\n"
+               "#C [b002] INFO_BLOCK node \"Box\": what it holds was repaired: length 69 to 60\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 75 to 66\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 81 to 72\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Keyframer(Chunk(0xB002, kNodeHeader + PositionTrack(1, Key(0))))},
+    // A track whose count says no more than its keys is left as it is, keys out of order too.
+    RepairCase{"TrackOfWholeKeysOutOfOrder", Keyframer(Chunk(0xB002, kNodeHeader + PositionTrack(2, Key(5) + Key(0)))), "",
+               Keyframer(Chunk(0xB002, kNodeHeader + PositionTrack(2, Key(5) + Key(0))))},
+    // The node's header is short: the node goes with what it holds, named by that header.
+    RepairCase{"NodeHeaderShortOfItsParent",
+               Keyframer(Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0) + U16(0) + Bytes(1, '\xff')) + PositionTrack(1, Key(0))) +
+                         Chunk(0xB002, kNodeHeader)),
+               "#C [b002] INFO_BLOCK node \"Box\": its node header (OBJ_PARAM) holds 5 bytes after its name, short of the 6 of its flags and parent: dropped [node-header]\n"
+               "#6 [b000] KEY_FRAMER: what it holds was repaired: length 87 to 28\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 93 to 34\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Keyframer(Chunk(0xB002, kNodeHeader))}
+));
+
+// A camera or light object, and the node a writer writes for a static one: its id, its header
+// and one key at frame 0 at where it stands.
+Bytes Emitter(const std::string& name, const Bytes& chunk) { return Chunk(0x4000, Name(name) + chunk); }
+Bytes StaticNode(uint16_t kind, uint16_t id, const std::string& name, std::initializer_list<float> at)
+{
+    return Chunk(kind, Chunk(0xB030, U16(id)) + Chunk(0xB010, Name(name) + U16(0) + U16(0) + U16(0xFFFF)) +
+                           PositionTrack(1, I32(0) + U16(0) + Floats(at)));
+}
+const Bytes kCamera = Chunk(0x4700, Floats({0, -10, 0, 1, 2, 3, 0, 35}));
+const Bytes kLight = Chunk(0x4600, Floats({5, 6, 7}) + Chunk(0x0010, Floats({1, 1, 1})));
+const Bytes kBoxNode = Chunk(0xB002, Chunk(0xB030, U16(4)) + kNodeHeader);
+
+// assimp refuses a file whose camera or light has no node: the repair adds one, with ids past
+// the file's, where a keyframer comes after it.
+INSTANTIATE_TEST_SUITE_P(MissingNodes, Repair, testing::Values(
+    RepairCase{"CameraGetsItsNodeAndTarget",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Cam", kCamera)) + Chunk(0xB000, kBoxNode)),
+               "#16 [4700] CAMERA: camera \"Cam\" has no camera node in the keyframer: a camera node (id 5) at its position and a target node (id 6) at its target added to the keyframer [node-missing]\n"
+               "#3C [b000] KEY_FRAMER: what it holds was repaired: length 36 to 172\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 96 to 232\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Cam", kCamera)) +
+                                 Chunk(0xB000, kBoxNode + StaticNode(0xB003, 5, "Cam", {0, -10, 0}) +
+                                                   StaticNode(0xB004, 6, "Cam", {1, 2, 3})))},
+    RepairCase{"LightGetsItsNode",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Lamp", kLight)) + Chunk(0xB000, kBoxNode)),
+               "#17 [4600] LIGHT: light \"Lamp\" has no light node in the keyframer: a light node (id 5) at its position added to the keyframer [node-missing]\n"
+               "#3B [b000] KEY_FRAMER: what it holds was repaired: length 36 to 105\n"
+               "#0 [4d4d] MAIN3DS: what it holds was repaired: length 95 to 164\n"
+               "warning: no faces in the copy: importers refuse a file without faces\n",
+               Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Lamp", kLight)) +
+                                 Chunk(0xB000, kBoxNode + StaticNode(0xB005, 5, "Lamp", {5, 6, 7})))},
+    // A keyframer before the editor has no place after the camera for its node: left as it is.
+    RepairCase{"CameraAfterTheKeyframer", Chunk(0x4D4D, Chunk(0xB000, kBoxNode) + Chunk(0x3D3D, Emitter("Cam", kCamera))),
+               "", Chunk(0x4D4D, Chunk(0xB000, kBoxNode) + Chunk(0x3D3D, Emitter("Cam", kCamera)))}
+));
 
 INSTANTIATE_TEST_SUITE_P(Said, Repair, testing::Values(
     RepairCase{"FaceListDroppedWithWhatItHeld", Scene(Object(kNoVertices + Faces(2, kGroup + kSmooth))),
@@ -635,17 +704,17 @@ INSTANTIATE_TEST_SUITE_P(Layout, Repair, testing::Values(
                "#26 [4110] TRI_VERTEXLIST in object \"Box\": length 43 is too small for its 3 vertices: set to 44\n",
                kSound},
     RepairCase{"PositionTrackOneByteLong", WithKeyframer(TrackNode(Track(0xB020, Floats({1, 2, 3}), 39))),
-               "#AA [b020] position track: length 39 is too big for its 1 key, before a sound chain of 2 chunks from rotation track on: set to 38\n",
+               "#AA [b020] position track in node \"Box\": length 39 is too big for its 1 key, before a sound chain of 2 chunks from rotation track on: set to 38\n",
                WithKeyframer(TrackNode(kPosition))},
     RepairCase{"PositionTrackOneByteShort", WithKeyframer(TrackNode(Track(0xB020, Floats({1, 2, 3}), 37))),
-               "#AA [b020] position track: length 37 is too small for its 1 key, before a sound chain of 2 chunks from rotation track on: set to 38\n",
+               "#AA [b020] position track in node \"Box\": length 37 is too small for its 1 key, before a sound chain of 2 chunks from rotation track on: set to 38\n",
                WithKeyframer(TrackNode(kPosition))},
     // The last track of a node one byte short: the byte left is no header, and the track's keys
     // end where its node does.
     RepairCase{"ScaleTrackOneByteShortAtItsNodesEnd",
                WithKeyframer(Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
                                                Track(0xB022, Floats({1, 1, 1}), 37)) + kDummyNode),
-               "#AA [b022] scale track: length 37 is too small for its 1 key, which end where its parent does: set to 38\n",
+               "#AA [b022] scale track in node \"Box\": length 37 is too small for its 1 key, which end where its parent does: set to 38\n",
                WithKeyframer(Chunk(0xB002, Chunk(0xB030, U16(0)) + Chunk(0xB010, Name("Box") + U16(0) + U16(0) + U16(0xFFFF)) +
                                                Track(0xB022, Floats({1, 1, 1}))) + kDummyNode)},
     // The node header runs past its node, over the pivot after it: its layout ends where the pivot

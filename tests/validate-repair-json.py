@@ -42,6 +42,10 @@ def main():
               "action": "dropped, count 2 lowered to 1",
               "text": "#52 [4120] TRI_FACELIST in object \"Box\": face 0 names vertex 2, past the 2 vertices of its mesh: "
                       "dropped, count 2 lowered to 1 [face-vertex]"}
+    keyed = {**change, "offset": 34, "id": 45088, "name": "position track", "node": "pSphere1_0", "check": "key-count",
+             "reason": "its count says 10289153 keys, its body holds 1 key", "action": "count 10289153 lowered to 1",
+             "text": "#22 [b020] position track in node \"pSphere1_0\": its count says 10289153 keys, its body holds 1 "
+                     "key: count 10289153 lowered to 1 [key-count]"}
     found = {"format_version": 1, "kind": "warning", "copy_offset": 156, "check": "material-missing",
              "reason": "material group of mesh \"Box\" names material \"M\", which no material block defines",
              "text": "the copy's #9C: warning: material group of mesh \"Box\" names material \"M\", which no "
@@ -64,11 +68,12 @@ def main():
         "holdings without their faces": {**summary, "copy_holds": {"objects": 1, "meshes": 1, "materials": 0, "nodes": 0}},
         "a key in the holdings nobody documented": {**summary, "copy_holds": {**summary["copy_holds"], "lights": 2}},
         "an object name that is no text": {**named, "object": 6},
+        "a node name that is no text": {**keyed, "node": 6},
     }
     for what, instance in refused.items():
         if validator.is_valid(instance):
             sys.exit(f"the schema accepts {what}")
-    for instance in (change, summary, named, mended, found):
+    for instance in (change, summary, named, mended, keyed, found):
         if not validator.is_valid(instance):
             sys.exit("the schema refuses a valid line: " + str(next(validator.iter_errors(instance)).message))
 

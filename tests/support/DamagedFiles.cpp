@@ -148,12 +148,61 @@ Bytes CDamagedFiles::SceneFile()
         const Bytes colour = Chance(8) ? Bytes() : Chunk(0x0011, Bytes("\xC0\x80\x40", 3));
         editor += Chunk(0xAFFF, Chunk(0xA000, Name(materials[i])) + Chunk(0xA020, colour));
     }
-    for (int n = Pick(1, 3), i = 0; i < n; ++i)
+    const int objects = Pick(1, 3);
+    for (int i = 0; i < objects; ++i)
         editor += MeshObject(i, materials, materialCount);
-    Bytes file = Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, editor));
+    const Bytes keyframer = std::uniform_int_distribution<int>(1, 3)(m_keys) == 1 ? Keyframer(objects) : Bytes();
+    Bytes file = Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0x3D3D, editor) + keyframer);
     if (Chance(6))
         file.resize(static_cast<size_t>(Pick(0, static_cast<int>(file.size()))));
     return file;
+}
+
+// A track of a few keys, each a frame, no spline terms and floats floats; its count now and then
+// millions where its body holds a key or two, a key cut, or the frames out of order.
+Bytes CDamagedFiles::Track(WORD id, int floats)
+{
+    const auto pick = [this](int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_keys); };
+    const int keys = pick(0, 3);
+    Bytes body;
+    for (int i = 0; i < keys; ++i) {
+        body += I32(pick(0, 9) == 0 ? pick(-20, 120) : 10 * i) + U16(0);
+        for (int f = 0; f < floats; ++f)
+            body += F32(static_cast<float>(pick(-100, 100)) / 10.0f);
+    }
+    if (keys > 0 && pick(0, 9) == 0)
+        body.resize(body.size() - static_cast<size_t>(pick(1, 5)));
+    const int count = pick(0, 5) == 0 ? pick(keys + 1, 10289153) : keys;
+    return Chunk(id, U16(0) + Bytes(8, '\0') + I32(count) + body);
+}
+
+// The keyframer of a scene: its header and segment, and a node for some objects, each with its
+// id, its header (now and then short or missing) and tracks of position, rotation and scale.
+Bytes CDamagedFiles::Keyframer(int objects)
+{
+    const auto pick = [this](int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_keys); };
+    Bytes body = Chunk(0xB00A, U16(5) + Name("MAXSCENE") + I32(100)) + Chunk(0xB008, I32(0) + I32(100));
+    for (int n = pick(0, 3), i = 0; i < n; ++i) {
+        Bytes node = Chunk(0xB030, U16(static_cast<uint16_t>(i)));
+        const std::string name = "Obj" + std::to_string(pick(0, objects - 1));
+        switch (pick(0, 7)) {
+        case 0:
+            break;  // no header
+        case 1:
+            node += Chunk(0xB010, Name(name) + U16(0) + U16(0) + Bytes(static_cast<size_t>(pick(0, 1)), '\xff'));
+            break;
+        default:
+            node += Chunk(0xB010, Name(name) + U16(0) + U16(0) + U16(0xFFFF));
+            break;
+        }
+        node += Track(0xB020, 3);
+        if (pick(0, 3) > 0)
+            node += Track(0xB021, 4);
+        if (pick(0, 3) > 0)
+            node += Track(0xB022, 3);
+        body += Chunk(0xB002, node);
+    }
+    return Chunk(0xB000, body);
 }
 
 } // namespace fixture

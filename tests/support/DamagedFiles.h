@@ -4,8 +4,9 @@
 // more bytes; and scenes whose meshes are sound chunks with wrong contents (faces naming vertices
 // past their mesh, material groups naming faces past their list or materials nobody defines,
 // smoothing lists of the wrong length, floats that are not finite, names too long or given twice,
-// empty colour blocks), sometimes cut or with a junk chunk among them. The same seed gives the
-// same file.
+// empty colour blocks), sometimes cut or with a junk chunk among them, and now and then a keyframer
+// whose nodes lack their header or hold tracks that count millions of keys, or keys out of order.
+// The same seed gives the same file.
 #pragma once
 
 #include "reader/ChunkTables.h"
@@ -25,7 +26,7 @@ LONG Wrap(int64_t value);
 
 class CDamagedFiles {
 public:
-    explicit CDamagedFiles(unsigned seed) : m_random(seed) {}
+    explicit CDamagedFiles(unsigned seed) : m_random(seed), m_keys(seed ^ 0x5bd1e995u) {}
 
     Bytes File();
     Bytes SceneFile();
@@ -37,8 +38,12 @@ private:
     Bytes One(int depth);
     float Real();
     Bytes MeshObject(int index, const std::string* materials, int materialCount);
+    Bytes Keyframer(int objects);
+    Bytes Track(WORD id, int floats);
 
     std::mt19937 m_random;
+    // The keyframer's own draws, so that the meshes of a seed stay what they were without it.
+    std::mt19937 m_keys;
 };
 
 } // namespace fixture

@@ -179,6 +179,10 @@ std::string CheckCopyFindings(std::string_view copy)
     for (const Finding& finding : errors.m_errors) {
         switch (finding.check->check) {
         case CHECK_NODE_MISSING:
+            // Left where no keyframer follows the camera or light, or its values are not whole.
+            if (!finding.fixed)
+                continue;
+            break;
         case CHECK_CAMERA_RANGE:
         case CHECK_LONG_NAME:
             continue;

@@ -8,7 +8,7 @@
 # mesh contents are added. Each input is repaired with REPAIR. Every copy must read back whole
 # with DUMP (exit status 0) and repair to itself (exit status 0, the same bytes); input and copy
 # are each loaded with assimp-utils' `assimp info` and read by lib3ds's `3dsdump -s` within 10
-# seconds (READ_TIMEOUT). Prints the figures, and each kind of refusal of the importer with its message, its
+# seconds (READ_TIMEOUT), and each copy by `3dsdump -t` too, which reads the keyframer's tracks. Prints the figures, and each kind of refusal of the importer with its message, its
 # count and a file that shows it. Fails when a copy does not read back whole, is not its own
 # repair, makes 3dsdump crash or hang, or is refused by assimp where its input was loaded.
 #
@@ -77,6 +77,12 @@ cut_one() {
       fi
     fi
     lib=$( (timeout "$READ_TIMEOUT" 3dsdump -s "$copy" >/dev/null 2>&1; echo $?) 2>/dev/null)
+    # The keyframer's tracks are read by -t too: a count of millions of keys hangs it there.
+    if [ "$lib" -lt 124 ]; then
+      local tracks
+      tracks=$( (timeout "$READ_TIMEOUT" 3dsdump -t "$copy" >/dev/null 2>&1; echo $?) 2>/dev/null)
+      if [ "$tracks" -ge 124 ]; then lib=$tracks; fi
+    fi
     if [ "$lib" -ge 124 ]; then cp "$cut" "$work/keep/$base.$length.3ds"; fi
   fi
   [ "$check" = ok ] || cp "$cut" "$work/keep/$base.$length.3ds"
@@ -133,7 +139,7 @@ summary() {
       printf "  refused by the repair (no 3DS root): %d\n", refused
       printf "  copies holding a face: %d\n", faces
       printf "  loaded by assimp info: %d inputs, %d copies\n", inLoaded, loaded
-      printf "  3dsdump -s crashes: %d inputs, %d copies; hangs (10 s): %d inputs, %d copies\n", inCrashes, crashes, inHangs, hangs
+      printf "  3dsdump -s crashes: %d inputs; -s or -t: %d copies; hangs (10 s): %d inputs; -s or -t: %d copies\n", inCrashes, crashes, inHangs, hangs
       printf "  inputs assimp loaded by taking corners past the vertices to be the last vertex, whose copy lost those faces (face-vertex): %d\n", clamped
       for (k in bad) printf "  copies that fail the %s check: %d\n", k, bad[k]
     }'
