@@ -160,8 +160,16 @@ std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& inp
     else
         part(copy.faces, declared, "faces");
     part(copy.materials, input.materials, "materials");
-    part(copy.nodes, input.nodes, "nodes");
-    if (size != RepairSummary::UNKNOWN)
+    // Nodes the repair adds (a camera's or a light's it had none for) make more than the input's:
+    // said as such, not "3 of 1".
+    if (copy.nodes > input.nodes)
+        text += std::to_string(copy.nodes) + " nodes (the input's " + std::to_string(input.nodes) + " and " +
+                std::to_string(copy.nodes - input.nodes) + " added), ";
+    else
+        part(copy.nodes, input.nodes, "nodes");
+    if (size != RepairSummary::UNKNOWN && copySize > size)
+        text += std::to_string(copySize) + " bytes (the input's " + std::to_string(size) + ")";
+    else if (size != RepairSummary::UNKNOWN)
         text += std::to_string(copySize) + " of " + std::to_string(size) + " bytes";
     else
         text += std::to_string(copySize) + " bytes";

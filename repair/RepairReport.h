@@ -52,7 +52,9 @@ struct RepairHoldings {
 // nodes, 300 of 600 bytes", and where the copy holds no face of an input that had some, "; no
 // face of the input's 24 is left". The input's faces are those its face lists declare, and
 // where the copy keeps fewer than the input holds whole, the whole ones are said too: "12 of
-// 388 faces (15 whole in the input)".
+// 388 faces (15 whole in the input)". Where the copy holds more nodes than the input (the repair
+// added some), "3 nodes (the input's 1 and 2 added)", and a copy larger than the input "232
+// bytes (the input's 96)".
 std::string FormatHoldings(const RepairHoldings& copy, const RepairHoldings& input, LONGLONG copySize, LONGLONG size);
 
 // "#12F3 [4140] TRI_MAPPINGCOORS: cut by the file's end: count 32 lowered to 18, length 264 to

@@ -977,6 +977,9 @@ const HoldingsCase kHoldings[] = {
                  "the copy holds 0 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 0 of 0 nodes, 22 of 168 bytes"},
     HoldingsCase{"NodeWithoutItsHeader", Chunk(0x4D4D, Chunk(0xB000, kNode + Chunk(0xB002, Chunk(0xB010, Name("Box") + U16(0)) + Chunk(0xB013, Bytes(12, 'p'))))),
                  "the copy holds 0 of 0 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 1 of 2 nodes, 52 of 88 bytes"},
+    // A camera's node and its target's added to the keyframer: more nodes than the input's.
+    HoldingsCase{"NodesAdded", Chunk(0x4D4D, Chunk(0x3D3D, Emitter("Cam", kCamera)) + Chunk(0xB000, kBoxNode)),
+                 "the copy holds 1 of 1 objects, 0 of 0 meshes, 0 of 0 faces, 0 of 0 materials, 3 nodes (the input's 1 and 2 added), 232 bytes (the input's 96)"},
     // The faces the file declares beside those the copy keeps, and the whole ones where the copy
     // keeps fewer.
     HoldingsCase{"CutInTheFaces", Cut(Scene(Object(Vertices(3) + Faces(4))), 109),
