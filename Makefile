@@ -5,9 +5,9 @@
 # read the real window back from an X server: its screen by OCR, its clipboard), and
 # the package with its checks (dpkg-shlibdeps, file, the desktop entry's validator, man and groff),
 # the dump's JSON checked against its schema (python3-jsonschema) and the examples of its manual
-# page run as shown (jq, xxd).
+# page run as shown (jq, xxd); kivrel-check reads its policy file with toml++ (header only).
 PACKAGES := build-essential cmake clang libclang-rt-14-dev \
-            googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
+            googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev \
             qt6-base-dev xvfb xauth xdotool fonts-dejavu-core imagemagick tesseract-ocr xclip \
             python3-jsonschema jq xxd parallel bash-completion \
             dpkg-dev file desktop-file-utils man-db groff-base

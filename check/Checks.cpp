@@ -58,3 +58,14 @@ const CheckInfo* FindCheck(std::string_view id)
             return &info;
     return nullptr;
 }
+
+bool FindSeverity(std::string_view name, Severity& severity)
+{
+    for (int i = 0; i < SEVERITY_COUNT; ++i) {
+        if (name == g_severityNames[i]) {
+            severity = static_cast<Severity>(i);
+            return true;
+        }
+    }
+    return false;
+}

@@ -9,7 +9,11 @@
 
 #include <string_view>
 
-enum Severity { SEVERITY_ERROR, SEVERITY_WARNING };
+// How much a finding matters to a reader of the file, as validators grade them: an error makes a
+// reader crash, refuse the file or lose data; a warning makes it show the file wrongly; an info
+// says what the file does that a reader may not expect; a hint, what would make it better. A run
+// may grade a rule otherwise (--severity); only errors, and with --strict warnings, fail it.
+enum Severity { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_INFO, SEVERITY_HINT, SEVERITY_COUNT };
 
 enum CheckId {
     CHECK_STRUCTURE,
@@ -59,7 +63,13 @@ extern const CheckInfo g_checks[CHECK_COUNT];
 // The check of an id as users write it ("face-vertex"), or nullptr.
 const CheckInfo* FindCheck(std::string_view id);
 
+// The severities' names, as findings and options give them.
+inline constexpr LPCTSTR g_severityNames[SEVERITY_COUNT] = {"error", "warning", "info", "hint"};
+
 inline LPCTSTR SeverityName(Severity severity)
 {
-    return severity == SEVERITY_ERROR ? "error" : "warning";
+    return g_severityNames[severity];
 }
+
+// The severity of a name ("warning"); false for a name that is none.
+bool FindSeverity(std::string_view name, Severity& severity);

@@ -1,13 +1,17 @@
 // Findings as kivrel-check prints them: in text a line per finding in the form compilers use,
 // FILE:#OFFSET: error: message [check-id], and a summary line per file on standard error; in
-// JSON Lines an object per finding and a summary object per file. Checks the user ignores are
-// dropped here, uncounted.
+// JSON Lines an object per finding and a summary object per file. The run's policy decides which
+// rules are reported, at which severity, and how many findings of a file are shown: the rules it
+// drops are dropped here, uncounted; the findings past its cap are counted and not shown, and
+// the file's report says it was cut.
 #pragma once
 
+#include "check/CheckPolicy.h"
 #include "check/Finding.h"
 #include "text/OutputBuffer.h"
 
-#include <bitset>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,8 +19,8 @@ class CJsonWriter;
 
 class CFindingPrinter : public CFindingSink {
 public:
-    CFindingPrinter(COutputBuffer& out, bool json, std::bitset<CHECK_COUNT> ignored, FILE* summary = stderr)
-        : m_out(out), m_json(json), m_ignored(ignored), m_summary(summary)
+    CFindingPrinter(COutputBuffer& out, bool json, const CCheckPolicy& policy, FILE* summary = stderr)
+        : m_out(out), m_json(json), m_policy(policy), m_summary(summary)
     {
     }
 
@@ -26,18 +30,22 @@ public:
     // (nanoseconds, -1 for none) goes into JSON, for a later run's --resume.
     void EndFile(LONGLONG size, long long modified = -1);
 
-    unsigned Errors() const { return m_errors; }
-    unsigned Warnings() const { return m_warnings; }
+    // The file's findings of a severity, those not shown included.
+    uint64_t Count(Severity severity) const { return m_counts[severity]; }
+    uint64_t Errors() const { return m_counts[SEVERITY_ERROR]; }
+    uint64_t Warnings() const { return m_counts[SEVERITY_WARNING]; }
+    // Whether the file fails the run: an error, or with --strict a warning.
+    bool Fails() const { return Errors() > 0 || (m_policy.Strict() && Warnings() > 0); }
 
 private:
     void Head(CJsonWriter& json, const char* kind) const;
 
     COutputBuffer& m_out;
     bool m_json;
-    std::bitset<CHECK_COUNT> m_ignored;
+    const CCheckPolicy& m_policy;
     FILE* m_summary;
     std::string m_file;       // as shown in text
     std::string m_givenFile;  // as given, for JSON
-    unsigned m_errors = 0;
-    unsigned m_warnings = 0;
+    std::array<uint64_t, SEVERITY_COUNT> m_counts{};
+    uint64_t m_shown = 0;
 };

@@ -3,8 +3,10 @@
 #include "batch/BatchOptions.h"
 #include "batch/ResumeLog.h"
 #include "batch/RunSummary.h"
+#include "check/CheckPolicy.h"
 #include "check/CheckSink.h"
 #include "check/FindingPrinter.h"
+#include "check/PolicyFile.h"
 #include "text/Escape.h"
 #include "text/OutputBuffer.h"
 #include "text/SchemaVersions.h"
@@ -60,7 +62,8 @@ std::string Folder(const std::string& file)
 }
 
 // The arguments after the program's name as the option parser takes them, last first. "--ignore="
-// gives --ignore its empty value: the parser would take the next argument for it instead.
+// gives --ignore its empty value (and so for the other lists): the parser would take the next
+// argument for it instead.
 std::vector<std::string> Arguments(int argc, char** argv)
 {
     std::vector<std::string> args;
@@ -68,8 +71,8 @@ std::vector<std::string> Arguments(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         options &= arg != "--";
-        if (options && arg == "--ignore=") {
-            args.emplace_back("--ignore");
+        if (options && (arg == "--ignore=" || arg == "--only=" || arg == "--severity=")) {
+            args.push_back(arg.substr(0, arg.size() - 1));
             args.emplace_back();
         } else {
             args.push_back(arg);
@@ -90,13 +93,13 @@ std::string CheckList()
     return list;
 }
 
-// Counts the findings of each check that the printer keeps, for the run's summary.
+// Counts the findings of each check that the run reports, for the run's summary.
 class CCountingSink final : public CFindingSink {
 public:
-    CCountingSink(CFindingSink& sink, std::bitset<CHECK_COUNT> ignored) : m_sink(sink), m_ignored(ignored) {}
+    CCountingSink(CFindingSink& sink, const CCheckPolicy& policy) : m_sink(sink), m_policy(policy) {}
     void AddFinding(const Finding& finding) override
     {
-        if (!m_ignored.test(finding.check->check))
+        if (m_policy.Reports(finding.check->check))
             ++m_counts[finding.check->id];
         m_sink.AddFinding(finding);
     }
@@ -104,9 +107,32 @@ public:
 
 private:
     CFindingSink& m_sink;
-    std::bitset<CHECK_COUNT> m_ignored;
+    const CCheckPolicy& m_policy;
     std::map<std::string, unsigned long long> m_counts;
 };
+
+// The command line's words on the rules, as the policy takes them; the first fault as a usage
+// error says it, or empty.
+std::string ReadWords(const std::vector<std::string>& only, const std::vector<std::string>& ignore,
+                      const std::vector<std::string>& severity, PolicyWords& words)
+{
+    for (const std::string& list : only) {
+        if (std::string problem = words.AddOnly(list); !problem.empty())
+            return "--only: " + problem;
+    }
+    // "--only=" alone reports nothing, which no one means: said rather than run.
+    if (words.hasOnly && words.only.none())
+        return "--only: name the checks to report";
+    for (const std::string& list : ignore) {
+        if (std::string problem = words.AddIgnored(list); !problem.empty())
+            return "--ignore: " + problem;
+    }
+    for (const std::string& list : severity) {
+        if (std::string problem = words.AddLevels(list); !problem.empty())
+            return "--severity: " + problem;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -118,19 +144,38 @@ int Check(int argc, char** argv)
                  "kivrel-check"};
     bool json = false;
     bool strict = false;
+    std::vector<std::string> only;
     std::vector<std::string> ignore;
+    std::vector<std::string> severity;
+    std::string config;
+    long long maxFindings = -1;
     std::vector<std::string> files;
     app.add_flag("--json", json, "One JSON object per finding and a summary per FILE, each on one line (JSON Lines)");
     app.add_flag("--strict", strict, "Exit with 1 for a warning too");
+    app.add_option("--only", only, "Report the findings of these checks alone")
+        ->allow_extra_args(false)
+        ->type_name("ID[,ID...]");
     app.add_option("--ignore", ignore, "Drop the findings of these checks")->allow_extra_args(false)->type_name("ID[,ID...]");
+    app.add_option("--severity", severity,
+                   "Report a check's findings at another level: error, warning, info, hint, or off (dropped)")
+        ->allow_extra_args(false)
+        ->type_name("ID=LEVEL[,...]");
+    app.add_option("--max-findings", maxFindings,
+                   "Show at most N findings of each FILE; the others are counted, and the report says it was cut")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N");
+    app.add_option("--config", config,
+                   "Read the policy (only, ignore, severity, max-findings, strict) from a TOML file first; "
+                   "the options given here come after it")
+        ->type_name("FILE");
     BatchOptions batch;
     AddBatchOptions(app, batch, "Check", "an earlier --json output");
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to check")->type_name("");
     app.set_version_flag("--version", "kivrel-check " KIVREL_VERSION);
     app.footer("Checks:\n" + CheckList() +
-               "\nExit status: 0 when no file has an error (with --strict: nor a warning), 1 when one has,\n"
-               "2 for a usage error, a file that cannot be read or that memory ran out for, or output that\n"
-               "cannot be written.");
+               "\nExit status: 0 when no file has an error (with --strict: nor a warning; an info or a hint\n"
+               "never counts), 1 when one has, 2 for a usage error, a file that cannot be read or that\n"
+               "memory ran out for, or output that cannot be written.");
     try {
         app.parse(Arguments(argc, argv));
     } catch (const CLI::CallForHelp&) {
@@ -147,23 +192,21 @@ int Check(int argc, char** argv)
         return UsageError("--resume reads an earlier --json output: give --json too");
     if (const std::string problem = SettleBatchOptions(batch, files); !problem.empty())
         return UsageError(problem);
-    std::bitset<CHECK_COUNT> ignored;
-    for (const std::string& list : ignore) {
-        for (size_t start = 0; start <= list.size();) {
-            size_t end = list.find(',', start);
-            if (end == std::string::npos)
-                end = list.size();
-            const std::string id = list.substr(start, end - start);
-            start = end + 1;
-            // An empty value is an empty list, and a list may end with its comma.
-            if (id.empty())
-                continue;
-            const CheckInfo* info = FindCheck(id);
-            if (!info)
-                return UsageError("--ignore: no check is called '" + id + "'");
-            ignored.set(info->check);
-        }
+    // The policy file's words first, then the command line's over them.
+    CCheckPolicy policy;
+    if (!config.empty()) {
+        PolicyWords words;
+        if (const std::string problem = ReadPolicyFile(config, words); !problem.empty())
+            return UsageError("--config: " + problem);
+        policy.Apply(words);
     }
+    PolicyWords words;
+    if (const std::string problem = ReadWords(only, ignore, severity, words); !problem.empty())
+        return UsageError(problem);
+    words.strict = strict;
+    if (maxFindings >= 0)
+        words.hasMaxFindings = true, words.maxFindings = static_cast<uint64_t>(maxFindings);
+    policy.Apply(words);
 
     // Findings that would go nowhere are an output error.
     if (closed.out) {
@@ -181,7 +224,7 @@ int Check(int argc, char** argv)
         std::fprintf(stderr, "kivrel-check: %s\n", PrintableName(folder).c_str());
     std::signal(SIGPIPE, SIG_DFL);
     COutputBuffer out(STDOUT_FILENO);
-    CFindingPrinter printer(out, json, ignored);
+    CFindingPrinter printer(out, json, policy);
     CRunSummary summary;
     int worst = list.problems.empty() ? 0 : EXIT_USAGE;
     std::vector<size_t> work;
@@ -195,7 +238,7 @@ int Check(int argc, char** argv)
     const auto check = [&](size_t n) {
         const std::string& file = list.files[work[n]].path;
         printer.BeginFile(file);
-        CCountingSink counting(printer, ignored);
+        CCountingSink counting(printer, policy);
         std::string error;
         LONGLONG size = -1;
         try {
@@ -218,7 +261,7 @@ int Check(int argc, char** argv)
             result.status = EXIT_USAGE;
         } else {
             printer.EndFile(size, ModificationTime(file));
-            result.status = printer.Errors() > 0 || (strict && printer.Warnings() > 0) ? EXIT_FINDINGS : 0;
+            result.status = printer.Fails() ? EXIT_FINDINGS : 0;
         }
         const char* outcome = result.status == EXIT_USAGE ? "unreadable"
                               : printer.Errors() > 0      ? "with errors"

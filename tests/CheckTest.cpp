@@ -907,12 +907,36 @@ std::string ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// What the manual page says of each check, section by section: "error", "warning", or a fix.
+// What the manual page says of each check, section by section: its entry's text under "Errors",
+// "Warnings", "Infos" or "Hints", or its fix's line under "Fixes".
 struct PageCheck {
     std::string id;
-    std::string section;  // "Errors", "Warnings" or "Fixes"
-    std::string text;     // for a fix, its line
+    std::string section;
+    std::string text;  // the entry as it reads, fonts and escapes undone, its lines joined
 };
+
+// A line of the page as it reads: ".IR FILE 's" is FILE's, "\-" a hyphen.
+std::string Unroff(const std::string& line)
+{
+    std::string text = line;
+    if (text.rfind(".", 0) == 0) {
+        const size_t space = text.find(' ');
+        text = space == std::string::npos ? std::string() : text.substr(space + 1);
+        std::string joined;
+        bool quoted = false;
+        for (char c : text) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (c != ' ' || quoted)
+                joined += c;
+        }
+        text = joined;
+    }
+    for (const auto& [escape, plain] : {std::pair<std::string, std::string>{"\\-", "-"}, {"\\(aq", "'"}})
+        for (size_t at; (at = text.find(escape)) != std::string::npos;)
+            text.replace(at, escape.size(), plain);
+    return text;
+}
 
 std::vector<PageCheck> PageChecks(const std::string& page)
 {
@@ -920,40 +944,55 @@ std::vector<PageCheck> PageChecks(const std::string& page)
     std::string section;
     std::istringstream lines(page);
     std::string line, previous;
-    bool inChecks = false;
+    bool inChecks = false, inEntry = false;
     while (std::getline(lines, line)) {
+        const bool macro = line.rfind(".SH ", 0) == 0 || line.rfind(".SS ", 0) == 0 || line == ".TP" || line == ".PP";
+        if (macro)
+            inEntry = false;
         if (line.rfind(".SH ", 0) == 0)
             inChecks = line == ".SH CHECKS";
         else if (inChecks && line.rfind(".SS ", 0) == 0)
             section = line.substr(4);
         else if (inChecks && previous == ".TP" && line.rfind(".B ", 0) == 0) {
-            std::string id = line.substr(3);
-            for (size_t at; (at = id.find("\\-")) != std::string::npos;)
-                id.replace(at, 2, "-");
-            checks.push_back(PageCheck{id, section, {}});
-        } else if (inChecks && !checks.empty() && checks.back().text.empty() && previous.rfind(".B ", 0) == 0)
-            checks.back().text = line;
+            checks.push_back(PageCheck{Unroff(line), section, {}});
+            inEntry = true;
+        } else if (inEntry) {
+            std::string& text = checks.back().text;
+            const std::string words = Unroff(line);
+            // A font line joins the word before it where no space stands between them.
+            if (!text.empty() && !words.empty() && !(line.rfind(".", 0) == 0 && std::ispunct(static_cast<unsigned char>(words[0]))))
+                text += ' ';
+            text += words;
+        }
         previous = line;
     }
     return checks;
 }
 
+// The section of the page that lists a severity's checks.
+std::string SeveritySection(Severity severity)
+{
+    static const char* const sections[SEVERITY_COUNT] = {"Errors", "Warnings", "Infos", "Hints"};
+    return sections[severity];
+}
+
 } // namespace
 
-// The check ids of the JSON Schema and the manual page are the rule book's, each with its severity
-// and its fix: a check renamed, added or moved from one severity to another fails here by name.
+// The check ids of the JSON Schema and the manual page are the rule book's, each with its severity,
+// what it guards against and its fix: a check renamed, added, moved from one severity to another
+// or said otherwise fails here by name.
 TEST(CheckDocs, SchemaAndManualPageSayWhatTheRuleBookSays)
 {
     const std::string dist = std::string(KIVREL_SOURCE_DIR) + "/dist/";
     const nlohmann::json schema = nlohmann::json::parse(ReadText(dist + "kivrel-check.schema.json"));
-    std::vector<std::string> enumerated = schema["$defs"]["check"]["enum"].get<std::vector<std::string>>();
+    const nlohmann::json& rules = schema["$defs"]["check"]["oneOf"];
     const std::vector<PageCheck> page = PageChecks(ReadText(dist + "kivrel-check.1.in"));
-    std::vector<std::string> ids;
-    for (const CheckInfo& info : g_checks)
-        ids.push_back(info.id);
-    EXPECT_EQ(enumerated, ids) << "the schema's $defs/check/enum is not the rule book's ids, in its order";
+    ASSERT_EQ(rules.size(), static_cast<size_t>(CHECK_COUNT)) << "the schema's $defs/check does not list every rule";
     for (const CheckInfo& info : g_checks) {
-        const std::string severity = info.severity == SEVERITY_ERROR ? "Errors" : "Warnings";
+        const nlohmann::json& rule = rules[info.check];
+        EXPECT_EQ(rule.value("const", ""), info.id) << "the schema's rule " << info.check << " is not the rule book's";
+        EXPECT_EQ(rule.value("description", ""), std::string(SeverityName(info.severity)) + ": " + info.summary)
+            << "the schema's description of " << info.id << " is not its severity and summary";
         int described = 0, fixes = 0;
         for (const PageCheck& said : page) {
             if (said.id != info.id)
@@ -962,10 +1001,19 @@ TEST(CheckDocs, SchemaAndManualPageSayWhatTheRuleBookSays)
                 ++fixes;
                 EXPECT_EQ(said.text, std::string(info.fix ? info.fix : "(none)") + ".")
                     << "the page's fix of " << info.id << " is not the rule book's";
-            } else {
-                ++described;
-                EXPECT_EQ(said.section, severity) << "the page lists " << info.id << " under " << said.section;
+                continue;
             }
+            ++described;
+            EXPECT_EQ(said.section, SeveritySection(info.severity)) << "the page lists " << info.id << " under " << said.section;
+            // The entry opens with what the check guards against, then says more.
+            std::string summary = info.summary;
+            summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+            const std::string after = said.text.substr(std::min(summary.size(), said.text.size()));
+            const bool opens = said.text.rfind(summary, 0) == 0 &&
+                               (after.rfind(".", 0) == 0 || after.rfind(",", 0) == 0 || after.rfind(":", 0) == 0 ||
+                                after.rfind(" (", 0) == 0);
+            EXPECT_TRUE(opens) << "the page's entry of " << info.id << " does not open with \"" << summary << "\": "
+                               << said.text;
         }
         EXPECT_EQ(described, 1) << "the page describes " << info.id << " " << described << " times";
         EXPECT_EQ(fixes, info.fix ? 1 : 0) << "the page gives " << fixes << " fixes of " << info.id;
