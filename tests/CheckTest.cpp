@@ -1014,6 +1014,10 @@ TEST(CheckDocs, SchemaAndManualPageSayWhatTheRuleBookSays)
                                 after.rfind(" (", 0) == 0);
             EXPECT_TRUE(opens) << "the page's entry of " << info.id << " does not open with \"" << summary << "\": "
                                << said.text;
+            // And it says what both readers do.
+            for (const char* reader : {"assimp", "lib3ds"})
+                EXPECT_NE(said.text.find(reader), std::string::npos)
+                    << "the page's entry of " << info.id << " does not say what " << reader << " does: " << said.text;
         }
         EXPECT_EQ(described, 1) << "the page describes " << info.id << " " << described << " times";
         EXPECT_EQ(fixes, info.fix ? 1 : 0) << "the page gives " << fixes << " fixes of " << info.id;
