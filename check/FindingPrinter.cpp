@@ -1,5 +1,6 @@
 #include "check/FindingPrinter.h"
 
+#include "check/SceneInfo.h"
 #include "reader/ChunkVocabulary.h"
 #include "text/Escape.h"
 #include "text/JsonWriter.h"
@@ -71,7 +72,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
     m_out.EndLine();
 }
 
-void CFindingPrinter::EndFile(LONGLONG size, long long modified)
+void CFindingPrinter::EndFile(LONGLONG size, long long modified, const Scene* scene)
 {
     uint64_t all = 0;
     for (uint64_t count : m_counts)
@@ -95,6 +96,8 @@ void CFindingPrinter::EndFile(LONGLONG size, long long modified)
             json.Field("not_shown", notShown);
         if (modified >= 0)
             json.Field("mtime_ns", modified);
+        if (scene && size >= 0)
+            WriteSceneInfo(json, *scene);
         json.EndObject();
         m_out.Append(line);
         m_out.EndLine();

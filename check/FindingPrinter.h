@@ -16,6 +16,7 @@
 #include <string>
 
 class CJsonWriter;
+struct Scene;
 
 class CFindingPrinter : public CFindingSink {
 public:
@@ -27,8 +28,9 @@ public:
     void BeginFile(const std::string& file);
     void AddFinding(const Finding& finding) override;
     // The file's summary; size is -1 for a file that could not be read. The modification time
-    // (nanoseconds, -1 for none) goes into JSON, for a later run's --resume.
-    void EndFile(LONGLONG size, long long modified = -1);
+    // (nanoseconds, -1 for none) goes into JSON, for a later run's --resume, and so does what
+    // the file holds, where the check built its scene.
+    void EndFile(LONGLONG size, long long modified = -1, const Scene* scene = nullptr);
 
     // The file's findings of a severity, those not shown included.
     uint64_t Count(Severity severity) const { return m_counts[severity]; }
