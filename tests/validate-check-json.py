@@ -37,7 +37,13 @@ def main():
                "severity": "error", "chunk_offset": 46, "chunk_id": 16672, "chunk_id_hex": "4120",
                "chunk_name": "TRI_FACELIST", "object": "Box", "message": "m"}
     summary = {"format_version": 1, "kind": "summary", "file": "x", "file_size": 6, "errors": 1, "warnings": 0,
-               "infos": 0, "hints": 2, "truncated": True, "not_shown": 1, "mtime_ns": 1798998249672811480}
+               "infos": 0, "hints": 2, "truncated": True, "not_shown": 1, "mtime_ns": 1798998249672811480,
+               "info": {"counts": {"objects": 1, "meshes": 1, "faces": 12, "vertices": 8, "materials": 1, "lights": 0,
+                                   "cameras": 0, "nodes": 0},
+                        "master_scale": 1, "world_extents": {"min": [-1, -1, "NaN"], "max": [1, 1, 1]},
+                        "writer": {"file_version": 3, "revision": 5, "scene_name": "MAXSCENE"},
+                        "maps": [{"material": "Red", "kind": "texture", "file": "a.png", "found": "letter_case",
+                                  "path": "x/A.PNG", "in_texture_path": False}]}}
     run_summary = {"format_version": 1, "kind": "run_summary", "files": 2, "resumed": 0,
                    "outcomes": {"clean": 1, "with errors": 1}, "findings": {"face-vertex": 1}}
     refused = {
@@ -51,6 +57,17 @@ def main():
         "a cut summary that does not say how much": {k: v for k, v in summary.items() if k != "not_shown"},
         "an uncut summary with findings not shown": {**summary, "truncated": False},
         "a summary with negative hints": {**summary, "hints": -1},
+        "an info without its counts": {**summary, "info": {"maps": []}},
+        "an info of a count more": {**summary, "info": {**summary["info"], "counts": {
+            **summary["info"]["counts"], "bones": 1}}},
+        "a map found in no known way": {**summary, "info": {**summary["info"], "maps": [
+            {**summary["info"]["maps"][0], "found": "nearby"}]}},
+        "a map's path without whether it was in the texture path": {**summary, "info": {**summary["info"], "maps": [
+            {k: v for k, v in summary["info"]["maps"][0].items() if k != "in_texture_path"}]}},
+        "extents of two coordinates": {**summary, "info": {**summary["info"], "world_extents": {
+            "min": [0, 0], "max": [1, 1, 1]}}},
+        "the info of a file not read": {k: v for k, v in {**summary, "readable": False}.items()
+                                        if k not in ("file_size", "mtime_ns")},
         "a summary of a file read and not read": {**summary, "readable": False},
         "another format version": {**summary, "format_version": 2},
         "a run summary of an unknown check": {**run_summary, "findings": {"no-such-check": 1}},
