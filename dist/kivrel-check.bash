@@ -37,6 +37,9 @@ _kivrel_check()
             esac
         done < <("$program" --help 2>/dev/null)
     fi
+    if ((!options_end)) && [[ $prev == --max-findings ]]; then
+        return  # a number
+    fi
     if ((!options_end)) && [[ $prev == --config ]]; then
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$cur"))
