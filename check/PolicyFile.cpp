@@ -36,8 +36,10 @@ std::string ReadIds(const std::string& path, std::string_view key, const toml::n
     const toml::array* list = node.as_array();
     if (!list)
         return Where(path, node.source(), key) + "a list of check ids is wanted, as [\"map-missing\", \"map-case\"]";
-    if (key == "only")
-        words.hasOnly = true;  // an empty list too: no rule is reported
+    // A list of no check to report is a mistake, as on the command line; to report every check
+    // the key is left out.
+    if (key == "only" && list->empty())
+        return Where(path, node.source(), key) + "name the checks to report, or leave the key out";
     for (const toml::node& entry : *list) {
         const toml::value<std::string>* id = entry.as_string();
         if (!id)

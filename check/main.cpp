@@ -164,7 +164,7 @@ int Check(int argc, char** argv)
                    "Show at most N findings of each FILE; the others are counted, and the report says it was cut")
         ->check(CLI::NonNegativeNumber)
         ->type_name("N");
-    app.add_option("--config", config,
+    CLI::Option* configOption = app.add_option("--config", config,
                    "Read the policy (only, ignore, severity, max-findings, strict) from a TOML file first; "
                    "the options given here come after it")
         ->type_name("FILE");
@@ -194,7 +194,7 @@ int Check(int argc, char** argv)
         return UsageError(problem);
     // The policy file's words first, then the command line's over them.
     CCheckPolicy policy;
-    if (!config.empty()) {
+    if (configOption->count() > 0) {
         PolicyWords words;
         if (const std::string problem = ReadPolicyFile(config, words); !problem.empty())
             return UsageError("--config: " + problem);

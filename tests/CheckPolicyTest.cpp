@@ -86,7 +86,7 @@ const PolicyCase kPolicyCases[] = {
      "0 errors, 1 warning", 1},
     {"CommandLineIgnoreAddsToPolicys", "ignore = [\"map-missing\"]\n", {"--ignore", "node-missing"}, 0,
      "0 errors, 0 warnings", 0},
-    {"PolicyOnlyEmptyReportsNothing", "only = []\n", {}, 0, "0 errors, 0 warnings", 0},
+    {"PolicyOnlyEmpty", "only = []\n", {}, 2, "--config: POLICY:1: only: name the checks to report", -1},
     {"PolicyFault", "strict = true\n[severity]\nmirrored = \"loud\"\n", {}, 2,
      "--config: POLICY:3: severity.mirrored: 'loud' is no level", -1},
 };
