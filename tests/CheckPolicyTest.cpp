@@ -222,6 +222,13 @@ const FaultCase kFaultCases[] = {
     {"StrictAsAString", "strict = \"yes\"\n", "p.toml:1: strict: true or false is wanted"},
     {"UnclosedList", "strict = true\nignore = [\n", "p.toml:2:12: Error while parsing array"},
     {"KeyTwice", "strict = true\nstrict = false\n", "p.toml:2:"},
+    // What the parser asserts against, and what its test of whitespace took for unreachable: a
+    // fault said, never an abort.
+    {"NoKeyAfterATablesBracket", "only = [\"mirrored\"]\n[$everity]\nmirrored = \"error\"\n",
+     "p.toml:2:2: Error while parsing key"},
+    {"LetterPastAsciiForAKey", "\xc3\xa9 = 1\n", "p.toml:1:1:"},
+    {"LetterPastAsciiAfterAValue", "strict = true \xc2\xa1\n", "p.toml:1:15:"},
+    {"NoBreakSpaceAfterAValue", "strict = true\xef\xb9\xbf\n", "p.toml:1:"},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
