@@ -24,9 +24,12 @@
 #pragma pop_macro("TOML_UNREACHABLE")
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,8 +99,17 @@ std::string ParsePolicy(std::string_view document, const std::string& path, Poli
         return path + ":" + std::to_string(error.source().begin.line) + ":" +
                std::to_string(error.source().begin.column) + ": " + std::string(error.description());
     }
+    // The table keeps its keys sorted; a fault is said in the file's order, the first first.
+    std::vector<std::pair<const toml::key*, const toml::node*>> keys;
+    for (const auto& [key, node] : parsed.table())
+        keys.emplace_back(&key, &node);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return a.first->source().begin.line < b.first->source().begin.line;
+    });
     PolicyWords read;
-    for (const auto& [key, node] : parsed.table()) {
+    for (const auto& [keyPointer, nodePointer] : keys) {
+        const toml::key& key = *keyPointer;
+        const toml::node& node = *nodePointer;
         const std::string_view name = key.str();
         std::string problem;
         if (name == "only")

@@ -222,6 +222,8 @@ const FaultCase kFaultCases[] = {
     {"StrictAsAString", "strict = \"yes\"\n", "p.toml:1: strict: true or false is wanted"},
     {"UnclosedList", "strict = true\nignore = [\n", "p.toml:2:12: Error while parsing array"},
     {"KeyTwice", "strict = true\nstrict = false\n", "p.toml:2:"},
+    // The first fault in the file's order, whatever the order of its keys' names.
+    {"FirstFaultFirst", "strict = 1\nmax-findings = -1\n", "p.toml:1: strict: true or false is wanted"},
     // What the parser asserts against, and what its test of whitespace took for unreachable: a
     // fault said, never an abort.
     {"NoKeyAfterATablesBracket", "only = [\"mirrored\"]\n[$everity]\nmirrored = \"error\"\n",
