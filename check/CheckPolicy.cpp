@@ -89,12 +89,6 @@ std::string PolicyWords::AddLevels(std::string_view assignments)
     });
 }
 
-CCheckPolicy::CCheckPolicy()
-{
-    for (const CheckInfo& info : g_checks)
-        m_level[info.check] = info.severity;
-}
-
 void CCheckPolicy::Apply(const PolicyWords& words)
 {
     if (words.hasOnly) {

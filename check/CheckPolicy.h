@@ -53,14 +53,19 @@ public:
     static constexpr uint64_t UNLIMITED = std::numeric_limits<uint64_t>::max();
 
     // Every rule at its own severity, every finding shown.
-    CCheckPolicy();
+    CCheckPolicy() { m_level.fill(PolicyWords::UNSAID); }
     // Takes a source's words over what the earlier ones said: its --only in place of theirs,
     // its level of a rule in place of theirs (an ignored rule is off, whatever level the same
     // source gives it), its --max-findings; --strict from any.
     void Apply(const PolicyWords& words);
 
     bool Reports(CheckId check) const { return (!m_hasOnly || m_only.test(check)) && m_level[check] != PolicyWords::OFF; }
-    Severity SeverityOf(CheckId check) const { return static_cast<Severity>(m_level[check]); }
+    // A finding's severity in this run: the level the policy gives its check, else its own (its
+    // rule's, or graver where the finding says so).
+    Severity Grade(CheckId check, Severity own) const
+    {
+        return m_level[check] == PolicyWords::UNSAID ? own : static_cast<Severity>(m_level[check]);
+    }
     // The findings of one file that are shown; past them they are counted only.
     uint64_t MaxFindings() const { return m_maxFindings; }
     bool Strict() const { return m_strict; }

@@ -177,8 +177,8 @@ TEST(CheckPolicyFile, EveryKey)
     CCheckPolicy policy;
     policy.Apply(words);
     EXPECT_TRUE(policy.Reports(CHECK_MIRRORED));
-    EXPECT_EQ(policy.SeverityOf(CHECK_MIRRORED), SEVERITY_ERROR);
-    EXPECT_EQ(policy.SeverityOf(CHECK_FACE_VERTEX), SEVERITY_HINT);
+    EXPECT_EQ(policy.Grade(CHECK_MIRRORED, SEVERITY_WARNING), SEVERITY_ERROR);
+    EXPECT_EQ(policy.Grade(CHECK_FACE_VERTEX, SEVERITY_ERROR), SEVERITY_HINT);
     EXPECT_FALSE(policy.Reports(CHECK_DEGENERATE_FACE));
     EXPECT_FALSE(policy.Reports(CHECK_MAP_MISSING));
     EXPECT_FALSE(policy.Reports(CHECK_NODE_MISSING));  // not in only
@@ -192,7 +192,9 @@ TEST(CheckPolicyFile, EveryKey)
     plain.Apply(none);
     for (const CheckInfo& info : g_checks) {
         EXPECT_TRUE(plain.Reports(info.check)) << info.id;
-        EXPECT_EQ(plain.SeverityOf(info.check), info.severity) << info.id;
+        // A finding keeps its own severity, its rule's or graver.
+        EXPECT_EQ(plain.Grade(info.check, info.severity), info.severity) << info.id;
+        EXPECT_EQ(plain.Grade(info.check, SEVERITY_ERROR), SEVERITY_ERROR) << info.id;
     }
     EXPECT_EQ(plain.MaxFindings(), CCheckPolicy::UNLIMITED);
     EXPECT_FALSE(plain.Strict());
