@@ -28,7 +28,7 @@ void CFindingPrinter::AddFinding(const Finding& finding)
     const CheckInfo& check = *finding.check;
     if (!m_policy.Reports(check.check))
         return;
-    const Severity severity = m_policy.Grade(check.check, check.severity);
+    const Severity severity = m_policy.Grade(check.check, finding.severity);
     ++m_counts[severity];
     if (m_shown >= m_policy.MaxFindings())
         return;
