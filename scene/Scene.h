@@ -219,7 +219,8 @@ struct Scene {
 
     std::vector<SceneObject> objects;
     std::vector<SceneMaterial> materials;
-    std::vector<SceneNode> nodes;
+    std::vector<SceneNode> nodes;  // none where the builder was asked to count them alone
+    uint64_t nodeCount = 0;        // the keyframer's nodes, kept or not
     std::vector<SceneProblem> problems;
     uint64_t problemsLeftOut = 0;  // past the first many
 

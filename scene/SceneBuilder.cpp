@@ -27,7 +27,7 @@ bool IsNode(WORD id)
 } // namespace
 
 CSceneBuilder::CSceneBuilder(Scene& scene, std::string folder, std::vector<std::string> searchPath)
-    : m_scene(scene), m_folder(std::move(folder)), m_searchPath(std::move(searchPath))
+    : m_scene(scene), m_values(*this, SCENE_NAME_LIMIT), m_folder(std::move(folder)), m_searchPath(std::move(searchPath))
 {
 }
 
@@ -122,6 +122,9 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
         break;
     default:
         if (IsNode(chunk.id) && parent == KEYFRAMER) {
+            ++m_scene.nodeCount;
+            if (!m_keepNodes)
+                break;
             SceneNode node;
             node.kind = chunk.id;
             node.offset = chunk.offset;
@@ -135,8 +138,8 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
         if (const PayloadLayout* layout = FindPayloadLayout(chunk.id)) {
             m_bodyOffset = chunk.offset;
             m_bodyId = chunk.id;
-            CSceneValues values(*this, SCENE_NAME_LIMIT);
-            CPayloadDecoder::DecodeEmpty(*layout, values);
+            m_values.Reset();
+            CPayloadDecoder::DecodeEmpty(*layout, m_values);
         }
     }
 }
@@ -193,6 +196,13 @@ void CSceneBuilder::AddDiagnostic(int, std::string_view text, const DiagnosticFa
 
 void CSceneBuilder::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
 {
+    const PayloadLayout* layout = nullptr;
+    if (CValueSink* values = BodyValues(chunk, body, layout))
+        CPayloadDecoder::Decode(*layout, body, *values);
+}
+
+CValueSink* CSceneBuilder::BodyValues(const ChunkFacts& chunk, CBodyReader& body, const PayloadLayout*& layout)
+{
     // Of a face list the scene needs the number of faces alone, which the walk read with its
     // count: as many as the count says, or as its body holds where they do not fit (which the
     // walk says in a line of its own).
@@ -204,15 +214,15 @@ void CSceneBuilder::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
             m_mesh->faces += faces;
             m_grouped.assign(m_mesh->faces, false);
         }
-        return;
+        return nullptr;
     }
-    const PayloadLayout* layout = FindPayloadLayout(chunk.id);
+    layout = FindPayloadLayout(chunk.id);
     if (!layout)
-        return;
+        return nullptr;
     m_bodyOffset = chunk.offset;
     m_bodyId = chunk.id;
-    CSceneValues values(*this, SCENE_NAME_LIMIT);
-    CPayloadDecoder::Decode(*layout, body, values);
+    m_values.Reset();
+    return &m_values;
 }
 
 WORD CSceneBuilder::Holder(const SceneValue& value) const

@@ -27,6 +27,14 @@ public:
     // the same).
     bool WritesChunkLabels() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
+    // The part of AddBody before the decoding, for a sink that decodes a body once for the scene
+    // and for itself: what the scene takes of the chunk's body without its values, and the sink
+    // its values go to, nullptr where the scene wants none; layout is then the payload's.
+    CValueSink* BodyValues(const ChunkFacts& chunk, CBodyReader& body, const PayloadLayout*& layout);
+
+    // The keyframer's nodes counted, none kept or placed: for a command that asks of the scene
+    // what it holds and where, not how it moves, and keeps what it needs of the nodes itself.
+    void CountNodesOnly() { m_keepNodes = false; }
 
     // The most problems a scene lists; past them it counts.
     static constexpr size_t MAX_PROBLEMS = 200;
@@ -53,12 +61,14 @@ private:
 
 
     Scene& m_scene;
+    CSceneValues m_values;
     std::string m_folder;
     std::vector<std::string> m_searchPath;
     std::vector<WORD> m_open;  // the ids of the chunks the walk has open, outermost first
     long long m_bodyOffset = 0;  // the chunk whose body is being decoded
     WORD m_bodyId = 0;
     bool m_inObject = false, m_inMesh = false, m_inMaterial = false, m_inNode = false;
+    bool m_keepNodes = true;
     bool m_mapOpen = false;  // a map inside a body, or MAP_TEXTURE's container
     // The open mesh: its points and which faces a material group holds, let go when it closes.
     SceneMesh* m_mesh = nullptr;

@@ -82,6 +82,12 @@ class CSceneValues final : public CValueSink {
 public:
     // Names are kept up to limit bytes.
     CSceneValues(CSceneValueSink& sink, size_t nameLimit) : m_sink(sink), m_nameLimit(nameLimit) {}
+    // Ready for the next body, whatever became of the last.
+    void Reset()
+    {
+        m_depth = -1;
+        m_elements = OTHER;
+    }
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override;
