@@ -1,5 +1,6 @@
 #include "scene/SceneBuilder.h"
 
+#include "scene/FloatRange.h"
 #include "values/PayloadDecoder.h"
 #include "values/PayloadLayouts.h"
 
@@ -378,22 +379,12 @@ void CSceneBuilder::OnVertices(const float* xyz, uint32_t count)
     const size_t floats = 3 * static_cast<size_t>(count);
     m_points.insert(m_points.end(), xyz, xyz + floats);
     m_pointsWritten += floats;
-    for (size_t p = 0; p < floats; p += 3) {
-        for (int i = 0; i < 3; ++i) {
-            m_min[i] = std::min(m_min[i], xyz[p + i]);
-            m_max[i] = std::max(m_max[i], xyz[p + i]);
-        }
-    }
+    AddFloatRange(xyz, floats, 3, m_min, m_max);
 }
 
 void CSceneBuilder::OnMappings(const float* uv, uint32_t count)
 {
-    for (size_t p = 0; p < 2 * static_cast<size_t>(count); p += 2) {
-        m_uvMin[0] = std::min(m_uvMin[0], uv[p]);
-        m_uvMax[0] = std::max(m_uvMax[0], uv[p]);
-        m_uvMin[1] = std::min(m_uvMin[1], uv[p + 1]);
-        m_uvMax[1] = std::max(m_uvMax[1], uv[p + 1]);
-    }
+    AddFloatRange(uv, 2 * static_cast<size_t>(count), 2, m_uvMin, m_uvMax);
 }
 
 void CSceneBuilder::OnSmoothings(const uint32_t* groups, uint32_t count)

@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneValues.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     // and for itself: what the scene takes of the chunk's body without its values, and the sink
     // its values go to, nullptr where the scene wants none; layout is then the payload's.
     CValueSink* BodyValues(const ChunkFacts& chunk, CBodyReader& body, const PayloadLayout*& layout);
+
+    // The points of the open mesh's vertex lists as they came (x, y and z of each in turn), for
+    // a rule that judges its faces by their corners; empty when no mesh is open.
+    std::span<const float> MeshPoints() const { return {m_points.data(), m_mesh ? m_points.size() : 0}; }
 
     // The keyframer's nodes counted, none kept or placed: for a command that asks of the scene
     // what it holds and where, not how it moves, and keeps what it needs of the nodes itself.
