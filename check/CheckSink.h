@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -141,6 +142,9 @@ private:
                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
                 int64_t bound = 0);
     void Add(Finding finding);
+    // The rules over what readers build (check/SceneRules.cpp).
+    std::span<const float> MeshPoints() const;
+
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
     // A leaf whose body is a known container's, its id a bit or a byte off (check/ContainerIdRule.cpp):
     // true where it is, and the body is no payload of the leaf's own.

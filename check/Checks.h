@@ -42,6 +42,8 @@ enum CheckId {
     CHECK_KEY_RANGE,
     CHECK_TRACK_MISSING,
     CHECK_NODE_HEADER,
+    // What readers build of the file: its faces.
+    CHECK_ZERO_AREA,
     CHECK_COUNT,
 };
 

@@ -217,6 +217,7 @@ struct Scene {
     bool hasCurrentFrame = false;
     long currentFrame = 0;
 
+    long long editorOffset = -1;  // the first EDIT3DS chunk, -1 where the file has none
     std::vector<SceneObject> objects;
     std::vector<SceneMaterial> materials;
     std::vector<SceneNode> nodes;  // none where the builder was asked to count them alone

@@ -67,6 +67,10 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
     const WORD parent = m_open.empty() ? 0 : m_open.back();
     m_open.push_back(chunk.id);
     switch (chunk.id) {
+    case EDITOR:
+        if (m_scene.editorOffset < 0)
+            m_scene.editorOffset = chunk.offset;
+        break;
     case OBJECT: {
         if (parent != EDITOR)
             break;

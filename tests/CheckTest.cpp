@@ -66,7 +66,19 @@ Bytes Vertices(int count, float value = 0)
 {
     Bytes body = U16(static_cast<uint16_t>(count));
     for (int i = 0; i < count; ++i)
-        body += Floats({value + static_cast<float>(i), 0, 0});
+        body += Floats({value + static_cast<float>(i), static_cast<float>(i * i), 0});  // no three on a line
+    return Chunk(0x4110, body);
+}
+
+struct Point {
+    float x, y, z;
+};
+
+Bytes Points(std::vector<Point> points)
+{
+    Bytes body = U16(static_cast<uint16_t>(points.size()));
+    for (const Point& point : points)
+        body += Floats({point.x, point.y, point.z});
     return Chunk(0x4110, body);
 }
 
@@ -321,6 +333,22 @@ const CheckCase kCases[] = {
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(1)))},
     // A matrix of all zeros flattens the mesh, and mirrors nothing: its determinant is 0.
+    // By the corners' coordinates: every point one (assimp refuses such a mesh, "No meshes
+    // remaining"), three points on a line, one flat face beside one with area. Its neighbour has
+    // the same faces over points that make triangles.
+    {"MeshOfOnePoint", "zero-area",
+     File(Material("Red") + Mesh("Box", Points({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}) +
+                                            Faces({{0, 1, 2}, {1, 2, 3}}, Group("Red", {0, 1}) + Smoothing(2)))),
+     File(Material("Red") + Mesh("Box", Points({{1, 2, 3}, {4, 2, 3}, {1, 5, 3}, {1, 2, 6}}) +
+                                            Faces({{0, 1, 2}, {1, 2, 3}}, Group("Red", {0, 1}) + Smoothing(2))))},
+    {"FaceOnALine", "zero-area",
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {0.5f, 1, 1.5f}, {2, 4, 6}}) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {0.5f, 1, 1.5f}, {2, 4, 6.01f}}) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))))},
+    {"OneFlatFaceOfTwo", "zero-area",
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}) +
+                                            Faces({{0, 1, 2}, {0, 1, 3}}, Group("Red", {0, 1}) + Smoothing(2)))),
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 1}}) +
+                                            Faces({{0, 1, 2}, {0, 1, 3}}, Group("Red", {0, 1}) + Smoothing(2))))},
     {"MatrixFlatDoesNotMirror", "mirrored",
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) +
@@ -532,6 +560,40 @@ TEST(CheckPlaces, KeyframerFindingsNameTheirNode)
     EXPECT_EQ(findings[0].name, "Box");
 }
 
+// A mesh's flat faces are a warning, said at the first of them; a mesh none of whose faces has
+// area, those naming a corner twice counted with them, is an error.
+TEST(CheckPlaces, ZeroAreaIsAnErrorWhereNoFaceHasArea)
+{
+    struct Row {
+        const char* name;
+        Bytes mesh;
+        Severity severity;
+        const char* message;
+        uint32_t face;
+    };
+    const Row rows[] = {
+        {"OneFlatOfTwo", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}}) + Faces({{0, 1, 2}, {1, 3, 0}}),
+         SEVERITY_WARNING, "face 1 of mesh \"Ico\" has no area: its corners lie on one line", 1},
+        {"AllOnePoint", Points({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}) + Faces({{0, 1, 2}, {2, 1, 0}}), SEVERITY_ERROR,
+         "none of the 2 faces of mesh \"Ico\" has area: face 0's corners are one point", 0},
+        {"OneFaceOnALine", Points({{0, 0, 0}, {1, 2, 3}, {-2, -4, -6}}) + Faces({{0, 1, 2}}), SEVERITY_ERROR,
+         "the one face of mesh \"Ico\" has no area: its corners lie on one line", 0},
+        {"FlatAndOneNamingACornerTwice", Points({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}) + Faces({{0, 0, 1}, {0, 1, 2}}),
+         SEVERITY_ERROR, "none of the 2 faces of mesh \"Ico\" has area: face 1's corners lie on one line", 1},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        const std::string path = dir.Write("a.3ds", File(Mesh("Ico", row.mesh)));
+        std::vector<Finding> findings = Check(path, dir.Path());
+        std::erase_if(findings, [](const Finding& f) { return f.check->check != CHECK_ZERO_AREA; });
+        ASSERT_EQ(findings.size(), 1u) << row.name;
+        EXPECT_EQ(findings[0].severity, row.severity) << row.name;
+        EXPECT_EQ(findings[0].message, row.message) << row.name;
+        EXPECT_EQ(findings[0].chunkId, 0x4120) << row.name;
+        EXPECT_EQ(findings[0].offset, findings[0].chunkOffset + 8 + 8 * LONGLONG{row.face}) << row.name;
+    }
+}
+
 // A long name is said with its own length, however long, and is the same name wherever it is
 // named: an object of 5,000 bytes, a map file name of as many, a material of 1 MB, and a node of
 // the object.
@@ -685,7 +747,7 @@ ArrayCase LargeArrays()
     for (int i = 0; i < n; ++i) {
         const bool bad = i % 7 == 3;
         nonFinite += bad;
-        vertices += Floats({static_cast<float>(i), 1, bad ? kNaN : 2});
+        vertices += Floats({static_cast<float>(i), static_cast<float>(i) * static_cast<float>(i), bad ? kNaN : 2});
     }
     Bytes faces = U16(n);
     int degenerate = 0, past = 0;
@@ -873,7 +935,7 @@ TEST(CheckCommandOutput, OutOfMemoryIsAnError)
     Bytes nodes;
     for (int i = 0; i < 100000; ++i)
         nodes += node;
-    const std::string many = dir.Write("nodes.3ds", Chunk(0x4D4D, Chunk(0xB000, nodes)));
+    const std::string many = dir.Write("nodes.3ds", File(Material("Red") + Triangle(), nodes));
     const std::string sound = dir.Write("s.3ds", Sound());
     const RunResult whole = RunProgram({kCheck, many, sound});
     ASSERT_EQ(whole.status, 0) << whole.err;

@@ -185,6 +185,8 @@ std::string CheckCopyFindings(std::string_view copy)
             break;
         case CHECK_CAMERA_RANGE:
         case CHECK_LONG_NAME:
+        // Faces' area is what the file's points make it.
+        case CHECK_ZERO_AREA:
             continue;
         case CHECK_FACES_WITHOUT_VERTICES:
             // The finding lies at the face list, in its mesh.
