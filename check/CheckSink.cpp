@@ -13,8 +13,6 @@
 
 #include <algorithm>
 
-#include <strings.h>
-#include <sys/stat.h>
 
 #include <unordered_map>
 #include <utility>
@@ -49,11 +47,13 @@ bool IsLightNode(WORD id)
 } // namespace
 
 CCheckSink::CCheckSink(CFindingSink& findings, std::string folder, std::vector<std::string> texturePath)
-    : m_findings(findings), m_folder(std::move(folder)), m_leafSize(*this), m_scene(std::make_unique<Scene>()),
-      m_sceneBuilder(std::make_unique<CSceneBuilder>(*m_scene, m_folder, std::move(texturePath)))
+    : m_findings(findings), m_folder(std::move(folder)), m_texturePath(std::move(texturePath)), m_leafSize(*this),
+      m_scene(std::make_unique<Scene>()), m_sceneBuilder(std::make_unique<CSceneBuilder>(*m_scene, m_folder, m_texturePath))
 {
     // The rules judge the nodes by what they keep of them; a scene's node is ten times that.
     m_sceneBuilder->CountNodesOnly();
+    // Nor does any rule read a mesh's smoothing, faces per material or mapping range.
+    m_sceneBuilder->LeaveOutSurfaces();
 }
 
 CCheckSink::~CCheckSink() = default;
@@ -468,20 +468,6 @@ void CCheckSink::CloseMesh()
                Finding::OBJECT, m_object);
 }
 
-bool CCheckSink::HasFile(const std::string& name, std::string& otherCase)
-{
-    const std::string path = m_folder.empty() ? name : m_folder + "/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return true;
-    for (const std::string& entry : FolderNames(m_folder))
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
-            otherCase = entry;
-            break;
-        }
-    return false;
-}
-
 void CCheckSink::CheckMap(std::string_view name, size_t length, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
                           LONGLONG nameChunk)
 {
@@ -495,18 +481,7 @@ void CCheckSink::CheckMap(std::string_view name, size_t length, LONGLONG offset,
                subject, m_material);
     if (m_fixesOnly || name.empty() || name.find('\0') != std::string_view::npos)
         return;
-    std::string otherCase;
-    if (HasFile(std::string(name), otherCase))
-        return;
-    if (!otherCase.empty())
-        Report(CHECK_MAP_CASE, offset, chunkId, chunkOffset,
-               Format("map file %s%s is in the file's folder only as %s", Quote(name).c_str(), of.c_str(),
-                      Quote(otherCase).c_str()),
-               subject, m_material);
-    else
-        Report(CHECK_MAP_MISSING, offset, chunkId, chunkOffset,
-               Format("map file %s%s is not in the file's folder", Quote(name).c_str(), of.c_str()), subject,
-               m_material);
+    CheckMapFile(name, offset, chunkId, chunkOffset);
 }
 
 void CCheckSink::CheckNodes()

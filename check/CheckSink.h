@@ -171,11 +171,13 @@ private:
     // name: the map file's name as kept (check/CheckText.h), of length bytes in the file.
     void CheckMap(std::string_view name, size_t length, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
                   LONGLONG nameChunk);
+    // Where a map's file is found, as the scene finds it (check/MapRules.cpp).
+    void CheckMapFile(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset);
     void CheckNodes();
-    bool HasFile(const std::string& name, std::string& otherCase);
 
     CFindingSink& m_findings;
     std::string m_folder;
+    std::vector<std::string> m_texturePath;  // the folders searched for maps after m_folder
     CLeafSizeRule m_leafSize;
     std::unique_ptr<Scene> m_scene;
     std::unique_ptr<CSceneBuilder> m_sceneBuilder;

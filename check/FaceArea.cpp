@@ -3,7 +3,8 @@
 #include "reader/ChunkBytes.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -30,12 +31,25 @@ bool NoArea(const float* p, const float* q, const float* r, bool& point)
     return cross <= ZERO_AREA_SINE * ZERO_AREA_SINE * edges;
 }
 
+uint32_t Corner(const BYTE* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+    return ReadWord(p);
+}
+
 } // namespace
 
 void FindZeroAreaFaces(const BYTE* faces, uint32_t count, uint32_t first, std::span<const float> points,
                        ZeroAreaFaces& found)
 {
     const size_t vertices = points.size() / 3;
+    if (vertices == 0)
+        return;
+    const size_t last = vertices - 1;
     const float* at = points.data();
     // A float's bound a little looser than the double's, so that the float loop misses no face
     // the double test takes; a face the float loop cannot judge (a NaN, an overflow) goes to it.
@@ -44,28 +58,34 @@ void FindZeroAreaFaces(const BYTE* faces, uint32_t count, uint32_t first, std::s
     for (uint32_t start = 0; start < count; start += BLOCK) {
         const uint32_t n = std::min(BLOCK, count - start);
         const BYTE* block = faces + 8 * size_t{start};
+        // A corner past the points is taken as the last point here, to read nothing past them, and
+        // a face naming a corner twice has edges of no length: the test in double passes over
+        // both, which are other rules' findings.
         for (uint32_t i = 0; i < n; ++i) {
-            const size_t a = ReadWord(block + 8 * i), b = ReadWord(block + 8 * i + 2), c = ReadWord(block + 8 * i + 4);
-            if (a >= vertices || b >= vertices || c >= vertices || a == b || b == c || a == c) {
-                // Not this rule's: edges that have area.
-                ux[i] = 1, uy[i] = 0, uz[i] = 0, vx[i] = 0, vy[i] = 1, vz[i] = 0;
-                continue;
-            }
+            const size_t a = std::min<size_t>(Corner(block + 8 * i), last);
+            const size_t b = std::min<size_t>(Corner(block + 8 * i + 2), last);
+            const size_t c = std::min<size_t>(Corner(block + 8 * i + 4), last);
             const float *p = at + 3 * a, *q = at + 3 * b, *r = at + 3 * c;
             ux[i] = q[0] - p[0], uy[i] = q[1] - p[1], uz[i] = q[2] - p[2];
             vx[i] = r[0] - p[0], vy[i] = r[1] - p[1], vz[i] = r[2] - p[2];
         }
-        uint32_t near = 0;
-        for (uint32_t i = 0; i < n; ++i) {
+        // Whole blocks of BLOCK, the last one's unused lanes the dummy's, so that the loop has
+        // one length the compiler can lay out in vectors.
+        for (uint32_t i = n; i < BLOCK; ++i)
+            ux[i] = 1, uy[i] = 0, uz[i] = 0, vx[i] = 0, vy[i] = 1, vz[i] = 0;
+        int near = 0;
+        for (uint32_t i = 0; i < BLOCK; ++i) {
             const float cx = uy[i] * vz[i] - uz[i] * vy[i];
             const float cy = uz[i] * vx[i] - ux[i] * vz[i];
             const float cz = ux[i] * vy[i] - uy[i] * vx[i];
             const float cross = cx * cx + cy * cy + cz * cz;
             const float edges = (ux[i] * ux[i] + uy[i] * uy[i] + uz[i] * uz[i]) * (vx[i] * vx[i] + vy[i] * vy[i] + vz[i] * vz[i]);
-            // Not "cross > bound * edges": a NaN there must reach the test in double.
-            near += !(cross > bound * edges) || !(edges < 1e30f);
+            // A face the floats cannot judge (a NaN, an overflow) is taken as a candidate: the
+            // test in double decides.
+            const bool judged = (cross > bound * edges) & (edges < 1e30f);
+            near |= !judged;
         }
-        if (near == 0)
+        if (!near)
             continue;
         for (uint32_t i = 0; i < n; ++i) {
             const size_t a = ReadWord(block + 8 * i), b = ReadWord(block + 8 * i + 2), c = ReadWord(block + 8 * i + 4);

@@ -119,10 +119,15 @@ int Check(int argc, char** argv)
     bool json = false;
     bool strict = false;
     std::vector<std::string> ignore;
+    std::vector<std::string> texturePath;
     std::vector<std::string> files;
     app.add_flag("--json", json, "One JSON object per finding and a summary per FILE, each on one line (JSON Lines)");
     app.add_flag("--strict", strict, "Exit with 1 for a warning too");
     app.add_option("--ignore", ignore, "Drop the findings of these checks")->allow_extra_args(false)->type_name("ID[,ID...]");
+    app.add_option("--texture-path", texturePath,
+                   "A folder where map files are looked for after FILE's own; repeatable, searched in order")
+        ->type_name("DIR")
+        ->allow_extra_args(false);
     BatchOptions batch;
     AddBatchOptions(app, batch, "Check", "an earlier --json output");
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to check")->type_name("");
@@ -199,7 +204,7 @@ int Check(int argc, char** argv)
         std::string error;
         LONGLONG size = -1;
         try {
-            CCheckSink checks(counting, Folder(file));
+            CCheckSink checks(counting, Folder(file), texturePath);
             checks.SetInputPath(file);
             CChunkReader reader;
             reader.Load(file.c_str(), checks);

@@ -226,4 +226,7 @@ struct Scene {
     uint64_t problemsLeftOut = 0;  // past the first many
 
     SceneBox world;  // of every mesh's points
+    // Whether the meshes' smoothing groups, faces per material and mapping ranges were taken (a
+    // command that needs none of them has the builder pass over them).
+    bool surfaces = true;
 };

@@ -217,7 +217,8 @@ CValueSink* CSceneBuilder::BodyValues(const ChunkFacts& chunk, CBodyReader& body
             const uint32_t faces = static_cast<uint32_t>(
                 chunk.payload.fits ? static_cast<uint16_t>(chunk.payload.count) : std::min<LONGLONG>(held, 65535));
             m_mesh->faces += faces;
-            m_grouped.assign(m_mesh->faces, false);
+            if (m_surfaces)
+                m_grouped.assign(m_mesh->faces, false);
         }
         return nullptr;
     }
@@ -388,12 +389,14 @@ void CSceneBuilder::OnVertices(const float* xyz, uint32_t count)
 
 void CSceneBuilder::OnMappings(const float* uv, uint32_t count)
 {
+    if (!m_surfaces)
+        return;
     AddFloatRange(uv, 2 * static_cast<size_t>(count), 2, m_uvMin, m_uvMax);
 }
 
 void CSceneBuilder::OnSmoothings(const uint32_t* groups, uint32_t count)
 {
-    if (!m_mesh || count == 0)
+    if (!m_mesh || count == 0 || !m_surfaces)
         return;
     m_mesh->hasSmoothing = true;
     uint32_t all = 0;
@@ -409,7 +412,7 @@ void CSceneBuilder::OnSmoothings(const uint32_t* groups, uint32_t count)
 
 void CSceneBuilder::OnGroupFaces(const uint32_t* faces, uint32_t count)
 {
-    if (!m_mesh || m_mesh->materialGroups.empty())
+    if (!m_mesh || m_mesh->materialGroups.empty() || !m_surfaces)
         return;
     m_mesh->materialGroups.back().faces += count;
     for (uint32_t i = 0; i < count; ++i)
@@ -467,9 +470,11 @@ void CSceneBuilder::CloseMesh()
         mesh.local = mesh.world;
     }
     // A face with no smoothing word is in no group, as it is with no smoothing list at all.
-    if (mesh.faces > m_smoothed)
-        mesh.facesInGroupZero += mesh.faces - m_smoothed;
-    mesh.facesInNoMaterial = static_cast<uint32_t>(std::count(m_grouped.begin(), m_grouped.end(), false));
+    if (m_surfaces) {
+        if (mesh.faces > m_smoothed)
+            mesh.facesInGroupZero += mesh.faces - m_smoothed;
+        mesh.facesInNoMaterial = static_cast<uint32_t>(std::count(m_grouped.begin(), m_grouped.end(), false));
+    }
     m_scene.world.Add(mesh.world);
     // The points go with their mesh; the room stays for the next one, which is at most as
     // large as the largest mesh a file can hold (65,535 points).

@@ -40,6 +40,13 @@ public:
     // The keyframer's nodes counted, none kept or placed: for a command that asks of the scene
     // what it holds and where, not how it moves, and keeps what it needs of the nodes itself.
     void CountNodesOnly() { m_keepNodes = false; }
+    // No mesh's smoothing groups, faces per material or mapping range: the arrays they come
+    // from passed over (Scene::surfaces says so). The counts, the boxes and the points stay.
+    void LeaveOutSurfaces()
+    {
+        m_surfaces = false;
+        m_scene.surfaces = false;
+    }
 
     // The most problems a scene lists; past them it counts.
     static constexpr size_t MAX_PROBLEMS = 200;
@@ -74,6 +81,7 @@ private:
     WORD m_bodyId = 0;
     bool m_inObject = false, m_inMesh = false, m_inMaterial = false, m_inNode = false;
     bool m_keepNodes = true;
+    bool m_surfaces = true;
     bool m_mapOpen = false;  // a map inside a body, or MAP_TEXTURE's container
     // The open mesh: its points and which faces a material group holds, let go when it closes.
     SceneMesh* m_mesh = nullptr;

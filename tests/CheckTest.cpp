@@ -594,6 +594,94 @@ TEST(CheckPlaces, ZeroAreaIsAnErrorWhereNoFaceHasArea)
     }
 }
 
+// Where a map's file is found, as the scene finds it, and what the user reads: a row per way of
+// finding it, beside the file and in the folders of --texture-path, and not at all.
+struct MapRow {
+    const char* name;
+    const char* stored;
+    std::vector<std::string> files;        // made below the case's folder
+    std::vector<std::string> texturePath;  // below the case's folder, in order
+    const char* check;                     // nullptr: no finding
+    const char* message;                   // where the case's folder is "{}/"
+};
+
+const MapRow kMapRows[] = {
+    {"AsStored", "brick.png", {"brick.png"}, {}, nullptr, ""},
+    {"AnotherCase", "BRICK.PNG", {"Brick.png"}, {}, "map-case",
+     "map file \"BRICK.PNG\" of material \"Red\" is in the file's folder only as \"Brick.png\""},
+    {"BackslashAsFolder", "maps\\brick.png", {"maps/brick.png"}, {}, "map-missing",
+     "map file \"maps\\brick.png\" of material \"Red\" is not in the file's folder as stored; with \\ read as a "
+     "folder separator it lies at \"maps/brick.png\""},
+    {"DrivePathByBaseName", "C:\\3dsmax\\maps\\BRICK.PNG", {"Brick.PNG"}, {}, "map-missing",
+     "map file \"C:\\3dsmax\\maps\\BRICK.PNG\" of material \"Red\" is not in the file's folder as stored; by its "
+     "base name alone it lies at \"Brick.PNG\""},
+    {"AnotherExtension", "brick.tga", {"brick.png"}, {}, "map-missing",
+     "map file \"brick.tga\" of material \"Red\" is not in the file's folder as stored; with another extension "
+     "it lies at \"brick.png\""},
+    {"NowhereAtAll", "brick.png", {"other.png"}, {}, "map-missing",
+     "map file \"brick.png\" of material \"Red\" is not in the file's folder"},
+    {"InTheTexturePath", "brick.png", {"tex/brick.png"}, {"none", "tex"}, nullptr, ""},
+    {"InTheTexturePathInAnotherCase", "Brick.png", {"tex/brick.png"}, {"tex"}, "map-case",
+     "map file \"Brick.png\" of material \"Red\" is in the texture path only as \"{}/tex/brick.png\""},
+    {"NotInTheTexturePath", "brick.png", {}, {"tex"}, "map-missing",
+     "map file \"brick.png\" of material \"Red\" is neither in the file's folder nor in the texture path "
+     "({}/tex)"},
+};
+
+void PrintTo(const MapRow& row, std::ostream* out) { *out << row.name; }
+
+class CheckMaps : public testing::TestWithParam<MapRow> {};
+
+TEST_P(CheckMaps, FoundAsTheSceneFindsThem)
+{
+    const MapRow& row = GetParam();
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() + "/maps");
+    std::filesystem::create_directories(dir.Path() + "/tex");
+    for (const std::string& file : row.files)
+        dir.Write(file, "\x89PNG");
+    std::vector<std::string> texturePath;
+    for (const std::string& folder : row.texturePath)
+        texturePath.push_back(dir.Path() + "/" + folder);
+    const std::string path = dir.Write("a.3ds", File(Material("Red", Map(row.stored)) + Triangle()));
+    CCollect collect;
+    CCheckSink checks(collect, dir.Path(), texturePath);
+    CChunkReader().Load(path.c_str(), checks);
+    if (!row.check) {
+        EXPECT_EQ(Ids(collect.findings), std::vector<std::string>{});
+        return;
+    }
+    ASSERT_EQ(Ids(collect.findings), std::vector<std::string>{row.check});
+    std::string message = row.message;
+    for (size_t at; (at = message.find("{}")) != std::string::npos;)
+        message.replace(at, 2, dir.Path());
+    EXPECT_EQ(collect.findings[0].message, message);
+    // The finding lies at the map file's name, in its chunk.
+    EXPECT_EQ(collect.findings[0].chunkId, 0xA300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckMaps, testing::ValuesIn(kMapRows),
+                         [](const testing::TestParamInfo<MapRow>& row) { return std::string(row.param.name); });
+
+// The command takes its folders from --texture-path, as many as given: a map that lies in the
+// second is found, and none is without them.
+TEST(CheckMapsCommand, TexturePathIsSearched)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() + "/one");
+    std::filesystem::create_directories(dir.Path() + "/two");
+    dir.Write("two/brick.png", "\x89PNG");
+    const std::string file = dir.Write("a.3ds", File(Material("Red", Map("brick.png")) + Triangle()));
+    const fixture::RunResult without = RunProgram({kCheck, file});
+    EXPECT_EQ(without.status, 0);
+    EXPECT_NE(without.out.find("[map-missing]"), std::string::npos) << without.out;
+    const fixture::RunResult with =
+        RunProgram({kCheck, "--texture-path", dir.Path() + "/one", "--texture-path", dir.Path() + "/two", file});
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out, "");
+    EXPECT_EQ(with.err, file + ": 0 errors, 0 warnings\n");
+}
+
 // A long name is said with its own length, however long, and is the same name wherever it is
 // named: an object of 5,000 bytes, a map file name of as many, a material of 1 MB, and a node of
 // the object.
