@@ -186,6 +186,11 @@ void CCheckSink::AddChunk(int depth, std::string_view label, const ChunkFacts& c
     if (m_sceneBuilder)
         m_sceneBuilder->AddChunk(depth, label, chunk);
     const int inner = depth + 1;
+    if (depth == 0 && !m_root) {
+        m_root = true;
+        m_rootId = chunk.id;
+        m_rootOffset = chunk.offset;
+    }
     Hold();
     m_path.resize(static_cast<size_t>(depth));
     m_path.push_back(chunk.id);
@@ -446,6 +451,7 @@ void CCheckSink::CloseMesh()
     const Mesh mesh = m_mesh;
     m_mesh = Mesh{};
     const std::string name = Quote(m_object);
+    CheckMeshFaces(mesh);
     if (mesh.verticesLost) {
     } else if (mesh.faces > 0 && mesh.vertices <= 0) {
         // The fault is the face list's; the mesh it lies in is what its fix drops.
@@ -564,4 +570,5 @@ void CCheckSink::End(LONGLONG size)
                    Finding::MATERIAL, use.material);
     m_keys.End();
     CheckNodes();
+    CheckScene();
 }

@@ -144,6 +144,8 @@ private:
     void Add(Finding finding);
     // The rules over what readers build (check/SceneRules.cpp).
     std::span<const float> MeshPoints() const;
+    void CheckMeshFaces(const Mesh& mesh);
+    void CheckScene();
 
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
     // A leaf whose body is a known container's, its id a bit or a byte off (check/ContainerIdRule.cpp):
@@ -183,6 +185,10 @@ private:
     std::unique_ptr<CSceneBuilder> m_sceneBuilder;
     bool m_fixesOnly = false;
 
+    // The file's root, where the walk found one.
+    bool m_root = false;
+    WORD m_rootId = 0;
+    LONGLONG m_rootOffset = 0;
     std::string m_readError;
     LONGLONG m_fileSize = -1;
 

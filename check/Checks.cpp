@@ -51,6 +51,8 @@ const CheckInfo g_checks[CHECK_COUNT] = {
      "the node dropped, with what it holds"},
     // An error for a mesh none of whose faces has area (the finding says so).
     {CHECK_ZERO_AREA, "zero-area", SEVERITY_WARNING, "faces whose corners are one point or on one line", nullptr},
+    {CHECK_EMPTY_SCENE, "empty-scene", SEVERITY_ERROR, "a file that holds no mesh with faces a reader will load", nullptr},
+    {CHECK_MESH_WITHOUT_FACES, "mesh-without-faces", SEVERITY_WARNING, "a mesh that holds no face", nullptr},
 };
 
 const CheckInfo* FindCheck(std::string_view id)

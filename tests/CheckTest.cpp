@@ -349,6 +349,13 @@ const CheckCase kCases[] = {
                                             Faces({{0, 1, 2}, {0, 1, 3}}, Group("Red", {0, 1}) + Smoothing(2)))),
      File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 1}}) +
                                             Faces({{0, 1, 2}, {0, 1, 3}}, Group("Red", {0, 1}) + Smoothing(2))))},
+    // A file of nothing to show, for each reason; its neighbour the sound file.
+    {"NoEditorChunk", "empty-scene", Chunk(0x4D4D, Chunk(0x0002, I32(3))), Sound()},
+    {"EditorOfNoObject", "empty-scene", File(Material("Red")), Sound()},
+    {"ObjectsOfNoMesh", "empty-scene", File(Material("Red") + Object("Cam", Camera(10, 100))),
+     File(Material("Red") + Triangle() + Object("Cam", Camera(10, 100)))},
+    {"MeshWithoutFaceListBesideOne", "mesh-without-faces", File(Material("Red") + Triangle() + Mesh("Bare", Vertices(3))),
+     File(Material("Red") + Triangle() + Triangle("Bare"))},
     {"MatrixFlatDoesNotMirror", "mirrored",
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) +
@@ -494,7 +501,8 @@ TEST(CheckPlaces, LeafSizeSaysWhatReadersMakeOfIt)
     const Bytes longVertices = File(Material("Red") + Mesh("Box", ChunkWithLength(0x4110, 45, vertices) +
                                                                        Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))));
     std::vector<Finding> findings = Check(dir.Write("a.3ds", longVertices), dir.Path());
-    ASSERT_EQ(Ids(findings), (std::vector<std::string>{"leaf-size", "structure"}));
+    // The face list after it is lost to readers, as to the walk: the mesh has no face left.
+    ASSERT_EQ(Ids(findings), (std::vector<std::string>{"leaf-size", "structure", "mesh-without-faces", "empty-scene"}));
     EXPECT_EQ(findings[0].severity, SEVERITY_ERROR);
     EXPECT_FALSE(findings[0].fixed);
     EXPECT_EQ(findings[0].message,
@@ -680,6 +688,45 @@ TEST(CheckMapsCommand, TexturePathIsSearched)
     EXPECT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(with.out, "");
     EXPECT_EQ(with.err, file + ": 0 errors, 0 warnings\n");
+}
+
+// Why a file holds nothing to show, said in its finding, at the chunk that lacks what readers
+// need: a mesh with a face list of none, or none at all, is also said as a mesh without faces.
+TEST(CheckPlaces, EmptySceneSaysWhy)
+{
+    struct Row {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> messages;
+    };
+    const std::string head = "the file holds no mesh with faces that a reader will load: ";
+    const Row rows[] = {
+        {"NoEditor", Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0xB000, Bytes())),
+         {head + "it has no editor chunk ([3d3d] EDIT3DS), where objects are"}},
+        {"NoObject", File(Material("Red")), {head + "its editor holds no object"}},
+        {"TwoObjectsNoMesh", File(Object("Cam", Camera(10, 100)) + Object("Cam2", Camera(10, 100))),
+         {head + "none of its 2 objects is a mesh"}},
+        {"MeshOfNoFaceList", File(Mesh("Box", Vertices(1))),
+         {"mesh \"Box\" has 1 vertex and no face list", head + "its one mesh has no face"}},
+        {"MeshesOfNoFaces", File(Mesh("A", Vertices(3) + Faces({})) + Mesh("B", Faces({}))),
+         {"mesh \"A\" has 3 vertices and a face list of no faces",
+          "mesh \"B\" has no vertex list and a face list of no faces", head + "none of its 2 meshes has a face"}},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        const std::string path = dir.Write("a.3ds", row.file);
+        std::vector<std::string> messages;
+        const std::vector<Finding> findings = Check(path, dir.Path());
+        for (const Finding& finding : findings)
+            messages.push_back(finding.message);
+        EXPECT_EQ(messages, row.messages) << row.name;
+        if (findings.empty())
+            continue;
+        const Finding& last = findings.back();
+        EXPECT_EQ(last.check->check, CHECK_EMPTY_SCENE) << row.name;
+        // At the root where it has no editor, else at the editor.
+        EXPECT_EQ(last.chunkId, std::string(row.name) == "NoEditor" ? 0x4D4D : 0x3D3D) << row.name;
+    }
 }
 
 // A long name is said with its own length, however long, and is the same name wherever it is
@@ -893,10 +940,12 @@ ArrayCase CutInsideAnElement()
         vertices += Floats({0, 0, kNaN});
     const Bytes file = File(Mesh("Box", Chunk(0x4110, vertices)));
     const size_t cut = file.size() - 12 - 6;
+    // The mesh has no face list, cut or not.
     return {"CutInsideAnElement", Bytes(file.substr(0, cut)),
-            {"vertex 0 of mesh \"Box\" has z = NaN (and 2 more floats)",
+            {"vertex 0 of mesh \"Box\" has z = NaN (and 2 more floats)", "mesh \"Box\" has 3 vertices and no face list",
              "the file ends at #62, inside [4110] TRI_VERTEXLIST at #30: 50 of its 68 bytes are there, 3 of its 5 "
-             "vertices are whole"}};
+             "vertices are whole",
+             "the file holds no mesh with faces that a reader will load: its one mesh has no face"}};
 }
 
 class CheckArrays : public testing::TestWithParam<ArrayCase> {};
