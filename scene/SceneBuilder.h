@@ -57,6 +57,7 @@ private:
     void OnMappings(const float* uv, uint32_t count) override;
     void OnSmoothings(const uint32_t* groups, uint32_t count) override;
     void OnGroupFaces(const uint32_t* faces, uint32_t count) override;
+    bool WantsSurfaces() const override { return m_surfaces; }
     void MeshValue(const SceneValue& value);
     void MaterialValue(const SceneValue& value);
     void NodeValue(const SceneValue& value);

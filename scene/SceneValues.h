@@ -76,6 +76,9 @@ public:
     virtual void OnSmoothings(const uint32_t* groups, uint32_t count) = 0;
     // count face numbers of a material group.
     virtual void OnGroupFaces(const uint32_t* faces, uint32_t count) = 0;
+    // Whether mapping coordinates, smoothing words and a group's faces are wanted at all: where
+    // not, their runs are passed over, never decoded.
+    virtual bool WantsSurfaces() const { return true; }
 };
 
 class CSceneValues final : public CValueSink {
