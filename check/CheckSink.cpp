@@ -2,7 +2,6 @@
 
 #include "check/CheckRules.h"
 #include "check/CheckText.h"
-#include "check/FolderNames.h"
 #include "check/PayloadWatch.h"
 #include "check/ValueTee.h"
 #include "reader/ChunkVocabulary.h"

@@ -3,7 +3,7 @@
 #include "batch/FileList.h"
 #include "batch/Jobs.h"
 #include "batch/RunSummary.h"
-#include "check/FolderNames.h"
+#include "scene/FolderNames.h"
 #include "support/Run.h"
 #include "support/ScratchFolder.h"
 
