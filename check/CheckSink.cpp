@@ -2,16 +2,16 @@
 
 #include "check/CheckRules.h"
 #include "check/CheckText.h"
-#include "check/FolderNames.h"
 #include "check/PayloadWatch.h"
+#include "check/ValueTee.h"
 #include "reader/ChunkVocabulary.h"
+#include "scene/Scene.h"
+#include "scene/SceneBuilder.h"
 #include "text/Escape.h"
 #include "values/PayloadDecoder.h"
 
 #include <algorithm>
 
-#include <strings.h>
-#include <sys/stat.h>
 
 #include <unordered_map>
 #include <utility>
@@ -45,9 +45,23 @@ bool IsLightNode(WORD id)
 
 } // namespace
 
-CCheckSink::CCheckSink(CFindingSink& findings, std::string folder)
-    : m_findings(findings), m_folder(std::move(folder)), m_leafSize(*this)
+CCheckSink::CCheckSink(CFindingSink& findings, std::string folder, std::vector<std::string> texturePath)
+    : m_findings(findings), m_folder(std::move(folder)), m_texturePath(std::move(texturePath)), m_leafSize(*this),
+      m_scene(std::make_unique<Scene>()), m_sceneBuilder(std::make_unique<CSceneBuilder>(*m_scene, m_folder, m_texturePath))
 {
+    // The rules judge the nodes by what they keep of them; a scene's node is ten times that.
+    m_sceneBuilder->CountNodesOnly();
+    // Nor does any rule read a mesh's smoothing, faces per material or mapping range.
+    m_sceneBuilder->LeaveOutSurfaces();
+}
+
+CCheckSink::~CCheckSink() = default;
+
+void CCheckSink::FindFixesOnly()
+{
+    m_fixesOnly = true;
+    m_sceneBuilder.reset();
+    m_scene.reset();
 }
 
 bool CCheckSink::Concerns(WORD id)
@@ -165,10 +179,17 @@ long long CCheckSink::NameLength(const ChunkFacts& chunk)
     return chunk.named ? static_cast<long long>(chunk.rest - chunk.offset - 6 - 1) : 0;
 }
 
-void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
+void CCheckSink::AddChunk(int depth, std::string_view label, const ChunkFacts& chunk)
 {
     m_leafSize.OnLine();
+    if (m_sceneBuilder)
+        m_sceneBuilder->AddChunk(depth, label, chunk);
     const int inner = depth + 1;
+    if (depth == 0 && !m_root) {
+        m_root = true;
+        m_rootId = chunk.id;
+        m_rootOffset = chunk.offset;
+    }
     Hold();
     m_path.resize(static_cast<size_t>(depth));
     m_path.push_back(chunk.id);
@@ -276,7 +297,9 @@ void CCheckSink::AddChunk(int depth, std::string_view, const ChunkFacts& chunk)
 
 // A leaf with nothing before its body and no body handed on: where no check looks at its id, all
 // there is of it is its place, a block's value it may be and its body's length, judged without
-// the scopes of the chunks that have lines.
+// the scopes of the chunks that have lines. The scene takes nothing from such a leaf either: its
+// empty bodies that mean something (a two-sided material, a light that is off) have ids the
+// checks look at.
 void CCheckSink::AddPlainLeaf(int depth, std::string_view label, const ChunkFacts& chunk)
 {
     if (depth == 0 || MayConcernChecks(chunk.id) || m_path.size() < static_cast<size_t>(depth)) {
@@ -305,6 +328,8 @@ void CCheckSink::AddPlainLeaf(int depth, std::string_view label, const ChunkFact
 
 void CCheckSink::EndChunk(int depth)
 {
+    if (m_sceneBuilder)
+        m_sceneBuilder->EndChunk(depth);
     const int inner = depth + 1;
     if (inner == m_value.depth)
         CloseValueBlock();
@@ -335,8 +360,10 @@ void CCheckSink::EndChunk(int depth)
 
 void CCheckSink::AddDetail(int, std::string_view, const PayloadFacts&) {}
 
-void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts& facts)
+void CCheckSink::AddDiagnostic(int depth, std::string_view text, const DiagnosticFacts& facts)
 {
+    if (m_sceneBuilder)
+        m_sceneBuilder->AddDiagnostic(depth, text, facts);
     if (facts.cause == CAUSE_OPEN || facts.cause == CAUSE_READ_ERROR) {
         m_readError.assign(facts.reason.empty() ? text : facts.reason);
         return;
@@ -360,6 +387,7 @@ void CCheckSink::AddDiagnostic(int, std::string_view text, const DiagnosticFacts
 
 void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
 {
+    // A leaf taken for a container is no payload, for the rules nor for the scene.
     if (CheckContainerId(chunk, body))
         return;
     // The walk hands no stored names to the pass for the fixes: a camera's or light's node is
@@ -371,16 +399,26 @@ void CCheckSink::AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body)
     // A track that counts no key has none past its body: the pass for the fixes decodes it not.
     if (m_fixesOnly && CKeyRules::CountsNoKey(chunk, body))
         return;
+    const PayloadLayout* sceneLayout = nullptr;
+    CValueSink* scene = m_sceneBuilder ? m_sceneBuilder->BodyValues(chunk, body, sceneLayout) : nullptr;
     const PayloadLayout* layout = FindPayloadLayout(chunk.id);
     if (!layout)
         return;
     if (!IsContainerChunk(chunk.id))
         m_leafSize.OnBody(chunk, *layout, body, m_path.size() >= 2 ? m_path[m_path.size() - 2] : 0);
-    if (!CPayloadWatch::Watches(chunk.id, m_fixesOnly))
+    if (!CPayloadWatch::Watches(chunk.id, m_fixesOnly)) {
+        if (scene)
+            CPayloadDecoder::Decode(*sceneLayout, body, *scene);
         return;
+    }
     m_bodyDepth = depth - 1;
     CPayloadWatch watch(*this, chunk, body);
-    CPayloadDecoder::Decode(*layout, body, watch);
+    if (scene) {
+        CValueTee both(watch, *scene);
+        CPayloadDecoder::Decode(*layout, body, both);
+    } else {
+        CPayloadDecoder::Decode(*layout, body, watch);
+    }
 }
 
 void CCheckSink::CloseValueBlock()
@@ -412,6 +450,7 @@ void CCheckSink::CloseMesh()
     const Mesh mesh = m_mesh;
     m_mesh = Mesh{};
     const std::string name = Quote(m_object);
+    CheckMeshFaces(mesh);
     if (mesh.verticesLost) {
     } else if (mesh.faces > 0 && mesh.vertices <= 0) {
         // The fault is the face list's; the mesh it lies in is what its fix drops.
@@ -434,20 +473,6 @@ void CCheckSink::CloseMesh()
                Finding::OBJECT, m_object);
 }
 
-bool CCheckSink::HasFile(const std::string& name, std::string& otherCase)
-{
-    const std::string path = m_folder.empty() ? name : m_folder + "/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return true;
-    for (const std::string& entry : FolderNames(m_folder))
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
-            otherCase = entry;
-            break;
-        }
-    return false;
-}
-
 void CCheckSink::CheckMap(std::string_view name, size_t length, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
                           LONGLONG nameChunk)
 {
@@ -461,18 +486,7 @@ void CCheckSink::CheckMap(std::string_view name, size_t length, LONGLONG offset,
                subject, m_material);
     if (m_fixesOnly || name.empty() || name.find('\0') != std::string_view::npos)
         return;
-    std::string otherCase;
-    if (HasFile(std::string(name), otherCase))
-        return;
-    if (!otherCase.empty())
-        Report(CHECK_MAP_CASE, offset, chunkId, chunkOffset,
-               Format("map file %s%s is in the file's folder only as %s", Quote(name).c_str(), of.c_str(),
-                      Quote(otherCase).c_str()),
-               subject, m_material);
-    else
-        Report(CHECK_MAP_MISSING, offset, chunkId, chunkOffset,
-               Format("map file %s%s is not in the file's folder", Quote(name).c_str(), of.c_str()), subject,
-               m_material);
+    CheckMapFile(name, offset, chunkId, chunkOffset);
 }
 
 void CCheckSink::CheckNodes()
@@ -541,6 +555,8 @@ void CCheckSink::CheckNodes()
 void CCheckSink::End(LONGLONG size)
 {
     m_leafSize.OnEnd(size);
+    if (m_sceneBuilder)
+        m_sceneBuilder->End(size);
     Release();
     m_fileSize = size;
     if (!m_readError.empty())
@@ -553,4 +569,5 @@ void CCheckSink::End(LONGLONG size)
                    Finding::MATERIAL, use.material);
     m_keys.End();
     CheckNodes();
+    CheckScene();
 }

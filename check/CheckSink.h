@@ -4,7 +4,9 @@
 // end. kivrel-check prints them; kivrel-repair reads them first and applies their fixes. It
 // judges what readers and the repair take (a face list straight in a mesh, a node with its
 // header) and leaves what the file's end cuts to the structure's finding. It keeps names and
-// counts of the objects, materials and nodes, never an array.
+// counts of the objects, materials and nodes, never an array. Beside its own rules it builds the
+// scene from the same walk (scene/SceneBuilder.h), one decoding of each body serving both, and
+// the rules that judge what readers build from the file read it.
 #pragma once
 
 #include "check/Finding.h"
@@ -13,17 +15,23 @@
 #include "reader/ChunkSink.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class CPayloadWatch;
+class CSceneBuilder;
+struct Scene;
 
 class CCheckSink : public CChunkSink {
 public:
-    // folder: where the file's map file names are looked for.
-    CCheckSink(CFindingSink& findings, std::string folder);
+    // folder: where the file's map file names are looked for first; texturePath: the folders
+    // searched after it, in order.
+    CCheckSink(CFindingSink& findings, std::string folder, std::vector<std::string> texturePath = {});
+    ~CCheckSink() override;
 
     void AddChunk(int depth, std::string_view label, const ChunkFacts& chunk) override;
     void EndChunk(int depth) override;
@@ -39,8 +47,9 @@ public:
     // Only the findings whose fix the repair applies are wanted: the walk hands no stored names
     // (a name's length is where it ends; an object's is read from its body, for node-missing),
     // no map file is looked for, and the rules that judge by names alone (duplicate-name,
-    // node-object, material-missing, map-missing, map-case), which have no fix, make none.
-    void FindFixesOnly() { m_fixesOnly = true; }
+    // node-object, material-missing, map-missing, map-case), which have no fix, make none, and
+    // no scene is built.
+    void FindFixesOnly();
     bool WantsLabels() const override { return !m_fixesOnly; }
 
     // The path of the file the walk reads, for the rules that look at what no line holds (the
@@ -53,6 +62,9 @@ public:
     // Why the file could not be read (opened, or read to its end), or empty.
     const std::string& GetReadError() const { return m_readError; }
     LONGLONG GetFileSize() const { return m_fileSize; }
+    // The scene the file makes, as readers build it, whole once the walk has ended; nullptr
+    // where only the fixes were wanted.
+    const Scene* GetScene() const { return m_scene.get(); }
 
 private:
     friend class CPayloadWatch;
@@ -130,6 +142,11 @@ private:
                 Finding::Subject subject = Finding::NONE, std::string_view name = {}, Fixed fixed = AS_THE_RULE,
                 int64_t bound = 0);
     void Add(Finding finding);
+    // The rules over what readers build (check/SceneRules.cpp).
+    std::span<const float> MeshPoints() const;
+    void CheckMeshFaces(const Mesh& mesh);
+    void CheckScene();
+
     void CheckShortBody(const ChunkFacts& chunk, int64_t fields);
     // A leaf whose body is a known container's, its id a bit or a byte off (check/ContainerIdRule.cpp):
     // true where it is, and the body is no payload of the leaf's own.
@@ -156,14 +173,22 @@ private:
     // name: the map file's name as kept (check/CheckText.h), of length bytes in the file.
     void CheckMap(std::string_view name, size_t length, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset,
                   LONGLONG nameChunk);
+    // Where a map's file is found, as the scene finds it (check/MapRules.cpp).
+    void CheckMapFile(std::string_view name, LONGLONG offset, WORD chunkId, LONGLONG chunkOffset);
     void CheckNodes();
-    bool HasFile(const std::string& name, std::string& otherCase);
 
     CFindingSink& m_findings;
     std::string m_folder;
+    std::vector<std::string> m_texturePath;  // the folders searched for maps after m_folder
     CLeafSizeRule m_leafSize;
+    std::unique_ptr<Scene> m_scene;
+    std::unique_ptr<CSceneBuilder> m_sceneBuilder;
     bool m_fixesOnly = false;
 
+    // The file's root, where the walk found one.
+    bool m_root = false;
+    WORD m_rootId = 0;
+    LONGLONG m_rootOffset = 0;
     std::string m_readError;
     LONGLONG m_fileSize = -1;
 

@@ -49,6 +49,10 @@ const CheckInfo g_checks[CHECK_COUNT] = {
      "a mesh node with a position track and no rotation or scale track", nullptr},
     {CHECK_NODE_HEADER, "node-header", SEVERITY_ERROR, "a keyframer node without its node header, or one short of its fields",
      "the node dropped, with what it holds"},
+    // An error for a mesh none of whose faces has area (the finding says so).
+    {CHECK_ZERO_AREA, "zero-area", SEVERITY_WARNING, "faces whose corners are one point or on one line", nullptr},
+    {CHECK_EMPTY_SCENE, "empty-scene", SEVERITY_ERROR, "a file that holds no mesh with faces a reader will load", nullptr},
+    {CHECK_MESH_WITHOUT_FACES, "mesh-without-faces", SEVERITY_WARNING, "a mesh that holds no face", nullptr},
 };
 
 const CheckInfo* FindCheck(std::string_view id)

@@ -46,6 +46,10 @@ enum CheckId {
     CHECK_KEY_RANGE,
     CHECK_TRACK_MISSING,
     CHECK_NODE_HEADER,
+    // What readers build of the file: its meshes and their faces.
+    CHECK_ZERO_AREA,
+    CHECK_EMPTY_SCENE,
+    CHECK_MESH_WITHOUT_FACES,
     CHECK_COUNT,
 };
 

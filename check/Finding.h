@@ -14,7 +14,8 @@ struct Finding {
     enum Subject { NONE, OBJECT, MATERIAL };
 
     const CheckInfo* check = nullptr;
-    // The rule's severity, or what this finding is of a rule whose findings differ (leaf-size).
+    // The rule's severity, or what this finding is of a rule whose findings differ (leaf-size;
+    // zero-area, an error for a mesh none of whose faces has area).
     Severity severity = SEVERITY_ERROR;
     LONGLONG offset = NO_OFFSET;  // where the fault lies
     // The chunk the fault lies in; chunkOffset is NO_OFFSET where there is none.

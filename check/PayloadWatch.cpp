@@ -272,6 +272,11 @@ void CPayloadWatch::Faces(uint32_t first, const BYTE* bytes, uint32_t count, LON
         if (degenerate)
             m_degenerate.Add(first + i, a == b || a == c ? a : b, offset + 8 * LONGLONG{i});
     }
+    // Where the corners' points are known: the vertex list came first, and the scene keeps its
+    // points while the mesh is open.
+    if (pastVertices)
+        if (const std::span<const float> points = m_checks.MeshPoints(); !points.empty())
+            FindZeroAreaFaces(bytes, count, first, points, m_zeroArea);
 }
 
 void CPayloadWatch::GroupFaces(uint32_t first, const BYTE* bytes, uint32_t count, LONGLONG offset)
@@ -355,6 +360,8 @@ void CPayloadWatch::EndElements(uint32_t count)
     CCheckSink::Mesh& mesh = m_checks.m_mesh;
     if (Id() == FACES && m_checks.m_faceList.offset == m_chunk.offset)
         m_checks.m_faceList.faces = count;
+    if (Id() == FACES)
+        m_faces = count;
     // What a mesh holds is what stands straight in it.
     if (mesh.depth < 0 || m_checks.m_bodyDepth != mesh.depth)
         return;
@@ -425,6 +432,26 @@ void CPayloadWatch::ReportFaults()
                       Format("face %u of mesh %s names vertex %lld twice%s", m_degenerate.element, mesh.c_str(),
                              static_cast<long long>(m_degenerate.value), More(m_degenerate.count, "faces").c_str()),
                       object, checks.m_object);
+    if (m_zeroArea.count) {
+        // Faces naming a corner twice have no area either: where those and these are all the
+        // list holds, the mesh shows nothing.
+        const bool none = m_faces > 0 && m_zeroArea.count + m_degenerate.count >= m_faces;
+        const LONGLONG at = chunk + 8 + 8 * LONGLONG{m_zeroArea.first};
+        const char* how = m_zeroArea.firstIsPoint ? "are one point" : "lie on one line";
+        Finding finding =
+            none ? checks.Make(CHECK_ZERO_AREA, at, id, chunk,
+                               m_faces == 1 ? Format("the one face of mesh %s has no area: its corners %s", mesh.c_str(), how)
+                                            : Format("none of the %u faces of mesh %s has area: face %u's corners %s",
+                                                     m_faces, mesh.c_str(), m_zeroArea.first, how),
+                               object, checks.m_object)
+                 : checks.Make(CHECK_ZERO_AREA, at, id, chunk,
+                               Format("face %u of mesh %s has no area: its corners %s%s", m_zeroArea.first,
+                                      mesh.c_str(), how, More(m_zeroArea.count, "faces").c_str()),
+                               object, checks.m_object);
+        if (none)
+            finding.severity = SEVERITY_ERROR;
+        checks.Add(std::move(finding));
+    }
     if (m_groupFace.count)
         checks.Report(CHECK_GROUP_FACE, m_groupFace.offset, id, chunk,
                       Format("material group %s names face %lld, past the %lld of mesh %s%s", Quote(m_name).c_str(),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "check/CheckSink.h"
+#include "check/FaceArea.h"
 #include "reader/BodyReader.h"
 #include "values/ValueSink.h"
 
@@ -91,4 +92,6 @@ private:
     Fault m_degenerate;
     Fault m_groupFace;
     Fault m_nonFinite;
+    ZeroAreaFaces m_zeroArea;
+    uint32_t m_faces = 0;  // of a face list: how many came
 };

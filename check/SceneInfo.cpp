@@ -45,7 +45,7 @@ void WriteSceneInfo(CJsonWriter& json, const Scene& scene)
     json.Field("materials", static_cast<int64_t>(scene.materials.size()));
     json.Field("lights", static_cast<int64_t>(lights));
     json.Field("cameras", static_cast<int64_t>(cameras));
-    json.Field("nodes", static_cast<int64_t>(scene.nodes.size()));
+    json.Field("nodes", static_cast<int64_t>(scene.nodeCount));
     json.EndObject();
     // What the file says, and nothing where it says nothing: a reader takes 1 for a scale the
     // file does not give, but the report says what is there.

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <map>
 #include <new>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -149,6 +150,7 @@ int Check(int argc, char** argv)
     std::vector<std::string> severity;
     std::string config;
     long long maxFindings = -1;
+    std::vector<std::string> texturePath;
     std::vector<std::string> files;
     app.add_flag("--json", json, "One JSON object per finding and a summary per FILE, each on one line (JSON Lines)");
     app.add_flag("--strict", strict, "Exit with 1 for a warning too");
@@ -168,6 +170,10 @@ int Check(int argc, char** argv)
                    "Read the policy (only, ignore, severity, max-findings, strict) from a TOML file first; "
                    "the options given here come after it")
         ->type_name("FILE");
+    app.add_option("--texture-path", texturePath,
+                   "A folder where map files are looked for after FILE's own; repeatable, searched in order")
+        ->type_name("DIR")
+        ->allow_extra_args(false);
     BatchOptions batch;
     AddBatchOptions(app, batch, "Check", "an earlier --json output");
     CLI::Option* fileOption = app.add_option("FILE", files, "3DS files to check")->type_name("");
@@ -241,16 +247,19 @@ int Check(int argc, char** argv)
         CCountingSink counting(printer, policy);
         std::string error;
         LONGLONG size = -1;
+        // Kept past the walk for the scene it built, which the JSON summary's info is read from.
+        std::optional<CCheckSink> checks;
         try {
-            CCheckSink checks(counting, Folder(file));
-            checks.SetInputPath(file);
+            checks.emplace(counting, Folder(file), texturePath);
+            checks->SetInputPath(file);
             CChunkReader reader;
-            reader.Load(file.c_str(), checks);
-            error = checks.GetReadError();
-            size = checks.GetFileSize();
+            reader.Load(file.c_str(), *checks);
+            error = checks->GetReadError();
+            size = checks->GetFileSize();
         } catch (const std::bad_alloc&) {
-            // What the checks held of this file is given back as they unwind: the file is said
-            // to be unchecked, and the next one is checked.
+            // What the checks held of this file is given back: the file is said to be unchecked,
+            // and the next one is checked.
+            checks.reset();
             error = "out of memory";
         }
         JobResult result;
@@ -260,7 +269,7 @@ int Check(int argc, char** argv)
             printer.EndFile(-1, -1);
             result.status = EXIT_USAGE;
         } else {
-            printer.EndFile(size, ModificationTime(file));
+            printer.EndFile(size, ModificationTime(file), checks->GetScene());
             result.status = printer.Fails() ? EXIT_FINDINGS : 0;
         }
         const char* outcome = result.status == EXIT_USAGE ? "unreadable"

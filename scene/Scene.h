@@ -217,11 +217,16 @@ struct Scene {
     bool hasCurrentFrame = false;
     long currentFrame = 0;
 
+    long long editorOffset = -1;  // the first EDIT3DS chunk, -1 where the file has none
     std::vector<SceneObject> objects;
     std::vector<SceneMaterial> materials;
-    std::vector<SceneNode> nodes;
+    std::vector<SceneNode> nodes;  // none where the builder was asked to count them alone
+    uint64_t nodeCount = 0;        // the keyframer's nodes, kept or not
     std::vector<SceneProblem> problems;
     uint64_t problemsLeftOut = 0;  // past the first many
 
     SceneBox world;  // of every mesh's points
+    // Whether the meshes' smoothing groups, faces per material and mapping ranges were taken (a
+    // command that needs none of them has the builder pass over them).
+    bool surfaces = true;
 };

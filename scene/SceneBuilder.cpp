@@ -1,5 +1,6 @@
 #include "scene/SceneBuilder.h"
 
+#include "scene/FloatRange.h"
 #include "values/PayloadDecoder.h"
 #include "values/PayloadLayouts.h"
 
@@ -27,7 +28,7 @@ bool IsNode(WORD id)
 } // namespace
 
 CSceneBuilder::CSceneBuilder(Scene& scene, std::string folder, std::vector<std::string> searchPath)
-    : m_scene(scene), m_folder(std::move(folder)), m_searchPath(std::move(searchPath))
+    : m_scene(scene), m_values(*this, SCENE_NAME_LIMIT), m_folder(std::move(folder)), m_searchPath(std::move(searchPath))
 {
 }
 
@@ -66,6 +67,10 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
     const WORD parent = m_open.empty() ? 0 : m_open.back();
     m_open.push_back(chunk.id);
     switch (chunk.id) {
+    case EDITOR:
+        if (m_scene.editorOffset < 0)
+            m_scene.editorOffset = chunk.offset;
+        break;
     case OBJECT: {
         if (parent != EDITOR)
             break;
@@ -122,6 +127,9 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
         break;
     default:
         if (IsNode(chunk.id) && parent == KEYFRAMER) {
+            ++m_scene.nodeCount;
+            if (!m_keepNodes)
+                break;
             SceneNode node;
             node.kind = chunk.id;
             node.offset = chunk.offset;
@@ -135,8 +143,8 @@ void CSceneBuilder::AddChunk(int, std::string_view, const ChunkFacts& chunk)
         if (const PayloadLayout* layout = FindPayloadLayout(chunk.id)) {
             m_bodyOffset = chunk.offset;
             m_bodyId = chunk.id;
-            CSceneValues values(*this, SCENE_NAME_LIMIT);
-            CPayloadDecoder::DecodeEmpty(*layout, values);
+            m_values.Reset();
+            CPayloadDecoder::DecodeEmpty(*layout, m_values);
         }
     }
 }
@@ -193,6 +201,13 @@ void CSceneBuilder::AddDiagnostic(int, std::string_view text, const DiagnosticFa
 
 void CSceneBuilder::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
 {
+    const PayloadLayout* layout = nullptr;
+    if (CValueSink* values = BodyValues(chunk, body, layout))
+        CPayloadDecoder::Decode(*layout, body, *values);
+}
+
+CValueSink* CSceneBuilder::BodyValues(const ChunkFacts& chunk, CBodyReader& body, const PayloadLayout*& layout)
+{
     // Of a face list the scene needs the number of faces alone, which the walk read with its
     // count: as many as the count says, or as its body holds where they do not fit (which the
     // walk says in a line of its own).
@@ -202,17 +217,18 @@ void CSceneBuilder::AddBody(int, const ChunkFacts& chunk, CBodyReader& body)
             const uint32_t faces = static_cast<uint32_t>(
                 chunk.payload.fits ? static_cast<uint16_t>(chunk.payload.count) : std::min<LONGLONG>(held, 65535));
             m_mesh->faces += faces;
-            m_grouped.assign(m_mesh->faces, false);
+            if (m_surfaces)
+                m_grouped.assign(m_mesh->faces, false);
         }
-        return;
+        return nullptr;
     }
-    const PayloadLayout* layout = FindPayloadLayout(chunk.id);
+    layout = FindPayloadLayout(chunk.id);
     if (!layout)
-        return;
+        return nullptr;
     m_bodyOffset = chunk.offset;
     m_bodyId = chunk.id;
-    CSceneValues values(*this, SCENE_NAME_LIMIT);
-    CPayloadDecoder::Decode(*layout, body, values);
+    m_values.Reset();
+    return &m_values;
 }
 
 WORD CSceneBuilder::Holder(const SceneValue& value) const
@@ -368,27 +384,19 @@ void CSceneBuilder::OnVertices(const float* xyz, uint32_t count)
     const size_t floats = 3 * static_cast<size_t>(count);
     m_points.insert(m_points.end(), xyz, xyz + floats);
     m_pointsWritten += floats;
-    for (size_t p = 0; p < floats; p += 3) {
-        for (int i = 0; i < 3; ++i) {
-            m_min[i] = std::min(m_min[i], xyz[p + i]);
-            m_max[i] = std::max(m_max[i], xyz[p + i]);
-        }
-    }
+    AddFloatRange(xyz, floats, 3, m_min, m_max);
 }
 
 void CSceneBuilder::OnMappings(const float* uv, uint32_t count)
 {
-    for (size_t p = 0; p < 2 * static_cast<size_t>(count); p += 2) {
-        m_uvMin[0] = std::min(m_uvMin[0], uv[p]);
-        m_uvMax[0] = std::max(m_uvMax[0], uv[p]);
-        m_uvMin[1] = std::min(m_uvMin[1], uv[p + 1]);
-        m_uvMax[1] = std::max(m_uvMax[1], uv[p + 1]);
-    }
+    if (!m_surfaces)
+        return;
+    AddFloatRange(uv, 2 * static_cast<size_t>(count), 2, m_uvMin, m_uvMax);
 }
 
 void CSceneBuilder::OnSmoothings(const uint32_t* groups, uint32_t count)
 {
-    if (!m_mesh || count == 0)
+    if (!m_mesh || count == 0 || !m_surfaces)
         return;
     m_mesh->hasSmoothing = true;
     uint32_t all = 0;
@@ -404,7 +412,7 @@ void CSceneBuilder::OnSmoothings(const uint32_t* groups, uint32_t count)
 
 void CSceneBuilder::OnGroupFaces(const uint32_t* faces, uint32_t count)
 {
-    if (!m_mesh || m_mesh->materialGroups.empty())
+    if (!m_mesh || m_mesh->materialGroups.empty() || !m_surfaces)
         return;
     m_mesh->materialGroups.back().faces += count;
     for (uint32_t i = 0; i < count; ++i)
@@ -462,9 +470,11 @@ void CSceneBuilder::CloseMesh()
         mesh.local = mesh.world;
     }
     // A face with no smoothing word is in no group, as it is with no smoothing list at all.
-    if (mesh.faces > m_smoothed)
-        mesh.facesInGroupZero += mesh.faces - m_smoothed;
-    mesh.facesInNoMaterial = static_cast<uint32_t>(std::count(m_grouped.begin(), m_grouped.end(), false));
+    if (m_surfaces) {
+        if (mesh.faces > m_smoothed)
+            mesh.facesInGroupZero += mesh.faces - m_smoothed;
+        mesh.facesInNoMaterial = static_cast<uint32_t>(std::count(m_grouped.begin(), m_grouped.end(), false));
+    }
     m_scene.world.Add(mesh.world);
     // The points go with their mesh; the room stays for the next one, which is at most as
     // large as the largest mesh a file can hold (65,535 points).

@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneValues.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,25 @@ public:
     // the same).
     bool WritesChunkLabels() const override { return true; }
     void AddBody(int depth, const ChunkFacts& chunk, CBodyReader& body) override;
+    // The part of AddBody before the decoding, for a sink that decodes a body once for the scene
+    // and for itself: what the scene takes of the chunk's body without its values, and the sink
+    // its values go to, nullptr where the scene wants none; layout is then the payload's.
+    CValueSink* BodyValues(const ChunkFacts& chunk, CBodyReader& body, const PayloadLayout*& layout);
+
+    // The points of the open mesh's vertex lists as they came (x, y and z of each in turn), for
+    // a rule that judges its faces by their corners; empty when no mesh is open.
+    std::span<const float> MeshPoints() const { return {m_points.data(), m_mesh ? m_points.size() : 0}; }
+
+    // The keyframer's nodes counted, none kept or placed: for a command that asks of the scene
+    // what it holds and where, not how it moves, and keeps what it needs of the nodes itself.
+    void CountNodesOnly() { m_keepNodes = false; }
+    // No mesh's smoothing groups, faces per material or mapping range: the arrays they come
+    // from passed over (Scene::surfaces says so). The counts, the boxes and the points stay.
+    void LeaveOutSurfaces()
+    {
+        m_surfaces = false;
+        m_scene.surfaces = false;
+    }
 
     // The most problems a scene lists; past them it counts.
     static constexpr size_t MAX_PROBLEMS = 200;
@@ -37,6 +57,7 @@ private:
     void OnMappings(const float* uv, uint32_t count) override;
     void OnSmoothings(const uint32_t* groups, uint32_t count) override;
     void OnGroupFaces(const uint32_t* faces, uint32_t count) override;
+    bool WantsSurfaces() const override { return m_surfaces; }
     void MeshValue(const SceneValue& value);
     void MaterialValue(const SceneValue& value);
     void NodeValue(const SceneValue& value);
@@ -53,12 +74,15 @@ private:
 
 
     Scene& m_scene;
+    CSceneValues m_values;
     std::string m_folder;
     std::vector<std::string> m_searchPath;
     std::vector<WORD> m_open;  // the ids of the chunks the walk has open, outermost first
     long long m_bodyOffset = 0;  // the chunk whose body is being decoded
     WORD m_bodyId = 0;
     bool m_inObject = false, m_inMesh = false, m_inMaterial = false, m_inNode = false;
+    bool m_keepNodes = true;
+    bool m_surfaces = true;
     bool m_mapOpen = false;  // a map inside a body, or MAP_TEXTURE's container
     // The open mesh: its points and which faces a material group holds, let go when it closes.
     SceneMesh* m_mesh = nullptr;

@@ -169,6 +169,8 @@ void CSceneValues::ElementRun(uint32_t, const BYTE* bytes, uint32_t count)
 {
     if (m_elements == OTHER)
         return;  // a face list's faces, which the scene counts from the walk
+    if (m_elements != VERTICES && !m_sink.WantsSurfaces())
+        return;
     // The run's numbers in blocks of a few kilobytes, each handed on at once.
     constexpr uint32_t BLOCK = 512;
     float reals[3 * BLOCK];

@@ -76,12 +76,21 @@ public:
     virtual void OnSmoothings(const uint32_t* groups, uint32_t count) = 0;
     // count face numbers of a material group.
     virtual void OnGroupFaces(const uint32_t* faces, uint32_t count) = 0;
+    // Whether mapping coordinates, smoothing words and a group's faces are wanted at all: where
+    // not, their runs are passed over, never decoded.
+    virtual bool WantsSurfaces() const { return true; }
 };
 
 class CSceneValues final : public CValueSink {
 public:
     // Names are kept up to limit bytes.
     CSceneValues(CSceneValueSink& sink, size_t nameLimit) : m_sink(sink), m_nameLimit(nameLimit) {}
+    // Ready for the next body, whatever became of the last.
+    void Reset()
+    {
+        m_depth = -1;
+        m_elements = OTHER;
+    }
 
     void BeginPayload(const PayloadLayout& layout) override;
     void EndPayload() override;

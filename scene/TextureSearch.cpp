@@ -1,6 +1,7 @@
 #include "scene/TextureSearch.h"
 
 #include "platform/core/AnsiText.h"
+#include "scene/FolderNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,23 +67,10 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The entries of a folder, sorted, so that a search by letter case finds the same one each time.
-std::vector<std::string> Entries(const std::string& folder)
+// The entries of a folder, kept from one look to the next (scene/FolderNames.h).
+const std::vector<std::string>& Entries(const std::string& folder)
 {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return names;
-    // A folder of a million files is not searched past its first 100,000 names.
-    while (dirent* entry = readdir(dir)) {
-        if (names.size() >= 100000)
-            break;
-        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    return FolderNames(folder);
 }
 
 // The parts below folder, each as it is or (caseless) in any letter case; the last a file, the
@@ -150,7 +138,9 @@ bool OtherExtension(const std::string& folder, const std::string& name, std::str
     const std::string extension = Extension(name);
     int best = -1;
     for (const std::string& entry : Entries(folder)) {
-        if (strcasecmp(Stem(entry).c_str(), stem.c_str()) != 0 || entry.size() == stem.size())
+        // The stem first, without a copy: a folder of many files is gone through for each name.
+        if (entry.size() <= stem.size() || entry[stem.size()] != '.' || strncasecmp(entry.c_str(), stem.c_str(), stem.size()) != 0 ||
+            Stem(entry).size() != stem.size())
             continue;
         if (strcasecmp(Extension(entry).c_str(), extension.c_str()) == 0)
             continue;

@@ -3,7 +3,7 @@
 #include "batch/FileList.h"
 #include "batch/Jobs.h"
 #include "batch/RunSummary.h"
-#include "check/FolderNames.h"
+#include "scene/FolderNames.h"
 #include "support/Run.h"
 #include "support/ScratchFolder.h"
 
@@ -199,7 +199,7 @@ TEST(BatchCommand, ParallelJobsGiveTheOutputOfOneJob)
 {
     Tree tree;
     const fixture::RunResult one = RunProgram({kCheck, "-r", tree.folder.Get()});
-    EXPECT_EQ(one.status, 1);  // the worst of the files': the damaged one has errors
+    EXPECT_EQ(one.status, 1);  // the worst of the files': each has errors (box.3ds's one mesh has no face)
     for (const char* jobs : {"2", "3", "0"}) {
         const fixture::RunResult many = RunProgram({kCheck, "-r", "-j", jobs, tree.folder.Get()});
         EXPECT_EQ(many.status, one.status) << jobs;
@@ -210,14 +210,14 @@ TEST(BatchCommand, ParallelJobsGiveTheOutputOfOneJob)
         EXPECT_EQ(json.out, jsonOne.out) << jobs;
     }
     // The run's summary closes the text on standard error.
-    EXPECT_NE(one.err.find("kivrel-check: 3 files: 1 clean, 2 with errors; findings: "), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find("kivrel-check: 3 files: 3 with errors; findings: "), std::string::npos) << one.err;
 }
 
 TEST(BatchCommand, WorstStatusAndSummaryLine)
 {
     Tree tree;
     const fixture::RunResult run = RunProgram({kCheck, "--json", kSamples + "box.3ds", tree.Path("missing.3ds")});
-    EXPECT_EQ(run.status, 2);  // a file that cannot be read outweighs a clean one
+    EXPECT_EQ(run.status, 2);  // a file that cannot be read outweighs one with errors
     std::istringstream lines(run.out);
     std::string line, last;
     while (std::getline(lines, line))
@@ -225,7 +225,7 @@ TEST(BatchCommand, WorstStatusAndSummaryLine)
     const nlohmann::json summary = nlohmann::json::parse(last);
     EXPECT_EQ(summary["kind"], "run_summary");
     EXPECT_EQ(summary["files"], 2);
-    EXPECT_EQ(summary["outcomes"]["clean"], 1);
+    EXPECT_EQ(summary["outcomes"]["with errors"], 1);  // box.3ds: its one mesh has no face
     EXPECT_EQ(summary["outcomes"]["unreadable"], 1);
 
     // One file: no run summary, as before.
@@ -261,8 +261,8 @@ TEST(BatchCommand, ResumedRunChecksWhatTheStoppedOneHadNot)
     Copy(kSamples + "box.3ds", tree.Path("b scene.3DS"));
     const fixture::RunResult changed = RunProgram({kCheck, "--json", "--resume", log, "-r", tree.folder.Get()});
     EXPECT_NE(changed.out.find("\"resumed\":0,"), std::string::npos) << changed.out;
-    // A log that is not there yet is an empty one.
-    EXPECT_EQ(RunProgram({kCheck, "--json", "--resume", tree.Path("new.jsonl"), kSamples + "box.3ds"}).status, 0);
+    // A log that is not there yet is an empty one: the file is checked (its one mesh has no face).
+    EXPECT_EQ(RunProgram({kCheck, "--json", "--resume", tree.Path("new.jsonl"), kSamples + "box.3ds"}).status, 1);
     EXPECT_EQ(RunProgram({kCheck, "--resume", log, kSamples + "box.3ds"}).status, 2);  // needs --json
 }
 
@@ -296,8 +296,8 @@ TEST(BatchCommand, GnuParallelRecipeRunsLocally)
         RunShell("parallel --will-cite --joblog \"$2/joblog\" -j 3 \"$1\" --json --shard {}/3 -r \"$2\" ::: 1 2 3",
                  {"sh", kCheck, tree.folder.Get()});
     // parallel exits with the number of jobs that failed: the shards of the scene (whose lights
-    // have no node) and of the damaged sample
-    EXPECT_EQ(run.status, 2) << run.err;
+    // have no node), of the damaged sample and of the box (whose one mesh has no face)
+    EXPECT_EQ(run.status, 3) << run.err;
     size_t summaries = 0;
     std::istringstream lines(run.out);
     std::string line;

@@ -66,7 +66,19 @@ Bytes Vertices(int count, float value = 0)
 {
     Bytes body = U16(static_cast<uint16_t>(count));
     for (int i = 0; i < count; ++i)
-        body += Floats({value + static_cast<float>(i), 0, 0});
+        body += Floats({value + static_cast<float>(i), static_cast<float>(i * i), 0});  // no three on a line
+    return Chunk(0x4110, body);
+}
+
+struct Point {
+    float x, y, z;
+};
+
+Bytes Points(std::vector<Point> points)
+{
+    Bytes body = U16(static_cast<uint16_t>(points.size()));
+    for (const Point& point : points)
+        body += Floats({point.x, point.y, point.z});
     return Chunk(0x4110, body);
 }
 
@@ -321,6 +333,29 @@ const CheckCase kCases[] = {
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(1)))},
     // A matrix of all zeros flattens the mesh, and mirrors nothing: its determinant is 0.
+    // By the corners' coordinates: every point one (assimp refuses such a mesh, "No meshes
+    // remaining"), three points on a line, one flat face beside one with area. Its neighbour has
+    // the same faces over points that make triangles.
+    {"MeshOfOnePoint", "zero-area",
+     File(Material("Red") + Mesh("Box", Points({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}) +
+                                            Faces({{0, 1, 2}, {1, 2, 3}}, Group("Red", {0, 1}) + Smoothing(2)))),
+     File(Material("Red") + Mesh("Box", Points({{1, 2, 3}, {4, 2, 3}, {1, 5, 3}, {1, 2, 6}}) +
+                                            Faces({{0, 1, 2}, {1, 2, 3}}, Group("Red", {0, 1}) + Smoothing(2))))},
+    {"FaceOnALine", "zero-area",
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {0.5f, 1, 1.5f}, {2, 4, 6}}) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)))),
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {0.5f, 1, 1.5f}, {2, 4, 6.01f}}) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))))},
+    {"OneFlatFaceOfTwo", "zero-area",
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}}) +
+                                            Faces({{0, 1, 2}, {0, 1, 3}}, Group("Red", {0, 1}) + Smoothing(2)))),
+     File(Material("Red") + Mesh("Box", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 1}}) +
+                                            Faces({{0, 1, 2}, {0, 1, 3}}, Group("Red", {0, 1}) + Smoothing(2))))},
+    // A file of nothing to show, for each reason; its neighbour the sound file.
+    {"NoEditorChunk", "empty-scene", Chunk(0x4D4D, Chunk(0x0002, I32(3))), Sound()},
+    {"EditorOfNoObject", "empty-scene", File(Material("Red")), Sound()},
+    {"ObjectsOfNoMesh", "empty-scene", File(Material("Red") + Object("Cam", Camera(10, 100))),
+     File(Material("Red") + Triangle() + Object("Cam", Camera(10, 100)))},
+    {"MeshWithoutFaceListBesideOne", "mesh-without-faces", File(Material("Red") + Triangle() + Mesh("Bare", Vertices(3))),
+     File(Material("Red") + Triangle() + Triangle("Bare"))},
     {"MatrixFlatDoesNotMirror", "mirrored",
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) + Axes(-1))),
      File(Material("Red") + Mesh("Box", Vertices(3) + Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1)) +
@@ -466,7 +501,8 @@ TEST(CheckPlaces, LeafSizeSaysWhatReadersMakeOfIt)
     const Bytes longVertices = File(Material("Red") + Mesh("Box", ChunkWithLength(0x4110, 45, vertices) +
                                                                        Faces({{0, 1, 2}}, Group("Red", {0}) + Smoothing(1))));
     std::vector<Finding> findings = Check(dir.Write("a.3ds", longVertices), dir.Path());
-    ASSERT_EQ(Ids(findings), (std::vector<std::string>{"leaf-size", "structure"}));
+    // The face list after it is lost to readers, as to the walk: the mesh has no face left.
+    ASSERT_EQ(Ids(findings), (std::vector<std::string>{"leaf-size", "structure", "mesh-without-faces", "empty-scene"}));
     EXPECT_EQ(findings[0].severity, SEVERITY_ERROR);
     EXPECT_FALSE(findings[0].fixed);
     EXPECT_EQ(findings[0].message,
@@ -530,6 +566,167 @@ TEST(CheckPlaces, KeyframerFindingsNameTheirNode)
     EXPECT_EQ(findings[0].offset, keyframer + 6 + 6 + 8);
     EXPECT_EQ(findings[0].bound, 2);
     EXPECT_EQ(findings[0].name, "Box");
+}
+
+// A mesh's flat faces are a warning, said at the first of them; a mesh none of whose faces has
+// area, those naming a corner twice counted with them, is an error.
+TEST(CheckPlaces, ZeroAreaIsAnErrorWhereNoFaceHasArea)
+{
+    struct Row {
+        const char* name;
+        Bytes mesh;
+        Severity severity;
+        const char* message;
+        uint32_t face;
+    };
+    const Row rows[] = {
+        {"OneFlatOfTwo", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}}) + Faces({{0, 1, 2}, {1, 3, 0}}),
+         SEVERITY_WARNING, "face 1 of mesh \"Ico\" has no area: its corners lie on one line", 1},
+        {"AllOnePoint", Points({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}) + Faces({{0, 1, 2}, {2, 1, 0}}), SEVERITY_ERROR,
+         "none of the 2 faces of mesh \"Ico\" has area: face 0's corners are one point", 0},
+        {"OneFaceOnALine", Points({{0, 0, 0}, {1, 2, 3}, {-2, -4, -6}}) + Faces({{0, 1, 2}}), SEVERITY_ERROR,
+         "the one face of mesh \"Ico\" has no area: its corners lie on one line", 0},
+        {"FlatAndOneNamingACornerTwice", Points({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}) + Faces({{0, 0, 1}, {0, 1, 2}}),
+         SEVERITY_ERROR, "none of the 2 faces of mesh \"Ico\" has area: face 1's corners lie on one line", 1},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        const std::string path = dir.Write("a.3ds", File(Mesh("Ico", row.mesh)));
+        std::vector<Finding> findings = Check(path, dir.Path());
+        std::erase_if(findings, [](const Finding& f) { return f.check->check != CHECK_ZERO_AREA; });
+        ASSERT_EQ(findings.size(), 1u) << row.name;
+        EXPECT_EQ(findings[0].severity, row.severity) << row.name;
+        EXPECT_EQ(findings[0].message, row.message) << row.name;
+        EXPECT_EQ(findings[0].chunkId, 0x4120) << row.name;
+        EXPECT_EQ(findings[0].offset, findings[0].chunkOffset + 8 + 8 * LONGLONG{row.face}) << row.name;
+    }
+}
+
+// Where a map's file is found, as the scene finds it, and what the user reads: a row per way of
+// finding it, beside the file and in the folders of --texture-path, and not at all.
+struct MapRow {
+    const char* name;
+    const char* stored;
+    std::vector<std::string> files;        // made below the case's folder
+    std::vector<std::string> texturePath;  // below the case's folder, in order
+    const char* check;                     // nullptr: no finding
+    const char* message;                   // where the case's folder is "{}/"
+};
+
+const MapRow kMapRows[] = {
+    {"AsStored", "brick.png", {"brick.png"}, {}, nullptr, ""},
+    {"AnotherCase", "BRICK.PNG", {"Brick.png"}, {}, "map-case",
+     "map file \"BRICK.PNG\" of material \"Red\" is in the file's folder only as \"Brick.png\""},
+    {"BackslashAsFolder", "maps\\brick.png", {"maps/brick.png"}, {}, "map-missing",
+     "map file \"maps\\brick.png\" of material \"Red\" is not in the file's folder as stored; with \\ read as a "
+     "folder separator it lies at \"maps/brick.png\""},
+    {"DrivePathByBaseName", "C:\\3dsmax\\maps\\BRICK.PNG", {"Brick.PNG"}, {}, "map-missing",
+     "map file \"C:\\3dsmax\\maps\\BRICK.PNG\" of material \"Red\" is not in the file's folder as stored; by its "
+     "base name alone it lies at \"Brick.PNG\""},
+    {"AnotherExtension", "brick.tga", {"brick.png"}, {}, "map-missing",
+     "map file \"brick.tga\" of material \"Red\" is not in the file's folder as stored; with another extension "
+     "it lies at \"brick.png\""},
+    {"NowhereAtAll", "brick.png", {"other.png"}, {}, "map-missing",
+     "map file \"brick.png\" of material \"Red\" is not in the file's folder"},
+    {"InTheTexturePath", "brick.png", {"tex/brick.png"}, {"none", "tex"}, nullptr, ""},
+    {"InTheTexturePathInAnotherCase", "Brick.png", {"tex/brick.png"}, {"tex"}, "map-case",
+     "map file \"Brick.png\" of material \"Red\" is in the texture path only as \"{}/tex/brick.png\""},
+    {"NotInTheTexturePath", "brick.png", {}, {"tex"}, "map-missing",
+     "map file \"brick.png\" of material \"Red\" is neither in the file's folder nor in the texture path "
+     "({}/tex)"},
+};
+
+void PrintTo(const MapRow& row, std::ostream* out) { *out << row.name; }
+
+class CheckMaps : public testing::TestWithParam<MapRow> {};
+
+TEST_P(CheckMaps, FoundAsTheSceneFindsThem)
+{
+    const MapRow& row = GetParam();
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() + "/maps");
+    std::filesystem::create_directories(dir.Path() + "/tex");
+    for (const std::string& file : row.files)
+        dir.Write(file, "\x89PNG");
+    std::vector<std::string> texturePath;
+    for (const std::string& folder : row.texturePath)
+        texturePath.push_back(dir.Path() + "/" + folder);
+    const std::string path = dir.Write("a.3ds", File(Material("Red", Map(row.stored)) + Triangle()));
+    CCollect collect;
+    CCheckSink checks(collect, dir.Path(), texturePath);
+    CChunkReader().Load(path.c_str(), checks);
+    if (!row.check) {
+        EXPECT_EQ(Ids(collect.findings), std::vector<std::string>{});
+        return;
+    }
+    ASSERT_EQ(Ids(collect.findings), std::vector<std::string>{row.check});
+    std::string message = row.message;
+    for (size_t at; (at = message.find("{}")) != std::string::npos;)
+        message.replace(at, 2, dir.Path());
+    EXPECT_EQ(collect.findings[0].message, message);
+    // The finding lies at the map file's name, in its chunk.
+    EXPECT_EQ(collect.findings[0].chunkId, 0xA300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckMaps, testing::ValuesIn(kMapRows),
+                         [](const testing::TestParamInfo<MapRow>& row) { return std::string(row.param.name); });
+
+// The command takes its folders from --texture-path, as many as given: a map that lies in the
+// second is found, and none is without them.
+TEST(CheckMapsCommand, TexturePathIsSearched)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() + "/one");
+    std::filesystem::create_directories(dir.Path() + "/two");
+    dir.Write("two/brick.png", "\x89PNG");
+    const std::string file = dir.Write("a.3ds", File(Material("Red", Map("brick.png")) + Triangle()));
+    const fixture::RunResult without = RunProgram({kCheck, file});
+    EXPECT_EQ(without.status, 0);
+    EXPECT_NE(without.out.find("[map-missing]"), std::string::npos) << without.out;
+    const fixture::RunResult with =
+        RunProgram({kCheck, "--texture-path", dir.Path() + "/one", "--texture-path", dir.Path() + "/two", file});
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out, "");
+    EXPECT_EQ(with.err, file + ": 0 errors, 0 warnings\n");
+}
+
+// Why a file holds nothing to show, said in its finding, at the chunk that lacks what readers
+// need: a mesh with a face list of none, or none at all, is also said as a mesh without faces.
+TEST(CheckPlaces, EmptySceneSaysWhy)
+{
+    struct Row {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> messages;
+    };
+    const std::string head = "the file holds no mesh with faces that a reader will load: ";
+    const Row rows[] = {
+        {"NoEditor", Chunk(0x4D4D, Chunk(0x0002, I32(3)) + Chunk(0xB000, Bytes())),
+         {head + "it has no editor chunk ([3d3d] EDIT3DS), where objects are"}},
+        {"NoObject", File(Material("Red")), {head + "its editor holds no object"}},
+        {"TwoObjectsNoMesh", File(Object("Cam", Camera(10, 100)) + Object("Cam2", Camera(10, 100))),
+         {head + "none of its 2 objects is a mesh"}},
+        {"MeshOfNoFaceList", File(Mesh("Box", Vertices(1))),
+         {"mesh \"Box\" has 1 vertex and no face list", head + "its one mesh has no face"}},
+        {"MeshesOfNoFaces", File(Mesh("A", Vertices(3) + Faces({})) + Mesh("B", Faces({}))),
+         {"mesh \"A\" has 3 vertices and a face list of no faces",
+          "mesh \"B\" has no vertex list and a face list of no faces", head + "none of its 2 meshes has a face"}},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        const std::string path = dir.Write("a.3ds", row.file);
+        std::vector<std::string> messages;
+        const std::vector<Finding> findings = Check(path, dir.Path());
+        for (const Finding& finding : findings)
+            messages.push_back(finding.message);
+        EXPECT_EQ(messages, row.messages) << row.name;
+        if (findings.empty())
+            continue;
+        const Finding& last = findings.back();
+        EXPECT_EQ(last.check->check, CHECK_EMPTY_SCENE) << row.name;
+        // At the root where it has no editor, else at the editor.
+        EXPECT_EQ(last.chunkId, std::string(row.name) == "NoEditor" ? 0x4D4D : 0x3D3D) << row.name;
+    }
 }
 
 // A long name is said with its own length, however long, and is the same name wherever it is
@@ -685,7 +882,7 @@ ArrayCase LargeArrays()
     for (int i = 0; i < n; ++i) {
         const bool bad = i % 7 == 3;
         nonFinite += bad;
-        vertices += Floats({static_cast<float>(i), 1, bad ? kNaN : 2});
+        vertices += Floats({static_cast<float>(i), static_cast<float>(i) * static_cast<float>(i), bad ? kNaN : 2});
     }
     Bytes faces = U16(n);
     int degenerate = 0, past = 0;
@@ -743,10 +940,12 @@ ArrayCase CutInsideAnElement()
         vertices += Floats({0, 0, kNaN});
     const Bytes file = File(Mesh("Box", Chunk(0x4110, vertices)));
     const size_t cut = file.size() - 12 - 6;
+    // The mesh has no face list, cut or not.
     return {"CutInsideAnElement", Bytes(file.substr(0, cut)),
-            {"vertex 0 of mesh \"Box\" has z = NaN (and 2 more floats)",
+            {"vertex 0 of mesh \"Box\" has z = NaN (and 2 more floats)", "mesh \"Box\" has 3 vertices and no face list",
              "the file ends at #62, inside [4110] TRI_VERTEXLIST at #30: 50 of its 68 bytes are there, 3 of its 5 "
-             "vertices are whole"}};
+             "vertices are whole",
+             "the file holds no mesh with faces that a reader will load: its one mesh has no face"}};
 }
 
 class CheckArrays : public testing::TestWithParam<ArrayCase> {};
@@ -873,7 +1072,7 @@ TEST(CheckCommandOutput, OutOfMemoryIsAnError)
     Bytes nodes;
     for (int i = 0; i < 100000; ++i)
         nodes += node;
-    const std::string many = dir.Write("nodes.3ds", Chunk(0x4D4D, Chunk(0xB000, nodes)));
+    const std::string many = dir.Write("nodes.3ds", File(Material("Red") + Triangle(), nodes));
     const std::string sound = dir.Write("s.3ds", Sound());
     const RunResult whole = RunProgram({kCheck, many, sound});
     ASSERT_EQ(whole.status, 0) << whole.err;

@@ -933,7 +933,8 @@ TEST(Repair, FindingsOnTheCopyAreWarnings)
         std::string m_text, m_json;
     } lines;
     // A name's byte past ASCII (é in the ANSI code page) is converted once, in text and JSON.
-    const Bytes copy = Scene(Object(Vertices(3) + Faces(2, Chunk(0x4130, Name("M\xE9") + U16(2) + U16(0) + U16(1)))));
+    const Bytes corners = Chunk(0x4110, U16(3) + Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    const Bytes copy = Scene(Object(corners + Faces(2, Chunk(0x4130, Name("M\xE9") + U16(2) + U16(0) + U16(1)))));
     const MemoryFile file(copy);
     const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);

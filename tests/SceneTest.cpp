@@ -1,6 +1,7 @@
 // The scene model: what one walk makes of a file (objects, materials and maps, lights, cameras,
 // nodes at frame 0), where a map's file is found on disk, and kivrel-dump --scene's forms.
 #include "reader/ChunkReader.h"
+#include "scene/FloatRange.h"
 #include "scene/SceneBuilder.h"
 #include "scene/TextureSearch.h"
 
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +274,34 @@ TEST(Scene, ArraysLongerThanTheStreamsWindow)
     ASSERT_EQ(got.materialGroups.size(), 1u);
     EXPECT_EQ(got.materialGroups[0].faces, kCount - 1u);
     EXPECT_EQ(got.facesInNoMaterial, 1u);
+}
+
+// The box of a run of floats, lane by lane: every count of points (the last lanes partly filled),
+// a NaN taking no part, and the low and high of what came before kept.
+TEST(Scene, FloatRangeTakesEveryPointOnce)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int components : {2, 3}) {
+        for (size_t points = 0; points <= 30; ++points) {
+            std::vector<float> floats;
+            for (size_t i = 0; i < points * components; ++i)
+                floats.push_back(i % 7 == 5 ? nan : static_cast<float>((i * 37) % 101) - 50.0f);
+            float low[3] = {-1, -1, -1}, high[3] = {1, 1, 1};  // what came before
+            float expectLow[3] = {-1, -1, -1}, expectHigh[3] = {1, 1, 1};
+            for (size_t i = 0; i < floats.size(); ++i) {
+                const size_t c = i % components;
+                if (floats[i] < expectLow[c])
+                    expectLow[c] = floats[i];
+                if (floats[i] > expectHigh[c])
+                    expectHigh[c] = floats[i];
+            }
+            AddFloatRange(floats.data(), floats.size(), components, low, high);
+            for (int c = 0; c < components; ++c) {
+                EXPECT_EQ(low[c], expectLow[c]) << components << " components, " << points << " points";
+                EXPECT_EQ(high[c], expectHigh[c]) << components << " components, " << points << " points";
+            }
+        }
+    }
 }
 
 TEST(Scene, NodePlacedAsItsMeshAgrees)

@@ -185,6 +185,9 @@ std::string CheckCopyFindings(std::string_view copy)
             break;
         case CHECK_CAMERA_RANGE:
         case CHECK_LONG_NAME:
+        // What a reader builds of a file the repair does not make: faces it lacks, or their area.
+        case CHECK_EMPTY_SCENE:
+        case CHECK_ZERO_AREA:
             continue;
         case CHECK_FACES_WITHOUT_VERTICES:
             // The finding lies at the face list, in its mesh.

@@ -1,5 +1,7 @@
-#include "check/FolderNames.h"
+#include "scene/FolderNames.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include <dirent.h>
@@ -44,10 +46,17 @@ const std::vector<std::string>& FolderNames(const std::string& folder)
         g_last.modified = st.st_mtim;
         g_last.trusted = st.st_mtim.tv_sec + TRUSTED_AFTER_SECONDS < now.tv_sec;
     }
+    // A folder of a million files is not searched past its first 100,000 names; sorted, so that
+    // a search by letter case finds the same one each time.
     if (DIR* dir = opendir(path)) {
-        while (const dirent* entry = readdir(dir))
-            g_last.names.emplace_back(entry->d_name);
+        while (const dirent* entry = readdir(dir)) {
+            if (g_last.names.size() >= 100000)
+                break;
+            if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+                g_last.names.emplace_back(entry->d_name);
+        }
         closedir(dir);
     }
+    std::sort(g_last.names.begin(), g_last.names.end());
     return g_last.names;
 }
