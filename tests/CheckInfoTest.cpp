@@ -4,6 +4,7 @@
 #include "reader/ChunkReader.h"
 #include "scene/SceneBuilder.h"
 #include "tests/support/ChunkWriter.h"
+#include "tests/support/Run.h"
 #include "tests/support/ScratchFolder.h"
 #include "text/JsonWriter.h"
 
@@ -11,14 +12,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace fixture;
 
 namespace {
 
 const std::string kScene = std::string(KIVREL_SOURCE_DIR) + "/samples/scene.3ds";
+const std::string kCheckProgram = KIVREL_CHECK_PATH;
+const std::string kDumpProgram = KIVREL_DUMP_PATH;
 
 nlohmann::json Info(const std::string& path)
 {
@@ -72,6 +77,44 @@ TEST(CheckInfo, WhatAnEmptyFileHolds)
     const nlohmann::json info = Info(path);
     EXPECT_EQ(info, nlohmann::json::parse(R"({"counts":{"objects":0,"meshes":0,"faces":0,"vertices":0,"materials":0,)"
                                           R"("lights":0,"cameras":0,"nodes":0},"maps":[]})"));
+}
+
+// kivrel-check --json gives each file's info in its summary, as the scene of kivrel-dump --scene
+// has it: the same counts, scale, extents and maps, on the samples and the real models (which
+// the scene is held against assimp and lib3ds on, in ScenePeers).
+TEST(CheckInfo, CommandSaysWhatTheDumpsSceneSays)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"box.3ds", "scene.3ds", "damaged.3ds"})
+        files.push_back(std::string(KIVREL_SOURCE_DIR) + "/samples/" + name);
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/assimp/models/3DS", none)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".3ds")
+            files.push_back(entry.path().string());
+    }
+    for (const std::string& file : files) {
+        const RunResult check = RunProgram({kCheckProgram, "--json", file});
+        ASSERT_NE(check.status, 2) << file << ": " << check.err;
+        const std::string last = check.out.substr(check.out.rfind('\n', check.out.size() - 2) + 1);
+        const nlohmann::json info = nlohmann::json::parse(last).at("info");
+        const RunResult dump = RunProgram({kDumpProgram, "--scene", "--json", file});
+        const nlohmann::json scene = nlohmann::json::parse(dump.out);
+        const nlohmann::json& summary = scene.at("scene");
+        for (const char* count : {"objects", "meshes", "faces", "vertices", "materials", "lights", "cameras", "nodes"})
+            EXPECT_EQ(info["counts"][count], summary["counts"][count]) << file << ": " << count;
+        EXPECT_EQ(info.value("master_scale", nlohmann::json()), summary["master_scale"]) << file;
+        EXPECT_EQ(info.value("world_extents", nlohmann::json()), summary["world_extents"]) << file;
+        std::vector<std::string> found, said;
+        for (const nlohmann::json& material : scene["materials"])
+            for (const nlohmann::json& map : material["maps"])
+                found.push_back(map["file_name"].get<std::string>() + " " + map["found"]["how"].get<std::string>());
+        for (const nlohmann::json& map : info["maps"])
+            said.push_back(map["file"].get<std::string>() + " " + map["found"].get<std::string>());
+        EXPECT_EQ(said, found) << file;
+    }
 }
 
 } // namespace
