@@ -4,8 +4,9 @@
 # ids of the checks (after the commas of a list, the next id), both read from the program's own
 # --help, so that the completion offers exactly what the installed kivrel-check accepts; after
 # --severity, an id and its = complete to the id's levels. The word after --config completes to
-# any file. Any other word, and every word after --, completes to FILE: the .3ds files (in any
-# case) and the directories, or, where no .3ds file matches, every file.
+# any file, after --texture-path to a folder. Any other word, and every word after --, completes
+# to FILE: the .3ds files (in any case) and the directories, or, where no .3ds file matches,
+# every file.
 
 _kivrel_check()
 {
@@ -39,6 +40,11 @@ _kivrel_check()
     fi
     if ((!options_end)) && [[ $prev == --max-findings ]]; then
         return  # a number
+    fi
+    if ((!options_end)) && [[ $prev == --texture-path ]]; then
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$cur"))
+        return
     fi
     if ((!options_end)) && [[ $prev == --config ]]; then
         compopt -o filenames 2>/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check-check-completion.sh CHECK COMPLETION: the bash completion of kivrel-check, run as bash
 # runs it, offers exactly the options that `kivrel-check --help` lists, the checks' ids after
-# --only and --ignore, each id's levels after --severity, any file after --config, and for FILE
+# --only and --ignore, each id's levels after --severity, any file after --config, a folder after
+# --texture-path, and for FILE
 # the .3ds files (in any case) and the directories first.
 set -euo pipefail
 check=$1
@@ -61,5 +62,6 @@ cd "$scratch"
 touch cut.3ds UPPER.3DS policy.toml
 mkdir scenes
 expect "any file after --config" "policy.toml" "$(complete_words --config p)"
+expect "a folder after --texture-path" "scenes" "$(complete_words --texture-path '')"
 expect "FILE for nothing" "$(printf '%s\n' UPPER.3DS cut.3ds scenes | sort)" "$(complete_words '')"
 expect "FILE after a level" "cut.3ds" "$(complete_words --severity mirrored=error c)"
