@@ -97,14 +97,16 @@ def main():
             sys.exit(f"{batch[0]} ...: {len(whole['files'])} summaries, then {len(graded['files'])}")
         for (summary, findings), (cut_summary, shown) in zip(whole["files"], graded["files"]):
             total = sum(summary[key] for key in ("errors", "warnings", "infos", "hints"))
-            kept = sum(1 for finding in findings if finding["check"] == KEPT)
-            # An error left an error, the other errors infos, the warnings hints, none cut away.
-            wanted = {"errors": kept, "warnings": 0, "infos": summary["errors"] - kept, "hints": summary["warnings"]}
-            if {key: cut_summary[key] for key in wanted} != wanted:
-                sys.exit(f"{summary['file']}: re-graded, the counts are {cut_summary}, not {wanted}")
+            # Each check graded as the run says, whatever a finding's own severity was (a
+            # finding may be graver than its check's), none cut away.
             def graded(finding):
                 own = severities[finding["check"]]
                 return "error" if finding["check"] == KEPT else "hint" if own == "warning" else "info"
+            wanted = {"errors": 0, "warnings": 0, "infos": 0, "hints": 0}
+            for finding in findings:
+                wanted[{"error": "errors", "info": "infos", "hint": "hints"}[graded(finding)]] += 1
+            if {key: cut_summary[key] for key in wanted} != wanted:
+                sys.exit(f"{summary['file']}: re-graded, the counts are {cut_summary}, not {wanted}")
             if len(shown) != min(total, SHOWN) or shown != [
                     {**finding, "severity": graded(finding)} for finding in findings[:SHOWN]]:
                 sys.exit(f"{summary['file']}: with --max-findings {SHOWN}, not the first findings: {shown}")
