@@ -16,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <map>
 #include <new>
@@ -149,7 +150,7 @@ int Check(int argc, char** argv)
     std::vector<std::string> ignore;
     std::vector<std::string> severity;
     std::string config;
-    long long maxFindings = -1;
+    std::string maxFindings;
     std::vector<std::string> texturePath;
     std::vector<std::string> files;
     app.add_flag("--json", json, "One JSON object per finding and a summary per FILE, each on one line (JSON Lines)");
@@ -162,10 +163,10 @@ int Check(int argc, char** argv)
                    "Report a check's findings at another level: error, warning, info, hint, or off (dropped)")
         ->allow_extra_args(false)
         ->type_name("ID=LEVEL[,...]");
-    app.add_option("--max-findings", maxFindings,
-                   "Show at most N findings of each FILE; the others are counted, and the report says it was cut")
-        ->check(CLI::NonNegativeNumber)
-        ->type_name("N");
+    CLI::Option* maxFindingsOption =
+        app.add_option("--max-findings", maxFindings,
+                       "Show at most N findings of each FILE; the others are counted, and the report says it was cut")
+            ->type_name("N");
     CLI::Option* configOption = app.add_option("--config", config,
                    "Read the policy (only, ignore, severity, max-findings, strict) from a TOML file first; "
                    "the options given here come after it")
@@ -210,8 +211,13 @@ int Check(int argc, char** argv)
     if (const std::string problem = ReadWords(only, ignore, severity, words); !problem.empty())
         return UsageError(problem);
     words.strict = strict;
-    if (maxFindings >= 0)
-        words.hasMaxFindings = true, words.maxFindings = static_cast<uint64_t>(maxFindings);
+    if (maxFindingsOption->count() > 0) {
+        const char* end = maxFindings.data() + maxFindings.size();
+        const auto [stop, fault] = std::from_chars(maxFindings.data(), end, words.maxFindings);
+        if (maxFindings.empty() || fault != std::errc() || stop != end)
+            return UsageError("--max-findings: '" + maxFindings + "' is not a count of 0 or more");
+        words.hasMaxFindings = true;
+    }
     policy.Apply(words);
 
     // Findings that would go nowhere are an output error.
