@@ -5,8 +5,8 @@ Debian's assimp-testmodels, the samples).
 
 - lib3ds (`3dsdump -t`): the meshes, and their vertices and faces, added up.
 - assimp (`assimp info -r`, its import without post-processing, which would join, split and drop
-  faces of its own): the meshes, faces, lights and cameras; the materials, but for the one assimp
-  adds (%%%DEFAULT) where faces name none.
+  faces of its own): the faces, lights and cameras; the materials, but for the one assimp adds
+  (%%%DEFAULT) where faces name none. Not its meshes: it makes one of each material of a mesh.
 
 A file either reader fails on is left out, saying so; one that neither loads fails the run only
 if none is compared. Without 3dsdump or assimp the comparison is skipped (exit status 77)."""
@@ -56,7 +56,7 @@ def assimp(path):
     if text is None:
         return None
     counts = {}
-    for key, name in (("Meshes", "meshes"), ("Faces", "faces"), ("Lights", "lights"), ("Cameras", "cameras"),
+    for key, name in (("Faces", "faces"), ("Lights", "lights"), ("Cameras", "cameras"),
                       ("Materials", "materials")):
         found = re.search(rf"^{key}:\s+(\d+)$", text, re.M)
         if not found:
