@@ -48,8 +48,8 @@ expect "options for --s" "$(printf '%s\n' --severity --shard --strict)" "$(compl
 
 expect "every id after --ignore" "$ids" "$(complete_words --ignore '')"
 expect "every id after --only" "$ids" "$(complete_words --only '')"
-expect "the next id of a list" "$(printf '%s\n' map-missing,node-cycle map-missing,node-missing map-missing,node-object \
-                                   map-missing,node-parent)" "$(complete_words --only map-missing,node-)"
+expect "the next id of a list" "$(printf '%s\n' "$ids" | sed -n 's/^node-/map-missing,node-/p')" \
+       "$(complete_words --only map-missing,node-)"
 expect "an id and its = after --severity" "mirrored=" "$(complete_words --severity mir)"
 expect "its levels after the =" "$(printf '%s\n' mirrored=error mirrored=hint mirrored=info mirrored=off mirrored=warning)" \
        "$(complete_words --severity mirrored=)"
