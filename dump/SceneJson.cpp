@@ -107,7 +107,7 @@ void JsonMatrix(CJson& json, const char* key, const SceneMatrix& m)
 
 void JsonSummary(CJson& json, const Scene& scene)
 {
-    const SceneCounts counts = CountScene(scene);
+    const SceneSummaryCounts counts = CountScene(scene);
     json.Key("damaged").Bool(scene.damaged);
     json.Key("file_version");
     scene.hasFileVersion ? json.Whole(scene.fileVersion) : json.Null();

@@ -240,7 +240,7 @@ void TextNode(CTextScene& lines, const Scene& scene, size_t index)
 void PrintSceneText(COutputBuffer& out, const Scene& scene)
 {
     CTextScene lines(out);
-    const SceneCounts counts = CountScene(scene);
+    const SceneSummaryCounts counts = CountScene(scene);
     lines.Line(0, "scene " + PrintableName(scene.file) + (scene.damaged ? " (damaged)" : ""));
     std::string versions;
     if (scene.hasFileVersion)

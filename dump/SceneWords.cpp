@@ -37,9 +37,9 @@ const char* SceneNodeKindName(unsigned id)
     }
 }
 
-SceneCounts CountScene(const Scene& scene)
+SceneSummaryCounts CountScene(const Scene& scene)
 {
-    SceneCounts counts;
+    SceneSummaryCounts counts;
     for (const SceneObject& object : scene.objects) {
         counts.meshes += object.kind == SceneObject::MESH;
         counts.lights += object.kind == SceneObject::LIGHT;

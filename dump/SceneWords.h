@@ -10,8 +10,8 @@
 const char* SceneKindName(SceneObject::Kind kind);
 const char* SceneNodeKindName(unsigned id);
 
-struct SceneCounts {
+struct SceneSummaryCounts {
     size_t meshes = 0, lights = 0, cameras = 0, empties = 0, maps = 0, mapsFound = 0;
     uint64_t vertices = 0, faces = 0;
 };
-SceneCounts CountScene(const Scene& scene);
+SceneSummaryCounts CountScene(const Scene& scene);
