@@ -11,7 +11,9 @@
 # Each damaged file is repaired with REPAIR, and the input and the copy are each read by assimp's
 # `assimp info` and by lib3ds's `3dsdump -t` (within READ_TIMEOUT seconds, 5 by default: both read
 # these small models in milliseconds, and lib3ds loops for ever on a chunk of length 0). A copy
-# that is its input byte for byte is read as the input was. A reader loads a file when it
+# that is its input byte for byte is read as the input was; one that is the undamaged model byte
+# for byte is never worse, whatever the reader's own processing finds in the model. A reader
+# loads a file when it
 # exits with status 0; its faces are those whose three corners exist and differ (lib3ds: each
 # face's indices against its mesh's vertex count, so that the zeros lib3ds reads past a cut or
 # the garbage past a wrong count are not faces, nor a face cut inside its corners; assimp, which
@@ -57,7 +59,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/in" "$work/out"
+mkdir "$work/in" "$work/out" "$work/models"
 
 # The damaged files, from each model's chunks as kivrel-dump lists them.
 for model in "${models[@]}"; do
@@ -70,6 +72,7 @@ models = sys.argv[6:]
 for model in models:
     base = os.path.basename(model)
     data = open(model, 'rb').read()
+    open(f'{work}/models/{base}', 'wb').write(data)
     def write(tag, bytes_):
         open(f'{work}/in/{base}.{tag}.3ds', 'wb').write(bytes_)
     if 'lengths' in kinds:
@@ -172,7 +175,13 @@ judge_one() {
     fi
     if [ ! -e "$copy" ]; then output="none 0"
     elif cmp -s "$file" "$copy"; then output=$input
-    else output=$(read_with "$reader" "$copy"); fi
+    else
+      output=$(read_with "$reader" "$copy")
+      # The copy is the model the file was damaged from, byte for byte: what the reader makes of
+      # the model itself is no loss (assimp's own processing finds 140 faces in gl-117.3ds, and
+      # 152 in a copy whose material lost a chunk's id).
+      if [ "${output%% *}" = ok ] && cmp -s "$copy" "$work/models/${name%.*}"; then output="model ${output#* }"; fi
+    fi
     line+=" $input $output"
   done
   rm -f "$copy"
@@ -192,11 +201,14 @@ known=$(dirname "$0")/salvage-known.txt
 awk -v kinds="$kinds" -v knownfile="$known" '
   FILENAME == knownfile { if ($0 !~ /^#/ && NF == 2) known[$1 " " $2] = 1; next }
   function judge(reader, inKind, inFaces, outKind, outFaces) {
+    model = outKind == "model"
+    if (model) outKind = "ok"
     files[reader]++
     if (inKind == "ok") inLoaded[reader]++
     if (outKind == "ok") outLoaded[reader]++
     worse = (inKind == "ok" && (outKind != "ok" || outFaces + 0 < inFaces + 0)) ||
             ((inKind == "ok" || inKind == "refused") && (outKind == "crash" || outKind == "hang"))
+    if (model) worse = 0
     # A file the repair found nothing in to rescue, and wrote no copy of, where the reader found
     # no face either (lib3ds takes a cut root header for an empty scene), lost nothing.
     if (outKind == "none" && inKind == "ok" && inFaces + 0 == 0) worse = 0
