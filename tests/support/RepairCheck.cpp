@@ -255,8 +255,11 @@ std::string CheckRepair(std::string_view bytes, CRepairSink::Outcome* outcome)
     const bool sound = input.m_diagnostics == 0 && !input.m_lines.empty() &&
                        static_cast<uint32_t>(input.m_lines[0].size) == bytes.size();
     // A walk finds no fault in the counts of material groups and smoothing lists, which the
-    // repair mends: a sound input is changed only there, and the containers that hold them.
-    if (sound && run.outcome != CRepairSink::SOUND && !OnlyBodiesMended(run.changes))
+    // repair mends: a sound input is changed only there, and the containers that hold them. Nor
+    // in a container whose id a changed bit made unknown, its body then a leaf's: restored, what
+    // it holds is walked and mended too.
+    const bool restored = run.changes.find(" [unknown-container]\n") != std::string::npos;
+    if (sound && !restored && run.outcome != CRepairSink::SOUND && !OnlyBodiesMended(run.changes))
         return "a sound input was changed: " + run.report;
     if (!sound && run.outcome == CRepairSink::SOUND)
         return "a damaged input was called sound";
